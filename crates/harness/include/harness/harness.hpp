@@ -1,0 +1,7 @@
+// Everything a test file needs: test definitions, assertions and the entry.
+#pragma once
+
+#include "harness/assert.hpp"
+#include "harness/read_file.hpp"
+#include "harness/test_entry.hpp"
+#include "harness/test_main.hpp"

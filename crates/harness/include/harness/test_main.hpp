@@ -1,0 +1,19 @@
+// The harness's entry: runs the registry as the command line asks.
+#pragma once
+
+#include <span>
+
+#include "harness/test_entry.hpp"
+
+namespace harness {
+
+// Exit statuses of test_main.
+inline constexpr int exit_success = 0;       // no selected test failed (also: none selected)
+inline constexpr int exit_test_failed = 1;   // a selected test failed
+inline constexpr int exit_usage_error = 2;   // the command line was not understood
+
+// Reads the command line, runs the selected tests of `tests`, reports on
+// standard output and returns the process's exit status.
+int test_main(std::span<const TestEntry> tests, int argc, const char* const* argv);
+
+}  // namespace harness

@@ -1,0 +1,43 @@
+// The harness's command line: what a run is asked to do.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harness {
+
+enum class Format : std::uint8_t { Pretty, Terse, Json };
+enum class ColorMode : std::uint8_t { Auto, Always, Never };
+
+enum class IgnoredTests : std::uint8_t {
+  Skip,     // report them as ignored without running them
+  Only,     // run only the ignored tests
+  Include,  // run them with the others
+};
+
+struct Options {
+  std::vector<std::string> filters;  // run tests whose name contains any of them
+  bool exact = false;                // filters must equal the name
+  std::vector<std::string> skips;    // leave out tests whose name contains any of them
+  bool list = false;
+  bool help = false;
+  IgnoredTests ignored = IgnoredTests::Skip;
+  std::optional<std::uint32_t> test_threads;
+  Format format = Format::Pretty;
+  ColorMode color = ColorMode::Auto;
+  bool shuffle = false;
+  std::optional<std::uint64_t> shuffle_seed;
+};
+
+// Reads the arguments after the program name.
+std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args);
+
+// The text that --help prints; `program` is the executable's name.
+std::string help_text(std::string_view program);
+
+}  // namespace harness

@@ -1,0 +1,88 @@
+#include "escape.hpp"
+
+#include <utf8/utf8.hpp>
+
+#include "harness/debug_format.hpp"
+
+namespace harness {
+namespace {
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+void append_hex(std::string& out, unsigned value, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += hex_digits[(value >> shift) & 0xF];
+}
+
+void append_utf8(std::string& out, char32_t scalar) {
+  char bytes[utf8::max_encoded_length];
+  out.append(bytes, utf8::encode(scalar, bytes));
+}
+
+// The two-character escape shared by both forms, or 0.
+constexpr char short_escape(char32_t c) noexcept {
+  switch (c) {
+    case U'"': return '"';
+    case U'\\': return '\\';
+    case U'\n': return 'n';
+    case U'\r': return 'r';
+    case U'\t': return 't';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::string quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  std::size_t offset = 0;
+  utf8::for_each(text, [&](utf8::Decoded unit) {
+    if (!unit.valid) {
+      for (std::size_t i = 0; i < unit.length; ++i) {
+        out += "\\x";
+        append_hex(out, static_cast<unsigned char>(text[offset + i]), 2);
+      }
+    } else if (const char escape = short_escape(unit.scalar)) {
+      out += '\\';
+      out += escape;
+    } else if (unit.scalar == 0) {
+      out += "\\0";
+    } else if (unit.scalar < 0x20 || (unit.scalar >= 0x7F && unit.scalar < 0xA0)) {
+      out += "\\u{";
+      append_hex(out, unit.scalar, unit.scalar < 0x10 ? 1 : 2);
+      out += '}';
+    } else {
+      out.append(text, offset, unit.length);
+    }
+    offset += unit.length;
+    return true;
+  });
+  out += '"';
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t offset = 0;
+  utf8::for_each(text, [&](utf8::Decoded unit) {
+    if (!unit.valid) {
+      append_utf8(out, utf8::replacement_character);
+    } else if (const char escape = short_escape(unit.scalar)) {
+      out += '\\';
+      out += escape;
+    } else if (unit.scalar < 0x20 || unit.scalar == 0x7F || unit.scalar == 0x2028 || unit.scalar == 0x2029) {
+      // Control characters must be escaped; DEL, U+2028 and U+2029 are escaped
+      // too so the line stays safe for JavaScript and line-oriented readers.
+      out += "\\u";
+      append_hex(out, unit.scalar, 4);
+    } else {
+      out.append(text, offset, unit.length);
+    }
+    offset += unit.length;
+    return true;
+  });
+  out += '"';
+}
+
+}  // namespace harness

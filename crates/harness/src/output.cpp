@@ -1,0 +1,41 @@
+#include "output.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace harness {
+namespace {
+
+constexpr std::size_t flush_size = 64 * 1024;
+constexpr auto flush_interval = std::chrono::milliseconds(200);
+
+}  // namespace
+
+Output::Output(int fd, bool interactive)
+    : fd_(fd), interactive_(interactive), last_flush_(std::chrono::steady_clock::now()) {
+  buffer_.reserve(flush_size + 4096);
+}
+
+Output::~Output() { flush(); }
+
+void Output::end_event() {
+  if (interactive_ || buffer_.size() >= flush_size) {
+    flush();
+  } else if (std::chrono::steady_clock::now() - last_flush_ >= flush_interval) {
+    flush();
+  }
+}
+
+void Output::flush() {
+  std::size_t written = 0;
+  while (written < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a closed or failing output: the exit status still tells the outcome
+    written += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+  last_flush_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace harness

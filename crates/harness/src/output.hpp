@@ -1,0 +1,34 @@
+// Buffered writing to a file descriptor. A report is written in large blocks,
+// not a system call per line, but still appears promptly: on a terminal after
+// every event, elsewhere at least every fraction of a second while events come.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace harness {
+
+class Output {
+ public:
+  Output(int fd, bool interactive);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
+
+  // The pending text, to append to.
+  std::string& buffer() noexcept { return buffer_; }
+  void write(std::string_view text) { buffer_ += text; }
+
+  // Marks the end of an event's text; writes the buffer out when it is due.
+  void end_event();
+  void flush();
+
+ private:
+  int fd_;
+  bool interactive_;
+  std::string buffer_;
+  std::chrono::steady_clock::time_point last_flush_;
+};
+
+}  // namespace harness

@@ -1,0 +1,68 @@
+#include "plan.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace harness {
+namespace {
+
+bool matches(std::string_view name, const std::vector<std::string>& patterns, bool exact) {
+  return std::ranges::any_of(patterns, [&](const std::string& pattern) {
+    return exact ? name == pattern : name.contains(pattern);
+  });
+}
+
+// SplitMix64: small, fast and fully specified, unlike the standard
+// distributions, whose results differ between library implementations.
+class SplitMix64 {
+ public:
+  explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
+
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+
+  // Uniform in [0, bound), by rejecting the values past the last whole multiple of bound.
+  std::uint64_t below(std::uint64_t bound) {
+    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
+    std::uint64_t value;
+    do value = next();
+    while (value >= limit);
+    return value % bound;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+}  // namespace
+
+Plan select_tests(std::span<const TestEntry> tests, const Options& options) {
+  Plan plan;
+  plan.tests.reserve(tests.size());
+  for (const TestEntry& test : tests) {
+    const bool selected =
+        (options.filters.empty() || matches(test.name, options.filters, options.exact)) &&
+        !matches(test.name, options.skips, false) &&
+        (options.ignored != IgnoredTests::Only || test.ignored);
+    if (!selected) {
+      ++plan.filtered_out;
+      continue;
+    }
+    plan.tests.push_back({&test, !test.ignored || options.ignored != IgnoredTests::Skip});
+  }
+  return plan;
+}
+
+void shuffle(Plan& plan, std::uint64_t seed) {
+  plan.shuffle_seed = seed;
+  SplitMix64 random(seed);
+  for (std::size_t i = plan.tests.size(); i > 1; --i) {
+    std::swap(plan.tests[i - 1], plan.tests[random.below(i)]);
+  }
+}
+
+}  // namespace harness

@@ -1,0 +1,83 @@
+#include "harness/test_main.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sched.h>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "command_line.hpp"
+#include "output.hpp"
+#include "plan.hpp"
+#include "reporters.hpp"
+#include "runner.hpp"
+
+namespace harness {
+namespace {
+
+// The CPUs this process may run on, which a container or taskset may limit.
+std::uint32_t available_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::uint32_t>(count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool use_color(ColorMode mode) {
+  switch (mode) {
+    case ColorMode::Always: return true;
+    case ColorMode::Never: return false;
+    case ColorMode::Auto: {
+      const char* no_color = std::getenv("NO_COLOR");
+      return ::isatty(STDOUT_FILENO) == 1 && (no_color == nullptr || *no_color == '\0');
+    }
+  }
+  return false;
+}
+
+std::string_view program_name(int argc, const char* const* argv) {
+  if (argc < 1 || argv[0] == nullptr) return "tests";
+  const std::string_view path = argv[0];
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+int test_main(std::span<const TestEntry> tests, int argc, const char* const* argv) {
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
+  const std::string_view program = program_name(argc, argv);
+  const auto options = parse_command_line(args);
+  if (!options) {
+    std::fprintf(stderr, "error: %s\nTry '%.*s --help' for more information.\n", options.error().c_str(),
+                 static_cast<int>(program.size()), program.data());
+    return exit_usage_error;
+  }
+
+  Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
+  if (options->help) {
+    out.write(help_text(program));
+    return exit_success;
+  }
+
+  Plan plan = select_tests(tests, *options);
+  if (options->list) {
+    for (const PlannedTest& planned : plan.tests) {
+      out.write(planned.test->name);
+      out.write(": test\n");
+    }
+    return exit_success;
+  }
+  if (options->shuffle) shuffle(plan, options->shuffle_seed.value_or(std::random_device{}()));
+
+  const auto reporter = make_reporter(options->format, out, use_color(options->color));
+  const Counts counts = run_plan(plan, options->test_threads.value_or(available_cpus()), *reporter);
+  return counts.failed == 0 ? exit_success : exit_test_failed;
+}
+
+}  // namespace harness
