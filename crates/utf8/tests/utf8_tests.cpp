@@ -11,12 +11,12 @@
 
 namespace {
 
-std::string hex(unsigned value, int digits) {
+std::string hex(unsigned value, std::size_t digits) {
   char text[16];
   const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
   std::string result(text, end);
   for (char& c : result) c = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
-  if (result.size() < static_cast<std::size_t>(digits)) result.insert(0, digits - result.size(), '0');
+  if (result.size() < digits) result.insert(0, digits - result.size(), '0');
   return result;
 }
 
