@@ -5,10 +5,16 @@
 // cards are set before the window is shown; every later step changes the
 // cards and/or the window size. After each step the window is captured (xwd
 // of the root window, cropped to the window by ImageMagick) until two
-// captures in a row agree and show something new: for the first step,
-// anything but the black of the empty screen; after that, a picture that
-// differs from the previous step's. Prints a JSON list of
+// captures in a row agree, the picture is complete and, after the first
+// step, differs from the previous step's. Prints a JSON list of
 // { file, settled, width, height } on stdout.
+//
+// Complete means the bottom right pixel is not the black of the empty
+// screen: the first frame after show() can be drawn at the size the window
+// was created with rather than its laid out size, and a window that has
+// just grown is black where it has not been drawn yet. Each capture is
+// preceded by a redraw request, which brings such a frame up to date. So
+// the layouts rendered here must not be black in that corner.
 
 import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
@@ -43,17 +49,19 @@ async function captureWindow(window) {
     return run("convert", ["xwd:-", "-crop", `${width}x${height}+${x}+${y}`, "+repage", "ppm:-"], xwd);
 }
 
-function isBlack(picture) {
-    return parsePpm(picture).data.every((byte) => byte === 0);
+function isComplete(picture) {
+    const { data } = parsePpm(picture);
+    return data.length > 0 && data.subarray(data.length - 3).some((byte) => byte !== 0);
 }
 
 async function captureSettled(window, isNew) {
     let last = null;
     for (let attempt = 0; attempt < MAX_CAPTURES_PER_STEP; attempt++) {
+        window.requestRedraw();
         await sleep(30);
         const picture = await captureWindow(window);
         if (!picture) continue;
-        if (last && picture.equals(last) && isNew(picture)) {
+        if (last && picture.equals(last) && isComplete(picture) && isNew(picture)) {
             return { picture, settled: true };
         }
         last = picture;
@@ -86,7 +94,7 @@ async function main() {
             let previous = null;
             for (const [index, step] of job.steps.entries()) {
                 if (index > 0) applyStep(instance, step);
-                const isNew = previous ? (picture) => !picture.equals(previous) : (picture) => !isBlack(picture);
+                const isNew = previous ? (picture) => !picture.equals(previous) : () => true;
                 const { picture, settled } = await captureSettled(instance.window, isNew);
                 const file = join(job.outDir, `step-${index}.ppm`);
                 writeFileSync(file, picture);
