@@ -41,12 +41,18 @@ function run(command, args, input) {
     });
 }
 
-async function captureWindow(window) {
+// The screen as xwd dumps it, or null while the window has no size yet.
+async function dumpScreen(window) {
+    const { width, height } = window.physicalSize;
+    if (width === 0 || height === 0) return null;
+    return run("xwd", ["-silent", "-root"]);
+}
+
+// The window's part of a screen dump, as a binary PPM.
+function cropToWindow(window, dump) {
     const { x, y } = window.physicalPosition;
     const { width, height } = window.physicalSize;
-    if (width === 0 || height === 0) return null; // not mapped yet
-    const xwd = await run("xwd", ["-silent", "-root"]);
-    return run("convert", ["xwd:-", "-crop", `${width}x${height}+${x}+${y}`, "+repage", "ppm:-"], xwd);
+    return run("convert", ["xwd:-", "-crop", `${width}x${height}+${x}+${y}`, "+repage", "ppm:-"], dump);
 }
 
 function isComplete(picture) {
@@ -55,18 +61,21 @@ function isComplete(picture) {
 }
 
 async function captureSettled(window, isNew) {
-    let last = null;
+    let lastDump = null;
+    let picture = null;
     for (let attempt = 0; attempt < MAX_CAPTURES_PER_STEP; attempt++) {
         window.requestRedraw();
         await sleep(30);
-        const picture = await captureWindow(window);
-        if (!picture) continue;
-        if (last && picture.equals(last) && isComplete(picture) && isNew(picture)) {
-            return { picture, settled: true };
+        const dump = await dumpScreen(window);
+        if (!dump) continue;
+        if (lastDump && dump.equals(lastDump)) {
+            picture = await cropToWindow(window, dump);
+            if (isComplete(picture) && isNew(picture)) return { picture, settled: true };
         }
-        last = picture;
+        lastDump = dump;
     }
-    return { picture: last, settled: false };
+    if (!lastDump) throw new Error("the window never got a size");
+    return { picture: picture ?? await cropToWindow(window, lastDump), settled: false };
 }
 
 function applyStep(instance, step) {
