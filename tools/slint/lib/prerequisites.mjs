@@ -8,6 +8,7 @@
 
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync } from "node:fs";
+import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -16,7 +17,7 @@ export const SKIP_CODE = 77;
 export const toolsDir = dirname(dirname(fileURLToPath(import.meta.url)));
 
 export function unavailable(reason, install) {
-    const lines = [reason, `  install with: ${install}`];
+    const lines = [reason, `  install with: ${install}`, `  (or everything the checks need: sh ${join(toolsDir, "install-deps.sh")})`];
     if (process.env.CI) {
         console.error(`FAIL: ${lines.join("\n")}\n  (CI is set: a missing prerequisite fails instead of skipping)`);
         process.exit(1);
@@ -27,23 +28,34 @@ export function unavailable(reason, install) {
 
 const npmInstall = `npm ci --ignore-scripts --prefix ${toolsDir}`;
 
+function causes(error) {
+    const messages = [];
+    for (let e = error; e; e = e.cause) messages.push(String(e.message ?? e).split("\n")[0]);
+    return messages;
+}
+
 // Imports slint-ui, turning the usual ways that fails into a skip.
 export async function loadSlint() {
-    if (!existsSync(join(toolsDir, "node_modules", "slint-ui", "package.json"))) {
-        unavailable(`the npm packages are not installed (no ${join(toolsDir, "node_modules", "slint-ui")})`, npmInstall);
+    const packages = join(toolsDir, "node_modules");
+    if (!existsSync(join(packages, "slint-ui", "package.json"))) {
+        unavailable(`the npm packages are not installed (no ${join(packages, "slint-ui")})`, npmInstall);
     }
     try {
         const slint = await import("slint-ui");
-        const { createRequire } = await import("node:module");
         const napi = createRequire(join(toolsDir, "package.json"))("slint-ui/rust-module.cjs");
         return { slint, napi };
     } catch (error) {
-        const message = String(error?.message ?? error);
-        if (/libinput/.test(message)) {
-            unavailable(`the native Slint module cannot load libinput: ${message.split("\n")[0]}`, "apt-get install -y libinput10");
+        const messages = causes(error);
+        const libinput = messages.find((m) => /libinput/.test(m));
+        if (libinput) {
+            unavailable(`the native Slint module cannot load libinput: ${libinput}`, "apt-get install -y libinput10");
         }
-        if (/Cannot find (module|native binding)|slint-ui-binary/i.test(message)) {
-            unavailable(`the prebuilt Slint module for this platform is missing: ${message.split("\n")[0]}`, npmInstall);
+        const library = messages.find((m) => /\.so[.\d]*: cannot open shared object file/.test(m));
+        if (library) {
+            unavailable(`the native Slint module cannot load a library: ${library}`, `sh ${join(toolsDir, "install-deps.sh")}`);
+        }
+        if (!existsSync(join(packages, "@slint-ui", `slint-ui-binary-${process.platform}-${process.arch}-gnu`))) {
+            unavailable(`there is no prebuilt Slint module for ${process.platform}-${process.arch} in ${packages}`, npmInstall);
         }
         throw error;
     }
