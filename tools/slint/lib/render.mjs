@@ -3,12 +3,13 @@
 
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import os, { tmpdir } from "node:os";
 import { join } from "node:path";
 import { toolsDir } from "./prerequisites.mjs";
 
 // Starts Xvfb on a free display; the server picks the display number itself
-// and reports it on fd 3.
+// and reports it on fd 3. The server is stopped when this process exits,
+// however it exits.
 export function startXvfb({ width = 1280, height = 800 } = {}) {
     return new Promise((resolve, reject) => {
         const server = spawn(
@@ -16,6 +17,12 @@ export function startXvfb({ width = 1280, height = 800 } = {}) {
             ["-displayfd", "3", "-br", "-nolisten", "tcp", "-noreset", "-screen", "0", `${width}x${height}x24`],
             { stdio: ["ignore", "ignore", "pipe", "pipe"] },
         );
+        const stopOnExit = () => server.kill("SIGTERM");
+        process.once("exit", stopOnExit);
+        for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+            process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
+        }
+        server.once("exit", () => process.off("exit", stopOnExit));
         let stderr = "";
         let reported = "";
         server.stderr.on("data", (chunk) => { stderr += chunk; });
