@@ -15,6 +15,8 @@ struct UsageErrorCase {
   std::string error;
 };
 
+void PrintTo(const UsageErrorCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
+
 class UsageError : public testing::TestWithParam<UsageErrorCase> {};
 
 TEST_P(UsageError, ExitsWithStatusTwoAndOneLineOnStandardError) {
@@ -56,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"--ignored", "--include-ignored"},
                        "--ignored and --include-ignored cannot be used together"},
         UsageErrorCase{{"--include-ignored", "pass_", "--ignored"},
-                       "--ignored and --include-ignored cannot be used together"}));
+                       "--ignored and --include-ignored cannot be used together"}),
+    [](const testing::TestParamInfo<UsageErrorCase>& param) { return case_name(param.index, param.param.args); });
 
 TEST(CommandLine, HelpPrintsUsageAndRunsNothing) {
   for (const char* option : {"--help", "-h"}) {
@@ -90,6 +93,8 @@ struct FilterCase {
   std::vector<std::string> names;  // in registry order
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
+
 class Filter : public testing::TestWithParam<FilterCase> {};
 
 TEST_P(Filter, SelectsTheTestsNamed) { EXPECT_EQ(listed(GetParam().args), GetParam().names); }
@@ -122,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{{"--ignored", "fails"}, {"ignored_fails"}},
         FilterCase{{"--include-ignored", "ignored"}, {"ignored_fails", "ignored_passes"}},
         FilterCase{{"--", "--exact"}, {}},
-        FilterCase{{"hostile"}, names_starting_with({"hostile"})}));
+        FilterCase{{"hostile"}, names_starting_with({"hostile"})}),
+    [](const testing::TestParamInfo<FilterCase>& param) { return case_name(param.index, param.param.args); });
 
 TEST(CommandLine, ExactWithoutFilterSelectsEverything) {
   EXPECT_EQ(listed({"--exact"}), all_names());

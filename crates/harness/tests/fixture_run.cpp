@@ -110,6 +110,17 @@ ProcessResult run_fixture(const std::vector<std::string>& args, const ProcessOpt
   return run_process(argv, options);
 }
 
+std::string case_name(std::size_t index, const std::vector<std::string>& args) {
+  std::string name = std::to_string(index);
+  for (const std::string& arg : args) {
+    name += '_';
+    for (const char c : arg) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+    }
+  }
+  return name;
+}
+
 std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {

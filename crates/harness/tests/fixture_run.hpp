@@ -44,6 +44,9 @@ std::vector<ReportedTest> reported_tests(std::string_view report);
 // The failure blocks of a pretty report: name -> "file:line: message".
 std::map<std::string, std::string> reported_failures(std::string_view report);
 
+// A GoogleTest parameter name for the case at `index` run with `args`.
+std::string case_name(std::size_t index, const std::vector<std::string>& args);
+
 // The report's lines.
 std::vector<std::string> lines_of(std::string_view text);
 

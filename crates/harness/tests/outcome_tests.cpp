@@ -94,6 +94,8 @@ struct SelectionCase {
   std::string counts;                          // the summary's counts
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
+
 class SelectedRun : public testing::TestWithParam<SelectionCase> {};
 
 TEST_P(SelectedRun, ReportsTheSelectedTestsAndExitStatus) {
@@ -143,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       {{"must_fail_fails", "ok"}, {"must_fail_throws", "ok"}, {"must_fail_with_message", "ok"}},
                       "3 passed; 0 failed; 0 ignored; 24 filtered out"},
-        SelectionCase{{"--exact", "throw_int"}, 1, {{"throw_int", "FAILED"}}, "0 passed; 1 failed; 0 ignored; 26 filtered out"}));
+        SelectionCase{{"--exact", "throw_int"}, 1, {{"throw_int", "FAILED"}}, "0 passed; 1 failed; 0 ignored; 26 filtered out"}),
+    [](const testing::TestParamInfo<SelectionCase>& param) { return case_name(param.index, param.param.args); });
 
 TEST(FixtureRun, IgnoredTestRunWhenAskedReportsItsFailure) {
   const ProcessResult run = run_fixture({"--ignored", "--color", "never"});
