@@ -9,6 +9,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "harness/debug_format.hpp"
@@ -72,7 +73,14 @@ namespace detail {
 template <class L, class R>
 void assert_eq(const L& left, const R& right, std::string_view expression, const char* file,
                std::uint32_t line) {
-  if (left == right) [[likely]] return;
+  // Text is compared as text, as the report shows it: two character pointers
+  // or arrays holding the same text are equal wherever the text is stored.
+  if constexpr (std::is_convertible_v<const L&, std::string_view> &&
+                std::is_convertible_v<const R&, std::string_view>) {
+    if (std::string_view(left) == std::string_view(right)) [[likely]] return;
+  } else {
+    if (left == right) [[likely]] return;
+  }
   fail_equality(expression, debug_string(left), debug_string(right), file, line);
 }
 

@@ -1,0 +1,149 @@
+// The two escapes of the harness: the debug quote of failure reports and JSON
+// string literals. Both take any bytes and must give valid UTF-8.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <harness/debug_format.hpp>
+
+#include "escape.hpp"
+
+namespace harness_tests {
+namespace {
+
+using namespace std::string_literals;
+
+struct EscapeCase {
+  std::string input;
+  std::string expected;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << testing::PrintToString(c.input); }
+
+class Quote : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(Quote, EscapesQuotesControlsAndIllFormedBytes) {
+  EXPECT_EQ(harness::quote(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Quote,
+    testing::Values(EscapeCase{"", R"("")"},
+                    EscapeCase{"plain text", R"("plain text")"},
+                    EscapeCase{"a\"b", R"("a\"b")"},
+                    EscapeCase{"back\\slash", R"("back\\slash")"},
+                    EscapeCase{"\n\r\t", R"("\n\r\t")"},
+                    EscapeCase{"a\0b"s, R"("a\0b")"},
+                    EscapeCase{"\x01\x1b\x1f", R"("\u{1}\u{1b}\u{1f}")"},
+                    EscapeCase{"\x7f", R"("\u{7f}")"},
+                    EscapeCase{"\xc2\x80\xc2\x9f", R"("\u{80}\u{9f}")"},
+                    EscapeCase{"\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8", "\"\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8\""},
+                    EscapeCase{"\xff", R"("\xff")"},
+                    EscapeCase{"x\xc3", R"("x\xc3")"},
+                    EscapeCase{"\xe2\x82(", R"("\xe2\x82(")"},
+                    EscapeCase{"\xed\xa0\x80", R"("\xed\xa0\x80")"},
+                    EscapeCase{"\xc0\xaf", R"("\xc0\xaf")"},
+                    EscapeCase{"a\xf4\x90\x80\x80z", R"("a\xf4\x90\x80\x80z")"},
+                    EscapeCase{"\x80\xc3\xa9", "\"\\x80\xc3\xa9\""}));
+
+class JsonString : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(JsonString, AppendsAnEscapedLiteral) {
+  std::string out = "[";
+  harness::append_json_string(out, GetParam().input);
+  EXPECT_EQ(out, "[" + GetParam().expected);
+}
+
+const std::string replacement = "\xef\xbf\xbd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonString,
+    testing::Values(EscapeCase{"", R"("")"},
+                    EscapeCase{"a\"b\\c/d", R"("a\"b\\c/d")"},
+                    EscapeCase{"\n\r\t", R"("\n\r\t")"},
+                    EscapeCase{"\b\f", R"("\u0008\u000c")"},
+                    EscapeCase{"a\0b"s, R"("a\u0000b")"},
+                    EscapeCase{"\x1b\x1f\x7f", R"("\u001b\u001f\u007f")"},
+                    EscapeCase{"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
+                    EscapeCase{"\xc2\x80\xc3\xa9\xf0\x9f\x98\x80", "\"\xc2\x80\xc3\xa9\xf0\x9f\x98\x80\""},
+                    EscapeCase{"\xff", "\"" + replacement + "\""},
+                    EscapeCase{"\xe2\x82(", "\"" + replacement + "(\""},
+                    EscapeCase{"\xed\xa0\x80", "\"" + replacement + replacement + replacement + "\""},
+                    EscapeCase{"\xf0\x9f\x98", "\"" + replacement + "\""},
+                    EscapeCase{"\xc0\xaf", "\"" + replacement + replacement + "\""}));
+
+// Whether `text` is valid UTF-8, by nlohmann-json, which refuses to write anything else.
+bool valid_utf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+// Every string of up to two bytes, and three-byte strings around the lead bytes whose
+// second byte has a narrowed range.
+std::vector<std::string> short_byte_strings() {
+  std::vector<std::string> texts{""};
+  for (int a = 0; a < 256; ++a) {
+    texts.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) texts.push_back({static_cast<char>(a), static_cast<char>(b)});
+  }
+  for (const int a : {0xC2, 0xE0, 0xE1, 0xED, 0xF0, 0xF4}) {
+    for (int b = 0; b < 256; ++b) {
+      for (const int c : {0x00, 0x41, 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF}) {
+        texts.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+      }
+    }
+  }
+  return texts;
+}
+
+TEST(JsonString, AnyBytesGiveJsonThatRoundTripsValidText) {
+  for (const std::string& text : short_byte_strings()) {
+    std::string literal;
+    harness::append_json_string(literal, text);
+    nlohmann::json parsed;
+    try {
+      parsed = nlohmann::json::parse(literal);
+    } catch (const nlohmann::json::exception& error) {
+      ADD_FAILURE() << testing::PrintToString(text) << ": " << error.what();
+      continue;
+    }
+    ASSERT_TRUE(parsed.is_string());
+    if (valid_utf8(text)) {
+      EXPECT_EQ(parsed.get<std::string>(), text) << testing::PrintToString(text);
+    } else {
+      EXPECT_TRUE(parsed.get<std::string>().contains(replacement)) << testing::PrintToString(text);
+    }
+  }
+}
+
+// Whether valid UTF-8 `text` holds a quotation mark, a backslash or a control character.
+bool needs_escape(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') return true;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return true;  // C1
+  }
+  return false;
+}
+
+TEST(Quote, AnyBytesGiveValidUtf8WithoutControlCharacters) {
+  for (const std::string& text : short_byte_strings()) {
+    const std::string quoted = harness::quote(text);
+    EXPECT_TRUE(valid_utf8(quoted)) << testing::PrintToString(text);
+    for (const char c : quoted) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << testing::PrintToString(text);
+    }
+    // Valid text needing no escape comes out as it went in.
+    if (valid_utf8(text) && !needs_escape(text)) {
+      EXPECT_EQ(quoted, "\"" + text + "\"") << testing::PrintToString(text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace harness_tests
