@@ -37,11 +37,16 @@ class AssertionFailure {
 [[noreturn]] void fail(std::string message,
                        std::source_location where = std::source_location::current());
 
-// The description of an error value: its message() when it has one, else its debug form.
+// The description of an error value: its message() when it has one (error
+// codes and std::errc included), else its debug form.
 template <class E>
 std::string describe_error(const E& error) {
   if constexpr (requires { { error.message() } -> std::convertible_to<std::string_view>; }) {
     return std::string(std::string_view(error.message()));
+  } else if constexpr (std::is_error_code_enum_v<E>) {
+    return std::error_code(error).message();
+  } else if constexpr (std::is_error_condition_enum_v<E>) {
+    return std::error_condition(error).message();
   } else if constexpr (std::is_convertible_v<const E&, std::string_view>) {
     return std::string(std::string_view(error));
   } else {

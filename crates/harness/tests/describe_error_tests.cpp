@@ -1,0 +1,29 @@
+// How harness::expect describes the error values tests commonly hold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <system_error>
+
+#include "harness/assert.hpp"
+#include "harness/read_file.hpp"
+
+namespace {
+
+enum class Parse { Empty, TooLong };
+std::string_view display_name(Parse parse) { return parse == Parse::Empty ? "Empty" : "TooLong"; }
+
+TEST(DescribeError, UsesTheErrorsOwnDescription) {
+  EXPECT_EQ(harness::describe_error(std::string("disk on fire")), "disk on fire");
+  EXPECT_EQ(harness::describe_error(std::make_error_code(std::errc::permission_denied)), "Permission denied");
+  EXPECT_EQ(harness::describe_error(std::errc::invalid_argument), "Invalid argument");
+  EXPECT_EQ(harness::describe_error(std::io_errc::stream), std::make_error_code(std::io_errc::stream).message());
+  EXPECT_EQ(harness::describe_error(harness::ReadError{{}, 12}),
+            "stream did not contain valid UTF-8 (byte 12)");
+}
+
+TEST(DescribeError, FallsBackToTheDebugForm) {
+  EXPECT_EQ(harness::describe_error(Parse::TooLong), "TooLong");
+  EXPECT_EQ(harness::describe_error(42), "42");
+}
+
+}  // namespace
