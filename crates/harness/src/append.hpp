@@ -21,4 +21,10 @@ inline void append_seconds(std::string& out, std::chrono::nanoseconds duration, 
              std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, decimals).ptr);
 }
 
+// `value` in the shortest form that reads back the same: 0.5, 2, 1e-05.
+inline void append_shortest(std::string& out, double value) {
+  char digits[32];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 }  // namespace harness

@@ -7,11 +7,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace harness {
 
-enum class Format : std::uint8_t { Pretty, Terse, Json };
+enum class Format : std::uint8_t { Pretty, Terse, Json, Junit };
 enum class ColorMode : std::uint8_t { Auto, Always, Never };
 
 enum class IgnoredTests : std::uint8_t {
@@ -32,6 +33,19 @@ struct Options {
   ColorMode color = ColorMode::Auto;
   bool shuffle = false;
   std::optional<std::uint64_t> shuffle_seed;
+  bool isolate = false;                     // each test in a child process of its own
+  bool show_output = false;                 // show captured output of passed tests too
+  std::optional<double> timeout_seconds;    // > 0
+  std::optional<std::string> logfile;       // the format goes here; the console stays pretty
+  bool report_time = false;
+  bool fail_fast = false;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> partition;  // K of N, 1 <= K <= N
+  bool no_time = false;                     // zero durations, fixed timestamp and hostname
+
+  // Internal: a child process of --isolate runs this one test and writes its
+  // result to the descriptor.
+  std::optional<std::string> run_one;
+  int result_fd = -1;
 };
 
 // Reads the arguments after the program name.

@@ -1,11 +1,12 @@
 // The events of a run, in the order a reporter receives them: RunStarted, then
-// for each test TestStarted (tests that run) and TestFinished, then
-// RunFinished. Reporters only consume them; the runner decides outcomes.
+// for each test TestStarted (tests that run), any TestSlow, and TestFinished,
+// then RunFinished. Reporters only consume them; the runners decide outcomes.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,13 +21,27 @@ enum class Outcome : std::uint8_t {
   Passed,
   Failed,
   Ignored,
+  NotRun,  // left out after a failure under --fail-fast
+};
+
+enum class FailureKind : std::uint8_t {
+  Failed,    // the body failed: an assertion, an exception, an unmet expected failure
+  Crashed,   // the test's process died or exited before the test finished
+  TimedOut,  // the test's process ran past the time limit and was killed
 };
 
 // Why a test failed and where.
 struct Failure {
   std::string message;
-  std::string_view file;  // static storage
+  std::string file;
   std::uint32_t line = 0;
+  FailureKind kind = FailureKind::Failed;
+};
+
+// What a test's own process wrote; only tests run in a process of their own have it.
+struct CapturedOutput {
+  std::string out;
+  std::string err;
 };
 
 struct Counts {
@@ -34,15 +49,34 @@ struct Counts {
   std::size_t failed = 0;
   std::size_t ignored = 0;
   std::size_t filtered_out = 0;
+  std::size_t not_run = 0;
+};
+
+// What the run was asked for and where it ran, as machine-readable reports record it.
+struct RunInfo {
+  std::string_view suite;     // the executable's name
+  std::string_view hostname;
+  std::chrono::system_clock::time_point started;
+  std::span<const std::string> filters;
+  std::span<const std::string> skips;
+  bool exact = false;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> partition;  // K of N
 };
 
 struct RunStarted {
   std::size_t test_count;  // the tests the run reports, ignored ones included
   std::optional<std::uint64_t> shuffle_seed;
+  const RunInfo* info = nullptr;
 };
 
 struct TestStarted {
   const TestEntry* test;
+};
+
+// A test that cannot be stopped has been running longer than the time limit.
+struct TestSlow {
+  const TestEntry* test;
+  double limit_seconds;
 };
 
 struct TestFinished {
@@ -50,6 +84,7 @@ struct TestFinished {
   Outcome outcome;
   const Failure* failure;  // set when outcome is Failed
   Duration duration;
+  const CapturedOutput* output = nullptr;  // set when the test ran in a process of its own
 };
 
 struct RunFinished {
@@ -57,7 +92,7 @@ struct RunFinished {
   Duration duration;
 };
 
-using Event = std::variant<RunStarted, TestStarted, TestFinished, RunFinished>;
+using Event = std::variant<RunStarted, TestStarted, TestSlow, TestFinished, RunFinished>;
 
 // Receives a run's events one at a time, never concurrently.
 class Reporter {

@@ -12,6 +12,16 @@ std::string_view event_name(Outcome outcome) noexcept {
     case Outcome::Passed: return "ok";
     case Outcome::Failed: return "failed";
     case Outcome::Ignored: return "ignored";
+    case Outcome::NotRun: return "not_run";
+  }
+  return "failed";
+}
+
+std::string_view kind_name(FailureKind kind) noexcept {
+  switch (kind) {
+    case FailureKind::Failed: return "failed";
+    case FailureKind::Crashed: return "crashed";
+    case FailureKind::TimedOut: return "timed_out";
   }
   return "failed";
 }
@@ -43,6 +53,14 @@ class JsonReporter final : public Reporter {
     append_json_string(out, e.test->name);
   }
 
+  void on(const TestSlow& e) {
+    std::string& out = out_.buffer();
+    out += R"({"type":"test","event":"slow","name":)";
+    append_json_string(out, e.test->name);
+    out += R"(,"limit":)";
+    append_shortest(out, e.limit_seconds);
+  }
+
   void on(const TestFinished& e) {
     std::string& out = out_.buffer();
     out += R"({"type":"test","event":")";
@@ -58,9 +76,22 @@ class JsonReporter final : public Reporter {
       append_json_string(out, e.failure->file);
       out += R"(,"line":)";
       append_number(out, e.failure->line);
+      if (e.failure->kind != FailureKind::Failed) {
+        out += R"(,"failure_kind":")";
+        out += kind_name(e.failure->kind);
+        out += '"';
+      }
     } else if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
       out += R"(,"message":)";
       append_json_string(out, *e.test->ignore_message);
+    }
+    if (e.output && !e.output->out.empty()) {
+      out += R"(,"stdout":)";
+      append_json_string(out, e.output->out);
+    }
+    if (e.output && !e.output->err.empty()) {
+      out += R"(,"stderr":)";
+      append_json_string(out, e.output->err);
     }
   }
 
@@ -76,6 +107,10 @@ class JsonReporter final : public Reporter {
     append_number(out, e.counts.ignored);
     out += R"(,"filtered_out":)";
     append_number(out, e.counts.filtered_out);
+    if (e.counts.not_run > 0) {
+      out += R"(,"not_run":)";
+      append_number(out, e.counts.not_run);
+    }
     out += R"(,"exec_time":)";
     append_seconds(out, e.duration, 6);
   }

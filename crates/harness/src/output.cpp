@@ -11,12 +11,15 @@ constexpr auto flush_interval = std::chrono::milliseconds(200);
 
 }  // namespace
 
-Output::Output(int fd, bool interactive)
-    : fd_(fd), interactive_(interactive), last_flush_(std::chrono::steady_clock::now()) {
+Output::Output(int fd, bool interactive, bool owns_fd)
+    : fd_(fd), interactive_(interactive), owns_fd_(owns_fd), last_flush_(std::chrono::steady_clock::now()) {
   buffer_.reserve(flush_size + 4096);
 }
 
-Output::~Output() { flush(); }
+Output::~Output() {
+  flush();
+  if (owns_fd_) ::close(fd_);
+}
 
 void Output::end_event() {
   if (interactive_ || buffer_.size() >= flush_size) {

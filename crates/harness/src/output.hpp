@@ -11,7 +11,8 @@ namespace harness {
 
 class Output {
  public:
-  Output(int fd, bool interactive);
+  // `owns_fd`: the descriptor is closed with the Output.
+  Output(int fd, bool interactive, bool owns_fd = false);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output();
@@ -27,6 +28,7 @@ class Output {
  private:
   int fd_;
   bool interactive_;
+  bool owns_fd_;
   std::string buffer_;
   std::chrono::steady_clock::time_point last_flush_;
 };

@@ -43,11 +43,16 @@ class SplitMix64 {
 Plan select_tests(std::span<const TestEntry> tests, const Options& options) {
   Plan plan;
   plan.tests.reserve(tests.size());
+  std::size_t selected_index = 0;  // among the tests the filters select, for --partition
   for (const TestEntry& test : tests) {
-    const bool selected =
+    bool selected =
         (options.filters.empty() || matches(test.name, options.filters, options.exact)) &&
         !matches(test.name, options.skips, false) &&
         (options.ignored != IgnoredTests::Only || test.ignored);
+    if (selected && options.partition) {
+      const auto [k, n] = *options.partition;
+      selected = selected_index++ % n == k - 1;
+    }
     if (!selected) {
       ++plan.filtered_out;
       continue;

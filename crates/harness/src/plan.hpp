@@ -22,8 +22,8 @@ struct Plan {
   std::optional<std::uint64_t> shuffle_seed;
 };
 
-// Applies the filters, --skip and the ignored-test mode to `tests`, keeping
-// registry order. Shuffling is left to shuffle().
+// Applies the filters, --skip, the ignored-test mode and then --partition to
+// `tests`, keeping registry order. Shuffling is left to shuffle().
 Plan select_tests(std::span<const TestEntry> tests, const Options& options);
 
 // Puts the plan's tests in an order that depends only on `seed`, the same on

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "command_line.hpp"
 #include "events.hpp"
@@ -9,7 +10,25 @@
 
 namespace harness {
 
-// A reporter writing `format` to `out`; `color` adds ANSI colours where the format has any.
-std::unique_ptr<Reporter> make_reporter(Format format, Output& out, bool color);
+struct ReportStyle {
+  bool color = false;        // ANSI colours, where the format has any
+  bool show_output = false;  // captured output of passed tests too
+  bool report_time = false;  // each test's duration in the pretty report
+};
+
+// A reporter writing `format` to `out`.
+std::unique_ptr<Reporter> make_reporter(Format format, Output& out, const ReportStyle& style);
+
+// Hands each event to every one of `reporters`, in order.
+class ReporterList final : public Reporter {
+ public:
+  void add(std::unique_ptr<Reporter> reporter) { reporters_.push_back(std::move(reporter)); }
+  void report(const Event& event) override {
+    for (const auto& reporter : reporters_) reporter->report(event);
+  }
+
+ private:
+  std::vector<std::unique_ptr<Reporter>> reporters_;
+};
 
 }  // namespace harness

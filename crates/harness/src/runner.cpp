@@ -1,6 +1,8 @@
 #include "runner.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cxxabi.h>
 #include <exception>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
+#include "run_recorder.hpp"
 
 namespace harness {
 namespace {
@@ -26,7 +29,7 @@ std::string type_name(const std::type_info& type) {
 }
 
 Failure at_test(const TestEntry& test, std::string message) {
-  return {std::move(message), test.source.file, test.source.start_line};
+  return {std::move(message), std::string(test.source.file), test.source.start_line};
 }
 
 // The body's own failure, or nothing when it returned normally.
@@ -36,7 +39,7 @@ std::optional<Failure> call_body(const TestEntry& test) {
     test.body();
     return std::nullopt;
   } catch (const AssertionFailure& failure) {
-    return Failure{failure.message(), failure.file(), failure.line()};
+    return Failure{failure.message(), std::string(failure.file()), failure.line()};
   } catch (const std::exception& error) {
     return at_test(test, "test threw " + type_name(typeid(error)) + ": " + error.what());
   } catch (...) {
@@ -44,6 +47,67 @@ std::optional<Failure> call_body(const TestEntry& test) {
     return at_test(test, "test threw " + (type ? type_name(*type) : std::string("an unknown exception")));
   }
 }
+
+// Watches the tests running on the pool's threads and reports, once each, those
+// running past the time limit. A test in this process cannot be stopped, only named.
+class Watchdog {
+ public:
+  Watchdog(std::size_t slots, double limit_seconds, RunRecorder& recorder)
+      : slots_(std::make_unique<Slot[]>(slots)),
+        slot_count_(slots),
+        limit_seconds_(limit_seconds),
+        limit_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds))),
+        recorder_(recorder),
+        thread_([this](std::stop_token stop) { watch(stop); }) {}
+
+  void begin(std::size_t slot, const TestEntry& test, Clock::time_point start) {
+    const std::scoped_lock lock(slots_[slot].mutex);
+    slots_[slot].test = &test;
+    slots_[slot].start = start;
+    slots_[slot].reported = false;
+  }
+
+  void end(std::size_t slot) {
+    const std::scoped_lock lock(slots_[slot].mutex);
+    slots_[slot].test = nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::mutex mutex;  // held by the watchdog while it reports, so a warning never follows the result
+    const TestEntry* test = nullptr;
+    Clock::time_point start;
+    bool reported = false;
+  };
+
+  void watch(const std::stop_token& stop) {
+    const auto interval = std::clamp<Clock::duration>(limit_ / 4, std::chrono::milliseconds(1),
+                                                      std::chrono::milliseconds(100));
+    std::mutex wake_mutex;
+    std::condition_variable_any wake;
+    std::unique_lock wake_lock(wake_mutex);
+    for (;;) {
+      wake.wait_for(wake_lock, stop, interval, [] { return false; });
+      if (stop.stop_requested()) return;
+      const auto now = Clock::now();
+      for (std::size_t i = 0; i < slot_count_; ++i) {
+        Slot& slot = slots_[i];
+        const std::scoped_lock lock(slot.mutex);
+        if (slot.test != nullptr && !slot.reported && now - slot.start > limit_) {
+          slot.reported = true;
+          recorder_.slow(*slot.test, limit_seconds_);
+        }
+      }
+    }
+  }
+
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t slot_count_;
+  double limit_seconds_;
+  Clock::duration limit_;
+  RunRecorder& recorder_;
+  std::jthread thread_;  // last: starts once the rest is ready, joins first
+};
 
 }  // namespace
 
@@ -60,57 +124,59 @@ std::optional<Failure> run_test(const TestEntry& test) {
   return std::nullopt;
 }
 
-Counts run_plan(const Plan& plan, std::uint32_t threads, Reporter& reporter) {
+Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
   const auto run_start = Clock::now();
-  reporter.report(RunStarted{plan.tests.size(), plan.shuffle_seed});
-
-  Counts counts{.filtered_out = plan.filtered_out};
-  std::mutex report_mutex;  // guards counts and reporter
+  RunRecorder recorder(plan, settings, reporter);
+  // The calling thread works too, so one thread means no thread is started.
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
+  std::optional<Watchdog> watchdog;
+  if (settings.timeout_seconds && !plan.tests.empty()) {
+    try {
+      watchdog.emplace(workers, *settings.timeout_seconds, recorder);
+    } catch (const std::system_error&) {
+      // No thread to spare: the run goes on without slow-test warnings.
+    }
+  }
   std::atomic<std::size_t> next{0};
 
-  const auto work = [&] {
+  const auto work = [&](std::size_t slot) {
     for (;;) {
       const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
       if (index >= plan.tests.size()) return;
       const PlannedTest& planned = plan.tests[index];
       const TestEntry& test = *planned.test;
       if (!planned.run) {
-        const std::scoped_lock lock(report_mutex);
-        ++counts.ignored;
-        reporter.report(TestFinished{&test, Outcome::Ignored, nullptr, Duration::zero()});
+        recorder.ignored(test);
         continue;
       }
-      {
-        const std::scoped_lock lock(report_mutex);
-        reporter.report(TestStarted{&test});
+      if (!recorder.may_start()) {
+        recorder.not_run(test);
+        continue;
       }
+      recorder.started(test);
       const auto start = Clock::now();
+      if (watchdog) watchdog->begin(slot, test, start);
       const std::optional<Failure> failure = run_test(test);
       const Duration duration = Clock::now() - start;
-
-      const std::scoped_lock lock(report_mutex);
-      ++(failure ? counts.failed : counts.passed);
-      reporter.report(TestFinished{&test, failure ? Outcome::Failed : Outcome::Passed,
-                                   failure ? &*failure : nullptr, duration});
+      if (watchdog) watchdog->end(slot);
+      recorder.finished(test, failure, duration);
     }
   };
 
-  // The calling thread works too, so one thread means no thread is started.
-  const std::size_t helpers = std::min<std::size_t>(threads, plan.tests.size()) - (plan.tests.empty() ? 0 : 1);
   std::vector<std::jthread> pool;
-  pool.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) {
+  pool.reserve(workers - 1);
+  for (std::size_t slot = 1; slot < workers; ++slot) {
     try {
-      pool.emplace_back(work);
+      pool.emplace_back(work, slot);
     } catch (const std::system_error&) {
       break;  // the threads already started and this one carry the run
     }
   }
-  work();
+  work(0);
   pool.clear();  // joins
+  watchdog.reset();
 
-  reporter.report(RunFinished{counts, Clock::now() - run_start});
-  return counts;
+  return recorder.finish(Clock::now() - run_start);
 }
 
 }  // namespace harness

@@ -1,7 +1,11 @@
 #include "harness/test_main.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sched.h>
 #include <string_view>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "isolation.hpp"
 #include "output.hpp"
 #include "plan.hpp"
 #include "reporters.hpp"
@@ -47,6 +52,12 @@ std::string_view program_name(int argc, const char* const* argv) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
 }  // namespace
 
 int test_main(std::span<const TestEntry> tests, int argc, const char* const* argv) {
@@ -58,6 +69,8 @@ int test_main(std::span<const TestEntry> tests, int argc, const char* const* arg
                  static_cast<int>(program.size()), program.data());
     return exit_usage_error;
   }
+
+  if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd);
 
   Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   if (options->help) {
@@ -75,8 +88,44 @@ int test_main(std::span<const TestEntry> tests, int argc, const char* const* arg
   }
   if (options->shuffle) shuffle(plan, options->shuffle_seed.value_or(std::random_device{}()));
 
-  const auto reporter = make_reporter(options->format, out, use_color(options->color));
-  const Counts counts = run_plan(plan, options->test_threads.value_or(available_cpus()), *reporter);
+  std::optional<Output> log;
+  if (options->logfile) {
+    const int fd = ::open(options->logfile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      std::fprintf(stderr, "error: cannot open log file '%s': %s\n", options->logfile->c_str(), std::strerror(errno));
+      return exit_usage_error;
+    }
+    log.emplace(fd, false, true);
+  }
+
+  const std::string hostname = options->no_time ? "localhost" : host_name();
+  const RunInfo info{.suite = program,
+                     .hostname = hostname,
+                     .started = options->no_time ? std::chrono::system_clock::time_point{}
+                                                 : std::chrono::system_clock::now(),
+                     .filters = options->filters,
+                     .skips = options->skips,
+                     .exact = options->exact,
+                     .partition = options->partition};
+  const ReportStyle style{.color = use_color(options->color),
+                          .show_output = options->show_output,
+                          .report_time = options->report_time};
+  ReporterList reporters;
+  if (log) {
+    reporters.add(make_reporter(Format::Pretty, out, style));
+    reporters.add(make_reporter(options->format, *log, {.show_output = options->show_output}));
+  } else {
+    reporters.add(make_reporter(options->format, out, style));
+  }
+
+  const RunSettings settings{.threads = options->test_threads.value_or(available_cpus()),
+                             .fail_fast = options->fail_fast,
+                             .timeout_seconds = options->timeout_seconds,
+                             .no_time = options->no_time,
+                             .info = &info};
+  const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "tests";
+  const Counts counts = options->isolate ? run_plan_isolated(plan, settings, argv0, reporters)
+                                         : run_plan(plan, settings, reporters);
   return counts.failed == 0 ? exit_success : exit_test_failed;
 }
 

@@ -1,0 +1,214 @@
+// The JUnit XML report, in the shape CI servers read: one <testsuites> holding
+// one <testsuite> for the executable, a <testcase> per selected test. It is
+// written whole when the run finishes, since the suite's counts come first.
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "append.hpp"
+#include "escape.hpp"
+#include "reporters.hpp"
+
+namespace harness {
+namespace {
+
+std::string_view failure_type(FailureKind kind) noexcept {
+  switch (kind) {
+    case FailureKind::Failed: return "failure";
+    case FailureKind::Crashed: return "crash";
+    case FailureKind::TimedOut: return "timeout";
+  }
+  return "failure";
+}
+
+// `time` as ISO 8601 in UTC, to the second, without a zone designator (the
+// form the common JUnit schemas accept).
+void append_timestamp(std::string& out, std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  out.append(text, length);
+}
+
+class JunitReporter final : public Reporter {
+ public:
+  explicit JunitReporter(Output& out) : out_(out) {}
+
+  void report(const Event& event) override { std::visit([this](const auto& e) { on(e); }, event); }
+
+ private:
+  struct Case {
+    const TestEntry* test;
+    Outcome outcome;
+    Failure failure;
+    CapturedOutput output;
+    Duration duration;
+  };
+
+  void on(const RunStarted& e) {
+    seed_ = e.shuffle_seed;
+    if (e.info) info_ = *e.info;
+    cases_.reserve(e.test_count);
+  }
+  void on(const TestStarted&) {}
+  void on(const TestSlow&) {}
+
+  void on(const TestFinished& e) {
+    cases_.push_back({e.test, e.outcome, e.failure ? *e.failure : Failure{},
+                      e.output ? *e.output : CapturedOutput{}, e.duration});
+  }
+
+  void on(const RunFinished& e) {
+    // Threads finish in any order; the report does not depend on it.
+    std::ranges::sort(cases_, {}, [](const Case& c) { return c.test->name; });
+    std::size_t errors = 0;
+    for (const Case& c : cases_) {
+      if (c.outcome == Outcome::Failed && c.failure.kind != FailureKind::Failed) ++errors;
+    }
+    const std::size_t failures = e.counts.failed - errors;
+    const std::size_t skipped = e.counts.ignored + e.counts.not_run;
+
+    std::string& out = out_.buffer();
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
+    attribute("name", info_.suite);
+    counts(cases_.size(), failures, errors, skipped, e.duration);
+    out += ">\n  <testsuite";
+    attribute("name", info_.suite);
+    counts(cases_.size(), failures, errors, skipped, e.duration);
+    out += " timestamp=\"";
+    append_timestamp(out, info_.started);
+    out += '"';
+    attribute("hostname", info_.hostname);
+    out += ">\n";
+    properties();
+    for (const Case& c : cases_) test_case(c);
+    out += "  </testsuite>\n</testsuites>\n";
+    out_.flush();
+  }
+
+  void attribute(std::string_view name, std::string_view value) {
+    std::string& out = out_.buffer();
+    out += ' ';
+    out += name;
+    out += '=';
+    append_xml(out, value, true);
+  }
+
+  void counts(std::size_t tests, std::size_t failures, std::size_t errors, std::size_t skipped, Duration time) {
+    std::string& out = out_.buffer();
+    const auto number = [&out](std::string_view name, std::uint64_t value) {
+      out += ' ';
+      out += name;
+      out += "=\"";
+      append_number(out, value);
+      out += '"';
+    };
+    number("tests", tests);
+    number("failures", failures);
+    number("errors", errors);
+    number("skipped", skipped);
+    out += " time=\"";
+    append_seconds(out, time, 3);
+    out += '"';
+  }
+
+  void properties() {
+    std::string& out = out_.buffer();
+    std::vector<std::pair<std::string_view, std::string>> list;
+    if (seed_) {
+      std::string seed;
+      append_number(seed, *seed_);
+      list.emplace_back("shuffle_seed", std::move(seed));
+    }
+    for (const std::string& filter : info_.filters) list.emplace_back("filter", filter);
+    if (info_.exact) list.emplace_back("exact", "true");
+    for (const std::string& skip : info_.skips) list.emplace_back("skip", skip);
+    if (info_.partition) {
+      std::string partition;
+      append_number(partition, info_.partition->first);
+      partition += '/';
+      append_number(partition, info_.partition->second);
+      list.emplace_back("partition", std::move(partition));
+    }
+    if (list.empty()) return;
+    out += "    <properties>\n";
+    for (const auto& [name, value] : list) {
+      out += "      <property";
+      attribute("name", name);
+      attribute("value", value);
+      out += "/>\n";
+    }
+    out += "    </properties>\n";
+  }
+
+  void test_case(const Case& c) {
+    std::string& out = out_.buffer();
+    out += "    <testcase";
+    attribute("name", c.test->name);
+    attribute("classname", info_.suite);
+    out += " time=\"";
+    append_seconds(out, c.duration, 3);
+    out += '"';
+    const bool has_output = !c.output.out.empty() || !c.output.err.empty();
+    if (c.outcome == Outcome::Passed && !has_output) {
+      out += "/>\n";
+      return;
+    }
+    out += ">\n";
+    switch (c.outcome) {
+      case Outcome::Passed: break;
+      case Outcome::Failed: {
+        const std::string_view element = c.failure.kind == FailureKind::Failed ? "failure" : "error";
+        out += "      <";
+        out += element;
+        attribute("message", c.failure.message);
+        attribute("type", failure_type(c.failure.kind));
+        out += '>';
+        std::string report = c.failure.file;
+        report += ':';
+        append_number(report, c.failure.line);
+        report += ": ";
+        report += c.failure.message;
+        append_xml(out, report, false);
+        out += "</";
+        out += element;
+        out += ">\n";
+        break;
+      }
+      case Outcome::Ignored:
+        out += "      <skipped";
+        attribute("message", c.test->ignore_message.value_or("ignored"));
+        out += "/>\n";
+        break;
+      case Outcome::NotRun:
+        out += "      <skipped message=\"not run\"/>\n";
+        break;
+    }
+    const auto stream = [&out](std::string_view element, const std::string& text) {
+      if (text.empty()) return;
+      out += "      <";
+      out += element;
+      out += '>';
+      append_xml(out, text, false);
+      out += "</";
+      out += element;
+      out += ">\n";
+    };
+    stream("system-out", c.output.out);
+    stream("system-err", c.output.err);
+    out += "    </testcase>\n";
+  }
+
+  Output& out_;
+  std::optional<std::uint64_t> seed_;
+  RunInfo info_;
+  std::vector<Case> cases_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reporter> make_junit_reporter(Output& out) { return std::make_unique<JunitReporter>(out); }
+
+}  // namespace harness
