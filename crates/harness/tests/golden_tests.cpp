@@ -1,0 +1,84 @@
+// Every report format of golden_fixture, compared byte for byte with the
+// committed files in golden/. --no-time, one thread and a fixed shuffle seed
+// make the reports reproducible. With HARNESS_UPDATE_GOLDEN=1 the tests write
+// the files instead (golden/README.md).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "fixture_process.hpp"
+
+namespace report_tests {
+namespace {
+
+struct GoldenCase {
+  const char* file;  // in golden/
+  std::vector<std::string> args;
+  int exit_code;
+};
+
+const std::vector<std::string> fixed = {"--no-time", "--test-threads", "1", "--color", "never"};
+
+std::vector<std::string> with_fixed(std::vector<std::string> args) {
+  args.insert(args.begin(), fixed.begin(), fixed.end());
+  return args;
+}
+
+// In-process runs leave out the printing tests: their output would interleave with the report.
+const GoldenCase golden_cases[] = {
+    {"pretty.txt", with_fixed({"--skip", "prints"}), 1},
+    {"pretty_shuffled.txt", with_fixed({"--skip", "prints", "--shuffle-seed", "42", "--report-time"}), 1},
+    {"terse.txt", with_fixed({"--skip", "prints", "-q"}), 1},
+    {"pretty_isolated.txt", with_fixed({"--isolate", "--show-output", "--report-time"}), 1},
+    {"pretty_fail_fast.txt", with_fixed({"--skip", "prints", "--fail-fast"}), 1},
+    {"passing_only.txt", with_fixed({"adds_up", "fails_as", "waits"}), 0},
+    {"json.jsonl", with_fixed({"--isolate", "--format", "json", "--shuffle-seed", "42"}), 1},
+    {"json_fail_fast.jsonl", with_fixed({"--isolate", "--format", "json", "--fail-fast"}), 1},
+    {"junit.xml", with_fixed({"--isolate", "--format", "junit", "--shuffle-seed", "42", "--skip", "silently"}), 1},
+    {"junit_filtered.xml",
+     with_fixed({"--format", "junit", "--exact", "adds_up", "compares_markup", "--partition", "1/1"}), 1},
+    {"junit_fail_fast.xml", with_fixed({"--isolate", "--format", "junit", "--fail-fast"}), 1},
+};
+
+class GoldenTest : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenTest, MatchesCommittedReport) {
+  const GoldenCase& golden = GetParam();
+  const ProcessResult run = run_process(GOLDEN_FIXTURE, golden.args);
+  EXPECT_EQ(run.exit_code, golden.exit_code) << run.err;
+  const std::string path = std::string(GOLDEN_DIR) + "/" + golden.file;
+  if (const char* update = std::getenv("HARNESS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    write_file(path, run.out);
+    return;
+  }
+  EXPECT_EQ(run.out, read_file(path)) << "regenerate with: cmake --build --preset <preset> --target update_harness_golden";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, GoldenTest, testing::ValuesIn(golden_cases),
+                         [](const testing::TestParamInfo<GoldenCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name) {
+                             if (c == '.') c = '_';
+                           }
+                           return name;
+                         });
+
+// The log file holds the chosen format while standard output keeps the pretty
+// report: both from one run, each equal to its own golden file.
+TEST(GoldenLogfile, WritesFormatToFileAndPrettyToConsole) {
+  const std::string log = temporary_path("golden.xml");
+  write_file(log, std::string(100000, 'x'));  // replaced, not appended to or overwritten in part
+  const ProcessResult run = run_process(
+      GOLDEN_FIXTURE, with_fixed({"--isolate", "--show-output", "--report-time", "--format", "junit", "--logfile", log,
+                                  "--shuffle-seed", "42", "--skip", "silently"}));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(read_file(log), read_file(std::string(GOLDEN_DIR) + "/junit.xml"));
+  const ProcessResult pretty =
+      run_process(GOLDEN_FIXTURE, with_fixed({"--isolate", "--show-output", "--report-time", "--shuffle-seed", "42",
+                                              "--skip", "silently"}));
+  EXPECT_EQ(run.out, pretty.out);
+  std::remove(log.c_str());
+}
+
+}  // namespace
+}  // namespace report_tests
