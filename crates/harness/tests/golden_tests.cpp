@@ -55,8 +55,8 @@ TEST_P(GoldenTest, MatchesCommittedReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, GoldenTest, testing::ValuesIn(golden_cases),
-                         [](const testing::TestParamInfo<GoldenCase>& info) {
-                           std::string name = info.param.file;
+                         [](const testing::TestParamInfo<GoldenCase>& param) {
+                           std::string name = param.param.file;
                            for (char& c : name) {
                              if (c == '.') c = '_';
                            }
