@@ -166,6 +166,9 @@ Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporte
   std::vector<std::jthread> pool;
   pool.reserve(workers - 1);
   for (std::size_t slot = 1; slot < workers; ++slot) {
+    // Quick tests may all be taken before every helper is up; more threads
+    // would only cost their start-up (seconds for thousands of them).
+    if (next.load(std::memory_order_relaxed) >= plan.tests.size()) break;
     try {
       pool.emplace_back(work, slot);
     } catch (const std::system_error&) {
