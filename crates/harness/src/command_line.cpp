@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "harness/debug_format.hpp"
+
 namespace harness {
 namespace {
 
@@ -15,8 +17,15 @@ std::optional<Number> parse_number(std::string_view text) {
   return value;
 }
 
+// An argument as an error message shows it: control characters and ill-formed
+// UTF-8 escaped, so that the message stays one line and cannot drive the terminal.
+std::string shown(std::string_view argument) {
+  const std::string quoted = quote(argument);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 std::string invalid_value(std::string_view option, std::string_view value, std::string_view expected) {
-  return "invalid value '" + std::string(value) + "' for " + std::string(option) + ": expected " +
+  return "invalid value '" + shown(value) + "' for " + std::string(option) + ": expected " +
          std::string(expected);
 }
 
@@ -150,7 +159,7 @@ class Parser {
           return std::nullopt;
         });
       } else {
-        error = "unrecognized option '" + std::string(name) + "'";
+        error = "unrecognized option '" + shown(name) + "'";
       }
       if (error) return std::unexpected(std::move(*error));
     }
