@@ -1,12 +1,15 @@
 // Fuzzes the report escapers with real parsers: whatever bytes go in, the
 // JSON string literal parses (nlohmann-json) to the input's characters, each
 // ill-formed UTF-8 unit as U+FFFD, and keeps the characters a line-oriented
-// or JavaScript reader trips over out of the raw output.
+// or JavaScript reader trips over out of the raw output. The XML escaper's
+// text and attribute forms, when the harness has it, parse (expat) to the
+// input's characters with U+FFFD also for those XML 1.0 cannot hold.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include <expat.h>
 #include <nlohmann/json.hpp>
 
 #include "escape.hpp"
@@ -39,13 +42,69 @@ void check_json_string(std::string_view input) {
               "parsed JSON string differs from the input with U+FFFD for ill-formed units");
 }
 
-// The XML escaper joins here once the harness has one: its text and attribute
-// forms parsed with expat, compared against the same sanitized input.
+#if DASHBOARD_FUZZ_XML_ESCAPER
+// The input as an XML reader must see it: ill-formed units and the characters
+// XML 1.0 cannot hold (C0 controls but tab, newline, carriage return; U+FFFE,
+// U+FFFF) as U+FFFD.
+std::string xml_sanitized(std::string_view input) {
+  std::string out;
+  for (const reference::Unit& unit : reference::decode(input)) {
+    const char32_t c = unit.scalar;
+    const bool allowed = unit.valid && (c >= 0x20 || c == U'\t' || c == U'\n' || c == U'\r') && c != 0xFFFE &&
+                         c != 0xFFFF;
+    reference::append_encoded(out, allowed ? c : U'\uFFFD');
+  }
+  return out;
+}
+
+struct ParsedElement {
+  std::string attribute;
+  std::string text;
+  int elements = 0;
+};
+
+void check_xml(std::string_view input) {
+  std::string document = "<r a=";
+  harness::append_xml(document, input, true);
+  document += '>';
+  harness::append_xml(document, input, false);
+  document += "</r>";
+
+  const auto parser = XML_ParserCreate("UTF-8");
+  fuzz::check(parser != nullptr, "XML_ParserCreate failed");
+  ParsedElement parsed;
+  XML_SetUserData(parser, &parsed);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const XML_Char*, const XML_Char** attributes) {
+        auto& element = *static_cast<ParsedElement*>(data);
+        ++element.elements;
+        for (int i = 0; attributes[i] != nullptr; i += 2) {
+          if (std::string_view(attributes[i]) == "a") element.attribute = attributes[i + 1];
+        }
+      },
+      [](void*, const XML_Char*) {});
+  XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
+    static_cast<ParsedElement*>(data)->text.append(text, static_cast<std::size_t>(length));
+  });
+  const bool ok = XML_Parse(parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
+  const std::string error = ok ? "" : XML_ErrorString(XML_GetErrorCode(parser));
+  XML_ParserFree(parser);
+  fuzz::check(ok, "XML output does not parse: " + error);
+  fuzz::check(parsed.elements == 1, "XML output holds more than the one element");
+  const std::string expected = xml_sanitized(input);
+  fuzz::check(parsed.attribute == expected, "parsed XML attribute differs from the sanitized input");
+  fuzz::check(parsed.text == expected, "parsed XML text differs from the sanitized input");
+}
+#endif
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   check_json_string(input);
+#if DASHBOARD_FUZZ_XML_ESCAPER
+  check_xml(input);
+#endif
   return 0;
 }
