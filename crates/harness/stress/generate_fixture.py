@@ -45,9 +45,9 @@ def main() -> None:
             kind, options, body = KINDS[i % len(KINDS)]
             names.append(f"stress_{i:05d}_{kind}")
             lines.append(f"HARNESS_TEST({names[-1]}{options}) {{ {body} }}")
-        lines.append("constexpr std::array chunk{")
+        lines.append(f"constexpr std::array<harness::TestEntry, {len(names)}> chunk{{{{")
         lines.extend(f"    {name}_test," for name in names)
-        lines.append("};")
+        lines.append("}};")
         lines.append("}  // namespace")
         lines.append(f"void append_chunk_{chunk}(std::vector<harness::TestEntry>& registry) {{")
         lines.append("  registry.insert(registry.end(), chunk.begin(), chunk.end());")
