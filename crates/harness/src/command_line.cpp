@@ -17,13 +17,6 @@ std::optional<Number> parse_number(std::string_view text) {
   return value;
 }
 
-// An argument as an error message shows it: control characters and ill-formed
-// UTF-8 escaped, so that the message stays one line and cannot drive the terminal.
-std::string shown(std::string_view argument) {
-  const std::string quoted = quote(argument);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
 std::string invalid_value(std::string_view option, std::string_view value, std::string_view expected) {
   return "invalid value '" + shown(value) + "' for " + std::string(option) + ": expected " +
          std::string(expected);
@@ -197,6 +190,11 @@ class Parser {
 };
 
 }  // namespace
+
+std::string shown(std::string_view argument) {
+  const std::string quoted = quote(argument);
+  return quoted.substr(1, quoted.size() - 2);
+}
 
 std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args) {
   return Parser(args).run();

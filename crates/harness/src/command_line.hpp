@@ -48,6 +48,11 @@ struct Options {
   int result_fd = -1;
 };
 
+// An argument as an error message shows it: control characters and ill-formed
+// UTF-8 escaped, so that the message stays one line and cannot drive the terminal.
+//   shown("a\nb") == "a\\nb"
+std::string shown(std::string_view argument);
+
 // Reads the arguments after the program name.
 std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args);
 

@@ -126,8 +126,18 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+struct SpawnError {
+  std::string reason;
+  bool shortage;  // out of descriptors, processes or memory: may succeed once a child ends
+};
+
+SpawnError spawn_error(std::string_view what, int error) {
+  const bool shortage = error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM;
+  return {std::string(what) + std::strerror(error), shortage};
+}
+
 // Starts `test` in a child; on failure returns the reason.
-std::optional<std::string> spawn(Child& child, const char* argv0) {
+std::optional<SpawnError> spawn(Child& child, const char* argv0) {
   int pipes[3][2];
   int made = 0;
   for (; made < 3; ++made) {
@@ -140,9 +150,9 @@ std::optional<std::string> spawn(Child& child, const char* argv0) {
     }
   };
   if (made < 3) {
-    const std::string reason = std::strerror(errno);
+    const int error = errno;
     close_all();
-    return "could not create a pipe: " + reason;
+    return spawn_error("could not create a pipe: ", error);
   }
 
   posix_spawn_file_actions_t actions;
@@ -162,7 +172,7 @@ std::optional<std::string> spawn(Child& child, const char* argv0) {
   for (auto& ends : pipes) ::close(ends[1]);
   if (error != 0) {
     for (auto& ends : pipes) ::close(ends[0]);
-    return std::string("could not start the test process: ") + std::strerror(error);
+    return spawn_error("could not start the test process: ", error);
   }
   for (int i = 0; i < 3; ++i) child.fds[i] = pipes[i][0];
   // Through syscall(): glibc 2.36's <sys/pidfd.h> does not declare pidfd_open for C++.
@@ -246,7 +256,9 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
                          Reporter& reporter) {
   const auto run_start = Clock::now();
   RunRecorder recorder(plan, settings, reporter);
-  const std::size_t max_children = std::max<std::uint32_t>(1, settings.threads);
+  // Never more children than tests: the limit sizes an allocation, and may be 4294967295.
+  const std::size_t max_children =
+      std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
   const bool has_limit = settings.timeout_seconds.has_value();
   const Clock::duration limit = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(settings.timeout_seconds.value_or(0)));
@@ -276,11 +288,16 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
       }
       Child child;
       child.test = planned.test;
-      recorder.started(*child.test);
       child.start = Clock::now();
-      if (auto error = spawn(child, argv0)) {
+      auto error = spawn(child, argv0);
+      if (error && error->shortage && !running.empty()) {
+        --next;  // a running child's end frees what this test needs: start it then
+        break;
+      }
+      recorder.started(*child.test);
+      if (error) {
         recorder.finished(*child.test,
-                          Failure{std::move(*error), std::string(child.test->source.file),
+                          Failure{std::move(error->reason), std::string(child.test->source.file),
                                   child.test->source.start_line, FailureKind::Crashed},
                           Duration::zero());
         continue;

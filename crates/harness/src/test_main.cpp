@@ -92,7 +92,9 @@ int test_main(std::span<const TestEntry> tests, int argc, const char* const* arg
   if (options->logfile) {
     const int fd = ::open(options->logfile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-      std::fprintf(stderr, "error: cannot open log file '%s': %s\n", options->logfile->c_str(), std::strerror(errno));
+      const int error = errno;
+      std::fprintf(stderr, "error: cannot open log file '%s': %s\n", shown(*options->logfile).c_str(),
+                   std::strerror(error));
       return exit_usage_error;
     }
     log.emplace(fd, false, true);

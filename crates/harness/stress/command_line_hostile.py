@@ -2,8 +2,9 @@
 """Hostile command lines against a harness test executable (the stress fixture).
 
 Each argument list either is refused the one way a usage error is (exit 2,
-nothing on standard output, one "error: ..." line and the --help hint on
-standard error) or has its defined meaning; none may crash or hang.
+nothing on standard output, one "error: ..." line on standard error, with the
+--help hint when the command line did not parse) or has its defined meaning;
+none may crash or hang.
     command_line_hostile.py FIXTURE COUNT
 """
 import json
@@ -41,6 +42,14 @@ USAGE_ERRORS = [
     (b("--format", "\x1b[2J"), b"'\\u{1b}[2J' for --format"),
     (b("--format", b"\xff\xfe"), b"'\\xff\\xfe' for --format"),
     (b(b"--\x01\xc3"), b"unrecognized option '--\\u{1}\\xc3'"),
+    (b("--logfile", "/nonexistent\n/x"), b"cannot open log file '/nonexistent\\n/x'"),
+    (b("--timeout", "inf"), b"'inf' for --timeout"),
+    (b("--timeout", "1e999"), b"'1e999' for --timeout"),
+    (b("--timeout", "1e10"), b"'1e10' for --timeout"),
+    (b("--partition", "4294967296/4294967296"), b"'4294967296/4294967296' for --partition"),
+    (b("--partition", "-1/2"), b"'-1/2' for --partition"),
+    (b("--partition", "/"), b"'/' for --partition"),
+    (b("--result-fd", "99999999999"), b"'99999999999' for --result-fd"),
 ]
 
 
@@ -48,10 +57,11 @@ def check_usage_errors(fixture):
     for args, wanted in USAGE_ERRORS:
         result = run(fixture, args)
         lines = result.stderr.split(b"\n")
-        ok = (result.returncode == 2 and result.stdout == b"" and len(lines) == 3 and lines[2] == b""
+        hint = lines[1:-1]  # a command line that does not parse adds "Try '... --help' ..."
+        ok = (result.returncode == 2 and result.stdout == b"" and lines[-1] == b""
               and lines[0].startswith(b"error: ") and wanted in lines[0]
-              and lines[1].startswith(b"Try '") and all(c >= 0x20 for c in lines[0])
-              and valid_utf8(lines[0]))
+              and (hint == [] or (len(hint) == 1 and hint[0].startswith(b"Try '")))
+              and all(c >= 0x20 for c in lines[0]) and valid_utf8(lines[0]))
         if not ok:
             failures.append(f"{args!r}: exit {result.returncode}, stdout {result.stdout[:80]!r}, "
                             f"stderr {result.stderr[:300]!r}; wanted one error line containing {wanted!r}")
@@ -95,6 +105,8 @@ def check_meanings(fixture, count):
         (b("--skip", "--list"), lambda n: True),               # a value is taken as written
         (b("--ignored", "--ignored"), lambda n: n.endswith("_ignored")),
         (b("--exact", "--exact", "stress_00003_passes_once_more"), lambda n: n == "stress_00003_passes_once_more"),
+        (b("--partition", "1/4294967295"), lambda n: n == every[0]),
+        (b("--partition", "4294967295/4294967295"), lambda n: False),
     ]
     if len(every) != count or not all(e.startswith(n) for e, n in zip(every, names)):
         failures.append(f"--list printed {len(every)} names, not the {count} tests")
@@ -108,6 +120,8 @@ def check_meanings(fixture, count):
     # Numbers at their limits, and options whose last value counts.
     runs = [
         (b("stress_0000", "--test-threads", "4294967295"), None),
+        (b("stress_0000", "--isolate", "--test-threads", "4294967295"), None),
+        (b("stress_0000", "--timeout", "1e9", "--isolate"), None),
         (b("stress_0000", "--shuffle-seed", "18446744073709551615"), 18446744073709551615),
         (b("stress_0000", "--shuffle-seed", "0"), 0),
         (b("stress_0000", "--shuffle-seed", "5", "--shuffle-seed", "7"), 7),
@@ -128,7 +142,8 @@ def check_meanings(fixture, count):
 def check_help(fixture):
     result = run(fixture, [b"--help"])
     text = " ".join(result.stdout.decode().split())
-    promise = "Given more than once, FILTER and --skip add up; any other option's last value counts."
+    promise = ("Given more than once, FILTER and --skip add up; any other option's last value counts, "
+               "and a flag given twice is the same as given once.")
     if result.returncode != 0 or promise not in text:
         failures.append(f"--help (exit {result.returncode}) no longer says: {promise}")
 

@@ -7,8 +7,10 @@ finishes, and the closing counts must add up. Each mode is one ctest test:
     runner_stress.py FIXTURE COUNT threads N
     runner_stress.py FIXTURE COUNT shuffle
     runner_stress.py FIXTURE COUNT ignored
+    runner_stress.py FIXTURE COUNT isolated
 """
 import json
+import resource
 import subprocess
 import sys
 
@@ -38,9 +40,9 @@ def kind_of(name):
     return name.split("_", 2)[2]
 
 
-def run(fixture, *args):
+def run(fixture, *args, preexec_fn=None):
     result = subprocess.run([fixture, "--format", "json", "--color", "never", *args],
-                            capture_output=True, timeout=600)
+                            capture_output=True, timeout=600, preexec_fn=preexec_fn)
     expect(result.stderr == b"", f"{args}: unexpected standard error: {result.stderr[:500]!r}")
     events = [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()]
     return result.returncode, events
@@ -112,6 +114,15 @@ def main():
         only_ignored = {n: "ok" for n in names if kind_of(n) == "ignored"}
         _, last = check_report(*run(fixture, "--ignored", "--test-threads", "4"), only_ignored, "--ignored")
         expect(last["filtered_out"] == count - len(only_ignored), f"filtered_out {last['filtered_out']}")
+    elif mode == "isolated":
+        # Far more children asked for than descriptors allow: a test waits for
+        # a free slot instead of failing for want of a pipe.
+        def few_descriptors():
+            hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+            resource.setrlimit(resource.RLIMIT_NOFILE, (48, hard))
+        first_hundred = {n: o for n, o in everything.items() if n < "stress_00100"}
+        check_report(*run(fixture, "--isolate", "--test-threads", "4294967295", "stress_000",
+                          preexec_fn=few_descriptors), first_hundred, "isolated, 48 descriptors")
     else:
         raise SystemExit(f"unknown mode {mode}")
 
