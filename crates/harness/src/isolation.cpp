@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,9 +257,13 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
                          Reporter& reporter) {
   const auto run_start = Clock::now();
   RunRecorder recorder(plan, settings, reporter);
-  // Never more children than tests: the limit sizes an allocation, and may be 4294967295.
-  const std::size_t max_children =
-      std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
+  // Never more children than tests: the limit sizes an allocation, and may be
+  // 4294967295. Nor more than poll() takes: it refuses more entries than
+  // RLIMIT_NOFILE, and each child has four.
+  std::size_t max_children = std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    max_children = std::min<std::size_t>(max_children, std::max<rlim_t>(1, files.rlim_cur / 4));
+  }
   const bool has_limit = settings.timeout_seconds.has_value();
   const Clock::duration limit = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(settings.timeout_seconds.value_or(0)));

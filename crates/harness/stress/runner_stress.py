@@ -42,7 +42,7 @@ def kind_of(name):
 
 def run(fixture, *args, preexec_fn=None):
     result = subprocess.run([fixture, "--format", "json", "--color", "never", *args],
-                            capture_output=True, timeout=600, preexec_fn=preexec_fn)
+                            capture_output=True, timeout=120, preexec_fn=preexec_fn)  # ends a hang
     expect(result.stderr == b"", f"{args}: unexpected standard error: {result.stderr[:500]!r}")
     events = [json.loads(line) for line in result.stdout.decode("utf-8").splitlines()]
     return result.returncode, events
