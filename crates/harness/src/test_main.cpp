@@ -1,5 +1,6 @@
 #include "harness/test_main.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,9 +59,21 @@ std::string host_name() {
   return name;
 }
 
+bool by_name(const TestEntry& a, const TestEntry& b) { return a.name < b.name; }
+
+// The registry in name order: as given when it already is (sorted_by_name, or
+// written in order), else a sorted copy in `storage`. Sorting here rather than
+// at compile time keeps registries of many thousands of tests cheap to build.
+std::span<const TestEntry> in_name_order(std::span<const TestEntry> tests, std::vector<TestEntry>& storage) {
+  if (std::ranges::is_sorted(tests, by_name)) return tests;
+  storage.assign(tests.begin(), tests.end());
+  std::ranges::sort(storage, by_name);
+  return storage;
+}
+
 }  // namespace
 
-int test_main(std::span<const TestEntry> tests, int argc, const char* const* argv) {
+int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const std::string_view program = program_name(argc, argv);
   const auto options = parse_command_line(args);
@@ -70,6 +83,13 @@ int test_main(std::span<const TestEntry> tests, int argc, const char* const* arg
     return exit_usage_error;
   }
 
+  std::vector<TestEntry> sorted_registry;
+  const std::span<const TestEntry> tests = in_name_order(registry, sorted_registry);
+  if (const auto twin = std::ranges::adjacent_find(tests, {}, &TestEntry::name); twin != tests.end()) {
+    std::fprintf(stderr, "error: more than one test is named '%.*s'\n", static_cast<int>(twin->name.size()),
+                 twin->name.data());
+    return exit_usage_error;
+  }
   if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd);
 
   Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);

@@ -73,6 +73,10 @@ inline void duplicate_test_name() {}
 }  // namespace detail
 
 // The entries in byte order of their names. Two tests of the same name do not compile.
+// test_main orders any registry by name itself; this adds the compile-time check
+// for hand-written registries. Sorting in constant evaluation grows as N log N
+// and meets the compilers' evaluation limits at a few thousand entries, so a
+// generated registry of that size is better handed to test_main as it is.
 template <std::size_t N>
 constexpr std::array<TestEntry, N> sorted_by_name(std::array<TestEntry, N> entries) {
   std::ranges::sort(entries, {}, &TestEntry::name);

@@ -12,8 +12,10 @@ inline constexpr int exit_success = 0;       // no selected test failed (also: n
 inline constexpr int exit_test_failed = 1;   // a selected test failed
 inline constexpr int exit_usage_error = 2;   // the command line was not understood
 
-// Reads the command line, runs the selected tests of `tests`, reports on
-// standard output and returns the process's exit status.
-int test_main(std::span<const TestEntry> tests, int argc, const char* const* argv);
+// Reads the command line, runs the selected tests of `registry` in name order
+// (whatever order the registry lists them in), reports on standard output and
+// returns the process's exit status. A registry that names two tests alike is
+// refused with exit_usage_error before anything runs.
+int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv);
 
 }  // namespace harness
