@@ -5,20 +5,34 @@
 #include <gtest/gtest.h>
 
 #include <app/dashboard_view_model.hpp>
-#include <harness/read_file.hpp>
 #include <utf8/utf8.hpp>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The file's text when it can be read and is valid UTF-8, as the harness's
+// read_text_file does it; this executable links GoogleTest only.
+std::optional<std::string> read_text_file(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string text;
+  char block[4096];
+  while (const std::size_t got = std::fread(block, 1, sizeof block, file)) text.append(block, got);
+  std::fclose(file);
+  if (utf8::first_error(text)) return std::nullopt;
+  return text;
+}
+
 using app::CardState;
 using app::NoteRecord;
 
 TEST(DashboardLayout, grid_baseline_defines_three_column_shell) {
-  const auto slint = harness::read_text_file("ui/dashboard.slint");
-  ASSERT_TRUE(slint.has_value()) << slint.error().message();
+  const auto slint = read_text_file("ui/dashboard.slint");
+  ASSERT_TRUE(slint.has_value()) << "ui/dashboard.slint: cannot be read as UTF-8 text";
   EXPECT_TRUE(slint->contains("for card-data"));
   EXPECT_TRUE(slint->contains("/ 3"));
 }

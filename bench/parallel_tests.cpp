@@ -8,8 +8,9 @@
 
 namespace {
 
-// About 40 ms on a 2020s x86-64 core at -O2: each step depends on the last.
-constexpr std::uint64_t steps = 40'000'000;
+// About 40 ms of one core of the machine the figures were taken on, at -O2;
+// each step depends on the last.
+constexpr std::uint64_t steps = 21'000'000;
 
 std::uint64_t busy_work(std::uint64_t seed) {
   std::uint64_t x = seed | 1;

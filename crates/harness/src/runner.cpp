@@ -109,6 +109,74 @@ class Watchdog {
   std::jthread thread_;  // last: starts once the rest is ready, joins first
 };
 
+// How long a run goes on the calling thread alone before the other threads
+// start. A run of a few quick tests is over sooner, and starting threads that
+// would find no work left costs more than such a run (see docs/PERFORMANCE.md).
+constexpr auto pool_start_delay = std::chrono::milliseconds(1);
+
+// Runs `work(slot)` on `helpers` more threads, slots 1 to `helpers`, once the
+// run has lasted pool_start_delay, unless finish() came first. One thread
+// waits for that moment, then starts the others while `has_work()` says tests
+// are left (quick tests may all be taken before every helper is up, and more
+// threads would only cost their start-up), and works too. When the run ends first, the
+// waiting thread is left to end by itself: waiting for it to wake only to
+// leave would cost a small run as much as the run itself.
+class DeferredPool {
+ public:
+  template <class Work, class HasWork>
+  DeferredPool(std::size_t helpers, Work& work, HasWork has_work) : state_(std::make_shared<State>()) {
+    if (helpers == 0) return;
+    try {
+      std::thread([state = state_, helpers, &work, has_work] {
+        {
+          std::unique_lock lock(state->mutex);
+          if (state->changed.wait_for(lock, pool_start_delay, [&] { return state->finished; })) return;
+          state->pool_running = true;  // from here on finish() waits, and `work` stays valid
+        }
+        {
+          std::vector<std::jthread> pool;
+          pool.reserve(helpers - 1);
+          for (std::size_t slot = 2; slot <= helpers && has_work(); ++slot) {
+            try {
+              pool.emplace_back(work, slot);
+            } catch (const std::system_error&) {
+              break;  // the threads already started carry the run
+            }
+          }
+          work(std::size_t{1});
+        }  // joins the pool
+        const std::scoped_lock lock(state->mutex);
+        state->pool_running = false;
+        state->changed.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: the calling thread carries the run alone.
+    }
+  }
+
+  DeferredPool(const DeferredPool&) = delete;
+  DeferredPool& operator=(const DeferredPool&) = delete;
+  ~DeferredPool() { finish(); }
+
+  // Called when the calling thread finds no test left: waits for the tests
+  // still running on the pool, if it has started.
+  void finish() {
+    std::unique_lock lock(state_->mutex);
+    state_->finished = true;
+    state_->changed.notify_all();
+    state_->changed.wait(lock, [this] { return !state_->pool_running; });
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;      // the calling thread found no test left
+    bool pool_running = false;  // the pool has started and not yet ended
+  };
+  std::shared_ptr<State> state_;  // shared with the waiting thread, which may outlive the pool
+};
+
 }  // namespace
 
 std::optional<Failure> run_test(const TestEntry& test) {
@@ -163,20 +231,11 @@ Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporte
     }
   };
 
-  std::vector<std::jthread> pool;
-  pool.reserve(workers - 1);
-  for (std::size_t slot = 1; slot < workers; ++slot) {
-    // Quick tests may all be taken before every helper is up; more threads
-    // would only cost their start-up (seconds for thousands of them).
-    if (next.load(std::memory_order_relaxed) >= plan.tests.size()) break;
-    try {
-      pool.emplace_back(work, slot);
-    } catch (const std::system_error&) {
-      break;  // the threads already started and this one carry the run
-    }
-  }
+  // The calling thread works too, so one thread means no thread is started.
+  DeferredPool pool(workers - 1, work,
+                    [&] { return next.load(std::memory_order_relaxed) < plan.tests.size(); });
   work(0);
-  pool.clear();  // joins
+  pool.finish();
   watchdog.reset();
 
   return recorder.finish(Clock::now() - run_start);
