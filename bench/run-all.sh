@@ -6,7 +6,8 @@
 # docs/note_preview.svg.
 #   bench/run-all.sh            everything
 #   bench/run-all.sh startup    only some sections: startup per_test parallel compile note_preview
-# COMPILE_RUNS (default 3) sets how often each suite is compiled for its time.
+# COMPILE_RUNS (default 3) and GTEST_COMPILE_RUNS (default 1: some 12 minutes a
+# run) set how often each suite is compiled for its time.
 # Needs hyperfine, valgrind, python3, GoogleTest and Google Benchmark.
 set -euo pipefail
 
@@ -70,12 +71,14 @@ parallel() {
 }
 
 compile() {
-  local runs=${COMPILE_RUNS:-3}
   local harness_command gtest_command
   harness_command=$(python3 bench/compile_command.py "$build" harness_suite_10000.cpp)
   gtest_command=$(python3 bench/compile_command.py "$build" gtest_suite_10000.cpp)
-  (cd "$build" && hyperfine -N --style basic --runs "$runs" --export-json "$root/$results/compile.json" \
-     "$harness_command" "$gtest_command")
+  (cd "$build" &&
+     hyperfine -N --style basic --runs "${COMPILE_RUNS:-3}" --export-json "$root/$results/compile_harness.json" \
+       "$harness_command" &&
+     hyperfine -N --style basic --runs "${GTEST_COMPILE_RUNS:-1}" --export-json "$root/$results/compile_gtest.json" \
+       "$gtest_command")
 }
 
 note_preview() {

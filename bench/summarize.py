@@ -97,21 +97,18 @@ def parallel(results):
 
 
 def compile_time(results):
-    data = load(results, "compile.json")
-    if data is None:
+    harness = load(results, "compile_harness.json")
+    gtest = load(results, "compile_gtest.json")
+    if harness is None or gtest is None:
         return
-    rows = []
-    for result in data["results"]:
-        name = "harness" if "harness_suite" in result["command"] else "GoogleTest"
-        rows.append((name, result["median"], len(result["times"])))
-    harness = next(s for n, s, _ in rows if n == "harness")
-    gtest = next(s for n, s, _ in rows if n == "GoogleTest")
-    print("### Compile time of one file of 10,000 tests (same compiler command as the build)\n")
+    rows = [("harness", harness["results"][0]), ("GoogleTest", gtest["results"][0])]
+    print("### Compile time of one file of 10,000 tests (the build's own compiler command)\n")
     print("| suite | median | runs |")
     print("| --- | ---: | ---: |")
-    for name, seconds, runs in rows:
-        print(f"| {name} | {seconds:.1f} s | {runs} |")
-    print(f"\nharness / GoogleTest = {harness / gtest:.3f}\n")
+    for name, result in rows:
+        print(f"| {name} | {result['median']:.1f} s | {len(result['times'])} |")
+    ratio = rows[0][1]["median"] / rows[1][1]["median"]
+    print(f"\nharness / GoogleTest = {ratio:.3f}\n")
 
 
 def note_preview(results):
