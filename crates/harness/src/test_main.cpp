@@ -64,10 +64,17 @@ bool by_name(const TestEntry& a, const TestEntry& b) { return a.name < b.name; }
 // The registry in name order: as given when it already is (sorted_by_name, or
 // written in order), else a sorted copy in `storage`. Sorting here rather than
 // at compile time keeps registries of many thousands of tests cheap to build.
+// Pointers are sorted, not entries, as they move cheaply; a merge sort suits the
+// usual unsorted registry, a few sorted runs put together, which drives
+// std::sort's quicksort to its heapsort fallback.
 std::span<const TestEntry> in_name_order(std::span<const TestEntry> tests, std::vector<TestEntry>& storage) {
   if (std::ranges::is_sorted(tests, by_name)) return tests;
-  storage.assign(tests.begin(), tests.end());
-  std::ranges::sort(storage, by_name);
+  std::vector<const TestEntry*> order;
+  order.reserve(tests.size());
+  for (const TestEntry& test : tests) order.push_back(&test);
+  std::ranges::stable_sort(order, {}, [](const TestEntry* test) { return test->name; });
+  storage.reserve(tests.size());
+  for (const TestEntry* test : order) storage.push_back(*test);
   return storage;
 }
 
