@@ -16,11 +16,11 @@ endif()
 
 # Each test checks a value the compiler cannot fold, so every body does real work.
 if(FRAMEWORK STREQUAL "harness")
-  set(head "#include <harness/harness.hpp>\n\n#include <span>\n#include <vector>\n\nnamespace {\n\nvolatile int one = 1;\n\n")
+  set(head "#include <harness/harness.hpp>\n\n#include <span>\n#include <vector>\n\nnamespace {\n\n[[maybe_unused]] volatile int one = 1;\n\n")
   set(test_line "HARNESS_TEST(trivial_@id@) { HARNESS_ASSERT(one == 1); }\n")
   set(entry_line "    trivial_@id@_test,\n")
 elseif(FRAMEWORK STREQUAL "gtest")
-  set(head "#include <gtest/gtest.h>\n\nnamespace {\n\nvolatile int one = 1;\n\n")
+  set(head "#include <gtest/gtest.h>\n\nnamespace {\n\n[[maybe_unused]] volatile int one = 1;\n\n")
   set(test_line "TEST(Trivial, trivial_@id@) { ASSERT_TRUE(one == 1); }\n")
 else()
   message(FATAL_ERROR "FRAMEWORK must be harness or gtest, not '${FRAMEWORK}'")

@@ -64,16 +64,27 @@ bool by_name(const TestEntry& a, const TestEntry& b) { return a.name < b.name; }
 // The registry in name order: as given when it already is (sorted_by_name, or
 // written in order), else a sorted copy in `storage`. Sorting here rather than
 // at compile time keeps registries of many thousands of tests cheap to build.
-// Pointers are sorted, not entries, as they move cheaply; a merge sort suits the
-// usual unsorted registry, a few sorted runs put together, which drives
-// std::sort's quicksort to its heapsort fallback.
+// Pointers are sorted, not entries, as they move cheaply, by a bottom-up merge
+// sort: an unsorted registry is usually a few sorted runs put together, which
+// drives std::sort's quicksort into its slow heapsort fallback.
 std::span<const TestEntry> in_name_order(std::span<const TestEntry> tests, std::vector<TestEntry>& storage) {
   if (std::ranges::is_sorted(tests, by_name)) return tests;
+  const std::size_t n = tests.size();
   std::vector<const TestEntry*> order;
-  order.reserve(tests.size());
+  order.reserve(n);
   for (const TestEntry& test : tests) order.push_back(&test);
-  std::ranges::stable_sort(order, {}, [](const TestEntry* test) { return test->name; });
-  storage.reserve(tests.size());
+  std::vector<const TestEntry*> merged(n);
+  const auto name = [](const TestEntry* test) { return test->name; };
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t low = 0; low < n; low += 2 * width) {
+      const auto first = order.begin() + static_cast<std::ptrdiff_t>(low);
+      const auto middle = order.begin() + static_cast<std::ptrdiff_t>(std::min(low + width, n));
+      const auto last = order.begin() + static_cast<std::ptrdiff_t>(std::min(low + 2 * width, n));
+      std::ranges::merge(first, middle, middle, last, merged.begin() + static_cast<std::ptrdiff_t>(low), {}, name, name);
+    }
+    order.swap(merged);
+  }
+  storage.reserve(n);
   for (const TestEntry* test : order) storage.push_back(*test);
   return storage;
 }
