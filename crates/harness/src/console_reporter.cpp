@@ -25,6 +25,8 @@ class ConsoleReporter final : public Reporter {
     out_.end_event();
   }
 
+  bool wants_test_started() const noexcept override { return false; }
+
  private:
   struct FailedTest {
     std::string_view name;

@@ -99,6 +99,10 @@ class Reporter {
  public:
   virtual ~Reporter() = default;
   virtual void report(const Event& event) = 0;
+
+  // False when the reporter ignores TestStarted, which the runner then does not
+  // send: every event is a lock taken by the thread that ran the test.
+  virtual bool wants_test_started() const noexcept { return true; }
 };
 
 }  // namespace harness

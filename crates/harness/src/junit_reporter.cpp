@@ -38,6 +38,8 @@ class JunitReporter final : public Reporter {
 
   void report(const Event& event) override { std::visit([this](const auto& e) { on(e); }, event); }
 
+  bool wants_test_started() const noexcept override { return false; }
+
  private:
   struct Case {
     const TestEntry* test;

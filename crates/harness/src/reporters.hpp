@@ -1,6 +1,7 @@
 // The report formats. This is the one place that knows how each looks.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ class ReporterList final : public Reporter {
   void add(std::unique_ptr<Reporter> reporter) { reporters_.push_back(std::move(reporter)); }
   void report(const Event& event) override {
     for (const auto& reporter : reporters_) reporter->report(event);
+  }
+  bool wants_test_started() const noexcept override {
+    return std::ranges::any_of(reporters_, [](const auto& reporter) { return reporter->wants_test_started(); });
   }
 
  private:

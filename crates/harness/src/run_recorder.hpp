@@ -12,7 +12,7 @@ namespace harness {
 class RunRecorder {
  public:
   RunRecorder(const Plan& plan, const RunSettings& settings, Reporter& reporter)
-      : settings_(settings), reporter_(reporter) {
+      : settings_(settings), reporter_(reporter), send_started_(reporter.wants_test_started()) {
     counts_.filtered_out = plan.filtered_out;
     reporter_.report(RunStarted{plan.tests.size(), plan.shuffle_seed, settings.info});
   }
@@ -20,7 +20,9 @@ class RunRecorder {
   // False once a test failed under --fail-fast: the caller reports the rest with not_run().
   bool may_start() const noexcept { return !stopped_.load(std::memory_order_relaxed); }
 
-  void started(const TestEntry& test) { send(TestStarted{&test}); }
+  void started(const TestEntry& test) {
+    if (send_started_) send(TestStarted{&test});
+  }
 
   void slow(const TestEntry& test, double limit_seconds) { send(TestSlow{&test, limit_seconds}); }
 
@@ -61,6 +63,7 @@ class RunRecorder {
 
   const RunSettings& settings_;
   Reporter& reporter_;
+  bool send_started_;
   std::mutex mutex_;  // guards counts_ and reporter_
   Counts counts_;
   std::atomic<bool> stopped_{false};
