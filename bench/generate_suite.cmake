@@ -2,16 +2,16 @@
 # itself costs per test. FRAMEWORK is `harness` (this project's) or `gtest`
 # (GoogleTest); both suites hold the same tests with the same check.
 #   cmake -DFRAMEWORK=harness -DCOUNT=10000 -DOUTPUT=suite.cpp -P generate_suite.cmake
-# With -DPARTS=P (harness only) the tests are spread over P more files,
-# OUTPUT's name with _1 ... _P before the extension, and OUTPUT holds only main:
+# With -DSOURCE_FILES=F (harness only) the tests are spread over F more files,
+# OUTPUT's name with _1 ... _F before the extension, and OUTPUT holds only main:
 # a single file of 100,000 tests needs more memory to compile than a CI machine has.
 foreach(required FRAMEWORK COUNT OUTPUT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "generate_suite.cmake needs -D${required}=...")
   endif()
 endforeach()
-if(NOT DEFINED PARTS)
-  set(PARTS 0)
+if(NOT DEFINED SOURCE_FILES)
+  set(SOURCE_FILES 0)
 endif()
 
 # Each test checks a value the compiler cannot fold, so every body does real work.
@@ -92,7 +92,7 @@ endfunction()
 
 set(main_line "int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }\n")
 
-if(PARTS EQUAL 0)
+if(SOURCE_FILES EQUAL 0)
   write_tests("${OUTPUT}" 0 ${COUNT})
   if(FRAMEWORK STREQUAL "harness")
     file(APPEND "${OUTPUT}.tmp" "\n}  // namespace\n\n${main_line}")
@@ -104,26 +104,26 @@ if(PARTS EQUAL 0)
 endif()
 
 if(NOT FRAMEWORK STREQUAL "harness")
-  message(FATAL_ERROR "PARTS is for harness suites")
+  message(FATAL_ERROR "SOURCE_FILES is for harness suites")
 endif()
 get_filename_component(dir "${OUTPUT}" DIRECTORY)
 get_filename_component(stem "${OUTPUT}" NAME_WE)
-math(EXPR per_part "(${COUNT} + ${PARTS} - 1) / ${PARTS}")
+math(EXPR tests_per_file "(${COUNT} + ${SOURCE_FILES} - 1) / ${SOURCE_FILES}")
 set(declarations "")
 set(appends "")
-foreach(part RANGE 1 ${PARTS})
-  math(EXPR first "(${part} - 1) * ${per_part}")
-  math(EXPR end "${first} + ${per_part}")
+foreach(index RANGE 1 ${SOURCE_FILES})
+  math(EXPR first "(${index} - 1) * ${tests_per_file}")
+  math(EXPR end "${first} + ${tests_per_file}")
   if(end GREATER COUNT)
     set(end ${COUNT})
   endif()
-  set(file "${dir}/${stem}_${part}.cpp")
+  set(file "${dir}/${stem}_${index}.cpp")
   write_tests("${file}" ${first} ${end})
   file(APPEND "${file}.tmp"
-       "\n}  // namespace\n\nstd::span<const harness::TestEntry> part_${part}() { return registry; }\n")
+       "\n}  // namespace\n\nstd::span<const harness::TestEntry> tests_${index}() { return registry; }\n")
   commit_file("${file}")
-  string(APPEND declarations "std::span<const harness::TestEntry> part_${part}();\n")
-  string(APPEND appends "  registry.insert(registry.end(), part_${part}().begin(), part_${part}().end());\n")
+  string(APPEND declarations "std::span<const harness::TestEntry> tests_${index}();\n")
+  string(APPEND appends "  registry.insert(registry.end(), tests_${index}().begin(), tests_${index}().end());\n")
 endforeach()
 
 file(WRITE "${OUTPUT}.tmp"

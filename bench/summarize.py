@@ -17,7 +17,7 @@ def load(results, name):
 
 
 def hyperfine_medians(data):
-    """Median seconds of each command, keyed by the command's last path part and arguments."""
+    """Median seconds of each command, keyed by the command's last path component and arguments."""
     medians = {}
     for result in data["results"]:
         words = result["command"].split()
