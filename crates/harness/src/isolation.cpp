@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "append.hpp"
+#include "output.hpp"
 #include "run_recorder.hpp"
 
 extern char** environ;
@@ -62,15 +63,6 @@ std::optional<std::optional<Failure>> decode_result(std::string_view record) {
   Failure failure{std::string(record.substr(*file_length)), std::string(record.substr(0, *file_length)),
                   static_cast<std::uint32_t>(*line)};
   return std::optional<Failure>(std::move(failure));
-}
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 std::string signal_name(int signal) {

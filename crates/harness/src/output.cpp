@@ -29,14 +29,17 @@ void Output::end_event() {
   }
 }
 
-void Output::flush() {
-  std::size_t written = 0;
-  while (written < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a closed or failing output: the exit status still tells the outcome
-    written += static_cast<std::size_t>(n);
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void Output::flush() {
+  write_all(fd_, buffer_);
   buffer_.clear();
   last_flush_ = std::chrono::steady_clock::now();
 }

@@ -9,6 +9,10 @@
 
 namespace harness {
 
+// Writes all of `bytes` to `fd`, retrying after interruptions. Stops at the
+// first error: a closed or failing output leaves the exit status to tell the outcome.
+void write_all(int fd, std::string_view bytes);
+
 class Output {
  public:
   // `owns_fd`: the descriptor is closed with the Output.

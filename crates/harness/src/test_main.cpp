@@ -138,7 +138,9 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     log.emplace(fd, false, true);
   }
 
-  const std::string hostname = options->no_time ? "localhost" : host_name();
+  // Only the JUnit report names the host: other runs skip the lookup.
+  const bool names_host = options->format == Format::Junit && !options->no_time;
+  const std::string hostname = names_host ? host_name() : "localhost";
   const RunInfo info{.suite = program,
                      .hostname = hostname,
                      .started = options->no_time ? std::chrono::system_clock::time_point{}
