@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "harness/test_entry.hpp"
@@ -37,6 +38,11 @@ struct Failure {
   std::uint32_t line = 0;
   FailureKind kind = FailureKind::Failed;
 };
+
+// A failure placed at the test's own name, for one that no failed check locates.
+inline Failure failure_at(const TestEntry& test, std::string message, FailureKind kind = FailureKind::Failed) {
+  return {std::move(message), std::string(test.source.file), test.source.start_line, kind};
+}
 
 // What a test's own process wrote; only tests run in a process of their own have it.
 struct CapturedOutput {

@@ -28,23 +28,19 @@ std::string type_name(const std::type_info& type) {
   return status == 0 && demangled ? demangled.get() : type.name();
 }
 
-Failure at_test(const TestEntry& test, std::string message) {
-  return {std::move(message), std::string(test.source.file), test.source.start_line};
-}
-
 // The body's own failure, or nothing when it returned normally.
 std::optional<Failure> call_body(const TestEntry& test) {
-  if (test.body == nullptr) return at_test(test, "test has no body");
+  if (test.body == nullptr) return failure_at(test, "test has no body");
   try {
     test.body();
     return std::nullopt;
   } catch (const AssertionFailure& failure) {
     return Failure{failure.message(), std::string(failure.file()), failure.line()};
   } catch (const std::exception& error) {
-    return at_test(test, "test threw " + type_name(typeid(error)) + ": " + error.what());
+    return failure_at(test, "test threw " + type_name(typeid(error)) + ": " + error.what());
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    return at_test(test, "test threw " + (type ? type_name(*type) : std::string("an unknown exception")));
+    return failure_at(test, "test threw " + (type ? type_name(*type) : std::string("an unknown exception")));
   }
 }
 
@@ -183,11 +179,11 @@ std::optional<Failure> run_test(const TestEntry& test) {
   std::optional<Failure> failure = call_body(test);
   const ExpectedFailure& expected = test.expected_failure;
   if (!expected.must_fail) return failure;
-  if (!failure) return at_test(test, "test did not fail as expected");
+  if (!failure) return failure_at(test, "test did not fail as expected");
   if (!failure->message.contains(expected.message_contains)) {
-    return at_test(test, "test failed, but not with the expected message\n  message: " +
-                             quote(failure->message) + "\n expected substring: " +
-                             quote(expected.message_contains));
+    return failure_at(test, "test failed, but not with the expected message\n  message: " +
+                                quote(failure->message) + "\n expected substring: " +
+                                quote(expected.message_contains));
   }
   return std::nullopt;
 }
