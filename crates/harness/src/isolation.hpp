@@ -1,8 +1,11 @@
-// Running each test in a child process of its own. The executable starts
-// itself again (posix_spawn of /proc/self/exe, never fork) with the internal
-// options --run-one NAME --result-fd 3; the child runs that test and writes
-// its result to descriptor 3. A child that dies before writing a result, or
-// exits unsuccessfully after it, failed as a crash.
+// Running each test in a child process of its own, both sides. The parent
+// schedules: it keeps up to the thread count of children running, kills those
+// past the time limit, holds back new ones while descriptors or processes run
+// short, and judges each test from its child. The child (ChildProcess, the
+// executable started again with --run-one NAME --result-fd 3) runs that test
+// and writes its result record (result_record.hpp) to descriptor 3. A child
+// that dies before writing a whole record, or exits unsuccessfully after it,
+// failed as a crash.
 #pragma once
 
 #include <span>

@@ -1,0 +1,217 @@
+#include "child_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "append.hpp"
+
+extern char** environ;
+
+namespace harness {
+namespace {
+
+constexpr int child_result_fd = 3;
+// Output past this much per stream is dropped, so that a runaway test cannot exhaust memory.
+constexpr std::size_t capture_limit = 8 * 1024 * 1024;
+
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+// Opens a pipe whose read end is non-blocking; both ends close on exec.
+// Returns 0, or the error.
+int open_pipe(Pipe& pipe) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+  pipe.read.reset(ends[0]);
+  pipe.write.reset(ends[1]);
+  ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  return 0;
+}
+
+std::unexpected<SpawnError> spawn_error(std::string_view what, int error) {
+  const bool shortage = error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM;
+  return std::unexpected(SpawnError{std::string(what) + std::strerror(error), shortage});
+}
+
+std::string signal_name(int signal) {
+  std::string name;
+  if (const char* abbreviation = ::sigabbrev_np(signal)) {
+    name = "SIG";
+    name += abbreviation;
+    if (const char* description = ::sigdescr_np(signal)) {
+      name += " (";
+      name += description;
+      name += ')';
+    }
+  } else {
+    name = "signal ";
+    append_number(name, static_cast<std::uint64_t>(signal));
+  }
+  return name;
+}
+
+}  // namespace
+
+std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view test_name, const char* argv0) {
+  Pipe out;
+  Pipe err;
+  Pipe result;
+  for (Pipe* pipe : {&out, &err, &result}) {
+    if (const int error = open_pipe(*pipe); error != 0) return spawn_error("could not create a pipe: ", error);
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
+  // dup2 onto itself clears close-on-exec too (glibc 2.29 and later).
+  posix_spawn_file_actions_adddup2(&actions, result.write.get(), child_result_fd);
+
+  const std::string name(test_name);
+  const std::string result_fd = std::to_string(child_result_fd);
+  const char* const argv[] = {argv0, "--run-one", name.c_str(), "--result-fd", result_fd.c_str(), nullptr};
+  pid_t pid = -1;
+  const int error =
+      ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return spawn_error("could not start the test process: ", error);
+  // The write ends are the child's alone now, so that end of stream comes with its end.
+  for (Pipe* pipe : {&out, &err, &result}) pipe->write.reset();
+
+  // Through syscall(): glibc 2.36's <sys/pidfd.h> does not declare pidfd_open for C++.
+  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (pidfd) ::fcntl(pidfd.get(), F_SETFD, FD_CLOEXEC);
+  return ChildProcess(pid, std::move(pidfd), std::move(out.read), std::move(err.read), std::move(result.read));
+}
+
+ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result) noexcept
+    : pid_(pid), pidfd_(std::move(pidfd)), out_{std::move(out), {}}, err_{std::move(err), {}},
+      result_{std::move(result), {}} {}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      pidfd_(std::move(other.pidfd_)),
+      exited_(other.exited_),
+      status_(other.status_),
+      out_(std::move(other.out_)),
+      err_(std::move(other.err_)),
+      result_(std::move(other.result_)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    kill_if_running();
+    pid_ = std::exchange(other.pid_, -1);
+    pidfd_ = std::move(other.pidfd_);
+    exited_ = other.exited_;
+    status_ = other.status_;
+    out_ = std::move(other.out_);
+    err_ = std::move(other.err_);
+    result_ = std::move(other.result_);
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() { kill_if_running(); }
+
+void ChildProcess::kill_if_running() noexcept {
+  if (pid_ < 0 || exited_) return;
+  ::kill(pid_, SIGKILL);
+  reap(true);
+}
+
+void ChildProcess::watch(std::vector<pollfd>& set) const {
+  // poll() skips negative descriptors: a closed pipe, an exit already seen.
+  for (const Stream* stream : streams()) set.push_back({stream->fd.get(), POLLIN, 0});
+  set.push_back({exited_ ? -1 : pidfd_.get(), POLLIN, 0});
+}
+
+std::span<const pollfd> ChildProcess::take_ready(std::span<const pollfd> set) {
+  auto entry = set.begin();
+  for (Stream* stream : streams()) {
+    if ((entry++)->revents != 0) stream->drain();
+  }
+  if ((entry++)->revents != 0) reap(false);
+  return {entry, set.end()};
+}
+
+bool ChildProcess::ended() {
+  const bool pipes_closed =
+      std::ranges::none_of(streams(), [](const Stream* stream) { return static_cast<bool>(stream->fd); });
+  if (!pidfd_ && pipes_closed) reap(true);
+  if (!exited_) return false;
+  // What the child wrote is in the pipes already. A descendant it left
+  // behind may hold them open, so take what is there and stop.
+  drain_all();
+  return true;
+}
+
+void ChildProcess::kill() {
+  kill_if_running();
+  drain_all();
+}
+
+std::string ChildProcess::describe_end() const {
+  std::string text = "test process ";
+  if (WIFSIGNALED(status_)) {
+    text += "killed by ";
+    text += signal_name(WTERMSIG(status_));
+  } else {
+    text += "exited with status ";
+    append_number(text, static_cast<std::uint64_t>(WEXITSTATUS(status_)));
+  }
+  return text;
+}
+
+bool ChildProcess::exited_cleanly() const noexcept { return WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+
+CapturedOutput ChildProcess::take_output() {
+  for (Stream* stream : {&out_, &err_}) {
+    if (stream->text.size() >= capture_limit) stream->text += "\n[output truncated]\n";
+  }
+  return {std::move(out_.text), std::move(err_.text)};
+}
+
+void ChildProcess::Stream::drain() {
+  char buffer[16 * 1024];
+  while (fd) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      const std::size_t room = capture_limit - std::min(capture_limit, text.size());
+      text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    fd.reset();  // end of stream or a failing pipe
+  }
+}
+
+void ChildProcess::drain_all() {
+  for (Stream* stream : streams()) stream->drain();
+}
+
+void ChildProcess::reap(bool blocking) {
+  if (exited_) return;
+  int status = 0;
+  pid_t got;
+  do got = ::waitpid(pid_, &status, blocking ? 0 : WNOHANG);
+  while (got < 0 && errno == EINTR);
+  if (got == pid_) {
+    exited_ = true;
+    status_ = status;
+  }
+}
+
+}  // namespace harness

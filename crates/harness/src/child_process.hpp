@@ -1,0 +1,90 @@
+// One test run in a child process of its own: the executable started again
+// with --run-one, its output and result read from pipes this object owns.
+#pragma once
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <array>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "events.hpp"
+#include "unique_fd.hpp"
+
+namespace harness {
+
+struct SpawnError {
+  std::string reason;
+  bool shortage;  // out of descriptors, processes or memory: may succeed once another child ends
+};
+
+// Move-only. A child still running when its object goes is killed and reaped.
+class ChildProcess {
+ public:
+  // The poll() entries each child adds to the set: three pipes and its end.
+  static constexpr std::size_t poll_entries = 4;
+
+  // Starts /proc/self/exe with argv[0] `argv0`, to run the test named `test_name`.
+  static std::expected<ChildProcess, SpawnError> start(std::string_view test_name, const char* argv0);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ~ChildProcess();
+
+  // Appends this child's poll_entries entries to `set`.
+  void watch(std::vector<pollfd>& set) const;
+
+  // Reads the pipes that `set` shows ready and reaps the child if it shows
+  // it exited. `set` begins with the entries watch() added; returns the rest.
+  std::span<const pollfd> take_ready(std::span<const pollfd> set);
+
+  // True once the child has exited; all that it wrote has then been read.
+  // Without a pidfd the exit is waited for once every pipe has closed.
+  bool ended();
+
+  // Kills the child, waits for it and reads what it wrote.
+  void kill();
+
+  // How the child ended, e.g. "test process killed by SIGSEGV (Segmentation
+  // fault)"; only once it has ended.
+  std::string describe_end() const;
+  bool exited_cleanly() const noexcept;
+
+  // What the child wrote on its result descriptor.
+  std::string_view result_record() const noexcept { return result_.text; }
+
+  // The child's standard output and error, marked where the cap cut them.
+  CapturedOutput take_output();
+
+ private:
+  // A pipe's read end and what has come through it.
+  struct Stream {
+    UniqueFd fd;  // closed at end of stream
+    std::string text;
+
+    // Reads what the pipe holds now, up to the cap.
+    void drain();
+  };
+
+  ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result) noexcept;
+
+  std::array<Stream*, 3> streams() noexcept { return {&out_, &err_, &result_}; }
+  std::array<const Stream*, 3> streams() const noexcept { return {&out_, &err_, &result_}; }
+  void drain_all();
+  void reap(bool blocking);
+  void kill_if_running() noexcept;
+
+  pid_t pid_ = -1;    // -1 once moved from
+  UniqueFd pidfd_;    // readable once the child has exited; none if unavailable
+  bool exited_ = false;
+  int status_ = 0;    // from waitpid(), once exited_
+  Stream out_;
+  Stream err_;
+  Stream result_;
+};
+
+}  // namespace harness
