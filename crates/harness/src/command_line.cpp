@@ -35,7 +35,7 @@ class Parser {
     while (next_ < args_.size()) {
       const std::string_view arg = args_[next_++];
       if (options_ended || !arg.starts_with('-') || arg == "-") {
-        options.filters.emplace_back(arg);
+        options.selection.filters.emplace_back(arg);
         continue;
       }
       if (arg == "--") {
@@ -57,7 +57,7 @@ class Parser {
       } else if (name == "--list") {
         error = flag(name, options.list);
       } else if (name == "--exact") {
-        error = flag(name, options.exact);
+        error = flag(name, options.selection.exact);
       } else if (name == "--ignored") {
         error = flag(name, saw_ignored);
       } else if (name == "--include-ignored") {
@@ -96,7 +96,7 @@ class Parser {
           const auto n = slash == std::string_view::npos ? std::nullopt
                                                           : parse_number<std::uint32_t>(v.substr(slash + 1));
           if (!k || !n || *k == 0 || *k > *n) return invalid_value(name, v, "K/N with 1 <= K <= N, such as 2/4");
-          options.partition = {*k, *n};
+          options.selection.partition = {*k, *n};
           return std::nullopt;
         });
       } else if (name == "--run-one") {
@@ -117,7 +117,7 @@ class Parser {
         options.format = Format::Terse;
       } else if (name == "--skip") {
         error = with_value(name, [&](std::string_view v) -> std::optional<std::string> {
-          options.skips.emplace_back(v);
+          options.selection.skips.emplace_back(v);
           return std::nullopt;
         });
       } else if (name == "--test-threads") {
@@ -160,8 +160,8 @@ class Parser {
     if (saw_ignored && saw_include_ignored) {
       return std::unexpected(std::string("--ignored and --include-ignored cannot be used together"));
     }
-    if (saw_ignored) options.ignored = IgnoredTests::Only;
-    if (saw_include_ignored) options.ignored = IgnoredTests::Include;
+    if (saw_ignored) options.selection.ignored = IgnoredTests::Only;
+    if (saw_include_ignored) options.selection.ignored = IgnoredTests::Include;
     if (options.shuffle_seed) options.shuffle = true;
     if (options.run_one.has_value() != (options.result_fd >= 0)) {
       return std::unexpected(std::string("--run-one and --result-fd go together"));

@@ -10,24 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "plan.hpp"
+#include "report_format.hpp"
+
 namespace harness {
 
-enum class Format : std::uint8_t { Pretty, Terse, Json, Junit };
 enum class ColorMode : std::uint8_t { Auto, Always, Never };
 
-enum class IgnoredTests : std::uint8_t {
-  Skip,     // report them as ignored without running them
-  Only,     // run only the ignored tests
-  Include,  // run them with the others
-};
-
 struct Options {
-  std::vector<std::string> filters;  // run tests whose name contains any of them
-  bool exact = false;                // filters must equal the name
-  std::vector<std::string> skips;    // leave out tests whose name contains any of them
+  Selection selection;
   bool list = false;
   bool help = false;
-  IgnoredTests ignored = IgnoredTests::Skip;
   std::optional<std::uint32_t> test_threads;
   Format format = Format::Pretty;
   ColorMode color = ColorMode::Auto;
@@ -39,7 +32,6 @@ struct Options {
   std::optional<std::string> logfile;       // the format goes here; the console stays pretty
   bool report_time = false;
   bool fail_fast = false;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> partition;  // K of N, 1 <= K <= N
   bool no_time = false;                     // zero durations, fixed timestamp and hostname
 
   // Internal: a child process of --isolate runs this one test and writes its
