@@ -18,13 +18,16 @@ enum class IgnoredTests : std::uint8_t {
   Include,  // run them with the others
 };
 
-// Which of the registry's tests a run is asked for.
+// Which of the registry's tests a run is asked for. Every member has an
+// initializer, so that designated initializers may leave any of them out.
 struct Selection {
-  std::vector<std::string> filters;  // tests whose name contains any of them; all when empty
-  bool exact = false;                // filters must equal the name
-  std::vector<std::string> skips;    // leave out tests whose name contains any of them
+  std::vector<std::string> filters{};  // tests whose name contains any of them; all when empty
+  bool exact = false;                  // filters must equal the name
+  std::vector<std::string> skips{};    // leave out tests whose name contains any of them
   IgnoredTests ignored = IgnoredTests::Skip;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> partition;  // K of N, 1 <= K <= N
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> partition{};  // K of N, 1 <= K <= N
+
+  friend bool operator==(const Selection&, const Selection&) = default;
 };
 
 struct PlannedTest {
