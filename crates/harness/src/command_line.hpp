@@ -10,42 +10,37 @@
 #include <utility>
 #include <vector>
 
+#include "plan.hpp"
+#include "report_format.hpp"
+
 namespace harness {
 
-enum class Format : std::uint8_t { Pretty, Terse, Json, Junit };
 enum class ColorMode : std::uint8_t { Auto, Always, Never };
 
-enum class IgnoredTests : std::uint8_t {
-  Skip,     // report them as ignored without running them
-  Only,     // run only the ignored tests
-  Include,  // run them with the others
-};
-
+// What the command line asks for; every member has an initializer, as in Selection.
 struct Options {
-  std::vector<std::string> filters;  // run tests whose name contains any of them
-  bool exact = false;                // filters must equal the name
-  std::vector<std::string> skips;    // leave out tests whose name contains any of them
+  Selection selection{};
   bool list = false;
   bool help = false;
-  IgnoredTests ignored = IgnoredTests::Skip;
-  std::optional<std::uint32_t> test_threads;
+  std::optional<std::uint32_t> test_threads{};
   Format format = Format::Pretty;
   ColorMode color = ColorMode::Auto;
   bool shuffle = false;
-  std::optional<std::uint64_t> shuffle_seed;
+  std::optional<std::uint64_t> shuffle_seed{};
   bool isolate = false;                     // each test in a child process of its own
   bool show_output = false;                 // show captured output of passed tests too
-  std::optional<double> timeout_seconds;    // > 0
-  std::optional<std::string> logfile;       // the format goes here; the console stays pretty
+  std::optional<double> timeout_seconds{};  // > 0
+  std::optional<std::string> logfile{};     // the format goes here; the console stays pretty
   bool report_time = false;
   bool fail_fast = false;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> partition;  // K of N, 1 <= K <= N
   bool no_time = false;                     // zero durations, fixed timestamp and hostname
 
   // Internal: a child process of --isolate runs this one test and writes its
   // result to the descriptor.
-  std::optional<std::string> run_one;
+  std::optional<std::string> run_one{};
   int result_fd = -1;
+
+  friend bool operator==(const Options&, const Options&) = default;
 };
 
 // An argument as an error message shows it: control characters and ill-formed
@@ -55,6 +50,11 @@ std::string shown(std::string_view argument);
 
 // Reads the arguments after the program name.
 std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args);
+
+// The options --help lists, each by its long name followed by its short name,
+// if it has one: "--exact", ..., "--quiet", "-q", ... The internal ones are not
+// among them.
+std::vector<std::string_view> documented_option_names();
 
 // The text that --help prints; `program` is the executable's name.
 std::string help_text(std::string_view program);

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "harness/test_entry.hpp"
+#include "plan.hpp"
 
 namespace harness {
 
@@ -63,10 +63,7 @@ struct RunInfo {
   std::string_view suite;     // the executable's name
   std::string_view hostname;
   std::chrono::system_clock::time_point started;
-  std::span<const std::string> filters;
-  std::span<const std::string> skips;
-  bool exact = false;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> partition;  // K of N
+  const Selection* selection = nullptr;  // the tests asked for; outlives the run
 };
 
 struct RunStarted {

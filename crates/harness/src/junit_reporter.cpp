@@ -124,15 +124,18 @@ class JunitReporter final : public Reporter {
       append_number(seed, *seed_);
       list.emplace_back("shuffle_seed", std::move(seed));
     }
-    for (const std::string& filter : info_.filters) list.emplace_back("filter", filter);
-    if (info_.exact) list.emplace_back("exact", "true");
-    for (const std::string& skip : info_.skips) list.emplace_back("skip", skip);
-    if (info_.partition) {
-      std::string partition;
-      append_number(partition, info_.partition->first);
-      partition += '/';
-      append_number(partition, info_.partition->second);
-      list.emplace_back("partition", std::move(partition));
+    if (info_.selection) {
+      const Selection& selection = *info_.selection;
+      for (const std::string& filter : selection.filters) list.emplace_back("filter", filter);
+      if (selection.exact) list.emplace_back("exact", "true");
+      for (const std::string& skip : selection.skips) list.emplace_back("skip", skip);
+      if (selection.partition) {
+        std::string partition;
+        append_number(partition, selection.partition->first);
+        partition += '/';
+        append_number(partition, selection.partition->second);
+        list.emplace_back("partition", std::move(partition));
+      }
     }
     if (list.empty()) return;
     out += "    <properties>\n";

@@ -40,24 +40,24 @@ class SplitMix64 {
 
 }  // namespace
 
-Plan select_tests(std::span<const TestEntry> tests, const Options& options) {
+Plan select_tests(std::span<const TestEntry> tests, const Selection& selection) {
   Plan plan;
   plan.tests.reserve(tests.size());
   std::size_t selected_index = 0;  // among the tests the filters select, for --partition
   for (const TestEntry& test : tests) {
     bool selected =
-        (options.filters.empty() || matches(test.name, options.filters, options.exact)) &&
-        !matches(test.name, options.skips, false) &&
-        (options.ignored != IgnoredTests::Only || test.ignored);
-    if (selected && options.partition) {
-      const auto [k, n] = *options.partition;
+        (selection.filters.empty() || matches(test.name, selection.filters, selection.exact)) &&
+        !matches(test.name, selection.skips, false) &&
+        (selection.ignored != IgnoredTests::Only || test.ignored);
+    if (selected && selection.partition) {
+      const auto [k, n] = *selection.partition;
       selected = selected_index++ % n == k - 1;
     }
     if (!selected) {
       ++plan.filtered_out;
       continue;
     }
-    plan.tests.push_back({&test, !test.ignored || options.ignored != IgnoredTests::Skip});
+    plan.tests.push_back({&test, !test.ignored || selection.ignored != IgnoredTests::Skip});
   }
   return plan;
 }

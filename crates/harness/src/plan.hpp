@@ -4,12 +4,31 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "command_line.hpp"
 #include "harness/test_entry.hpp"
 
 namespace harness {
+
+enum class IgnoredTests : std::uint8_t {
+  Skip,     // report them as ignored without running them
+  Only,     // run only the ignored tests
+  Include,  // run them with the others
+};
+
+// Which of the registry's tests a run is asked for. Every member has an
+// initializer, so that designated initializers may leave any of them out.
+struct Selection {
+  std::vector<std::string> filters{};  // tests whose name contains any of them; all when empty
+  bool exact = false;                  // filters must equal the name
+  std::vector<std::string> skips{};    // leave out tests whose name contains any of them
+  IgnoredTests ignored = IgnoredTests::Skip;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> partition{};  // K of N, 1 <= K <= N
+
+  friend bool operator==(const Selection&, const Selection&) = default;
+};
 
 struct PlannedTest {
   const TestEntry* test;
@@ -22,9 +41,9 @@ struct Plan {
   std::optional<std::uint64_t> shuffle_seed;
 };
 
-// Applies the filters, --skip, the ignored-test mode and then --partition to
-// `tests`, keeping registry order. Shuffling is left to shuffle().
-Plan select_tests(std::span<const TestEntry> tests, const Options& options);
+// Applies the filters, the skips, the ignored-test mode and then the partition
+// to `tests`, keeping registry order. Shuffling is left to shuffle().
+Plan select_tests(std::span<const TestEntry> tests, const Selection& selection);
 
 // Puts the plan's tests in an order that depends only on `seed`, the same on
 // every platform and standard library.

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "command_line.hpp"
 #include "events.hpp"
 #include "output.hpp"
+#include "report_format.hpp"
 
 namespace harness {
 

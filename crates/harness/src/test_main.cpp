@@ -116,7 +116,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return exit_success;
   }
 
-  Plan plan = select_tests(tests, *options);
+  Plan plan = select_tests(tests, options->selection);
   if (options->list) {
     for (const PlannedTest& planned : plan.tests) {
       out.write(planned.test->name);
@@ -145,10 +145,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                      .hostname = hostname,
                      .started = options->no_time ? std::chrono::system_clock::time_point{}
                                                  : std::chrono::system_clock::now(),
-                     .filters = options->filters,
-                     .skips = options->skips,
-                     .exact = options->exact,
-                     .partition = options->partition};
+                     .selection = &options->selection};
   const ReportStyle style{.color = use_color(options->color),
                           .show_output = options->show_output,
                           .report_time = options->report_time};

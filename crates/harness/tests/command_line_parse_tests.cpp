@@ -1,0 +1,131 @@
+// The command-line parser called in process: what each accepted command line
+// sets, and which error the first fault of a refused one gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.hpp"
+#include "fixture_run.hpp"
+
+namespace harness_tests {
+namespace {
+
+using harness::ColorMode;
+using harness::Format;
+using harness::IgnoredTests;
+using harness::Options;
+
+std::expected<Options, std::string> parse(const std::vector<std::string>& args) {
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  return harness::parse_command_line(views);
+}
+
+struct ParseCase {
+  std::vector<std::string> args;
+  Options options;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
+
+class Parses : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parses, ToTheseOptions) {
+  const auto options = parse(GetParam().args);
+  ASSERT_TRUE(options.has_value()) << options.error();
+  EXPECT_TRUE(*options == GetParam().options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Parses,
+    testing::Values(
+        ParseCase{{}, {}},
+        // A lone '-' is a filter, and after '--' so is everything.
+        ParseCase{{"a", "-", "--", "--list", "-q", "--"},
+                  {.selection = {.filters = {"a", "-", "--list", "-q", "--"}}}},
+        ParseCase{{"--exact", "--", "--timeout"}, {.selection = {.filters = {"--timeout"}, .exact = true}}},
+        // Filters and skips add up, in the order given, around the options.
+        ParseCase{{"f", "--skip", "x", "--skip=y", "g"},
+                  {.selection = {.filters = {"f", "g"}, .skips = {"x", "y"}}}},
+        // A separate value is taken as written, even when it looks like an option.
+        ParseCase{{"--skip", "--list", "--skip", ""}, {.selection = {.skips = {"--list", ""}}}},
+        ParseCase{{"--exact", "--exact"}, {.selection = {.exact = true}}},
+        ParseCase{{"--ignored", "--ignored"}, {.selection = {.ignored = IgnoredTests::Only}}},
+        ParseCase{{"--include-ignored"}, {.selection = {.ignored = IgnoredTests::Include}}},
+        ParseCase{{"--partition", "2/4"}, {.selection = {.partition = {{2, 4}}}}},
+        ParseCase{{"--partition=4294967295/4294967295", "--partition", "1/1"},
+                  {.selection = {.partition = {{1, 1}}}}},
+        ParseCase{{"--list", "-h"}, {.list = true, .help = true}},
+        ParseCase{{"--help"}, {.help = true}},
+        ParseCase{{"--test-threads", "3", "--test-threads=4294967295"}, {.test_threads = 4294967295u}},
+        // -q and --format set the same thing: the last one given counts.
+        ParseCase{{"--format", "json", "-q"}, {.format = Format::Terse}},
+        ParseCase{{"-q", "--format=junit"}, {.format = Format::Junit}},
+        ParseCase{{"--quiet", "--format", "pretty"}, {.format = Format::Pretty}},
+        ParseCase{{"--color", "never", "--color=always"}, {.color = ColorMode::Always}},
+        ParseCase{{"--color=auto"}, {.color = ColorMode::Auto}},
+        // A seed implies shuffling.
+        ParseCase{{"--shuffle-seed", "18446744073709551615"},
+                  {.shuffle = true, .shuffle_seed = 18446744073709551615u}},
+        ParseCase{{"--shuffle"}, {.shuffle = true}},
+        ParseCase{{"--isolate", "--show-output", "--report-time", "--fail-fast", "--no-time"},
+                  {.isolate = true, .show_output = true, .report_time = true, .fail_fast = true, .no_time = true}},
+        ParseCase{{"--timeout=0.5"}, {.timeout_seconds = 0.5}},
+        ParseCase{{"--timeout", "1e9"}, {.timeout_seconds = 1e9}},
+        // Only the first '=' ends the name.
+        ParseCase{{"--logfile=a=b"}, {.logfile = "a=b"}},
+        ParseCase{{"--run-one", "x", "--result-fd", "3"}, {.run_one = "x", .result_fd = 3}},
+        ParseCase{{"--result-fd=0", "--run-one="}, {.run_one = "", .result_fd = 0}}),
+    [](const testing::TestParamInfo<ParseCase>& param) { return case_name(param.index, param.param.args); });
+
+struct RefusalCase {
+  std::vector<std::string> args;
+  std::string error;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
+
+class Refuses : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refuses, WithThisError) {
+  const auto options = parse(GetParam().args);
+  ASSERT_FALSE(options.has_value());
+  EXPECT_EQ(options.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, Refuses,
+    testing::Values(
+        // Only a long option takes '=value'.
+        RefusalCase{{"-q=1"}, "unrecognized option '-q=1'"},
+        RefusalCase{{"-h=x"}, "unrecognized option '-h=x'"},
+        RefusalCase{{"--quiet=1"}, "--quiet takes no value"},
+        RefusalCase{{"--help="}, "--help takes no value"},
+        RefusalCase{{"--=x"}, "unrecognized option '--'"},
+        RefusalCase{{"---"}, "unrecognized option '---'"},
+        RefusalCase{{"--skip"}, "--skip needs a value"},
+        RefusalCase{{"--run-one"}, "--run-one needs a value"},
+        RefusalCase{{"--logfile="}, "invalid value '' for --logfile: expected a file path"},
+        RefusalCase{{"--timeout", "0"},
+                    "invalid value '0' for --timeout: expected a number of seconds greater than 0, such as 2 or 0.5"},
+        RefusalCase{{"--timeout=nan"},
+                    "invalid value 'nan' for --timeout: expected a number of seconds greater than 0, such as 2 or 0.5"},
+        RefusalCase{{"--partition", "1/"},
+                    "invalid value '1/' for --partition: expected K/N with 1 <= K <= N, such as 2/4"},
+        RefusalCase{{"--result-fd", "-1", "--run-one", "x"},
+                    "invalid value '-1' for --result-fd: expected a file descriptor"},
+        RefusalCase{{"--color", "Always"}, "invalid value 'Always' for --color: expected auto, always or never"},
+        RefusalCase{{"--run-one", "x"}, "--run-one and --result-fd go together"},
+        RefusalCase{{"--result-fd", "3"}, "--run-one and --result-fd go together"},
+        // The first fault counts: one in the arguments before those of the whole line.
+        RefusalCase{{"--ignored", "--include-ignored", "--bogus", "--format", "xml"},
+                    "unrecognized option '--bogus'"},
+        RefusalCase{{"--format", "xml", "--bogus"},
+                    "invalid value 'xml' for --format: expected pretty, terse, json or junit"},
+        RefusalCase{{"--run-one", "x", "--ignored", "--include-ignored"},
+                    "--ignored and --include-ignored cannot be used together"}),
+    [](const testing::TestParamInfo<RefusalCase>& param) { return case_name(param.index, param.param.args); });
+
+}  // namespace
+}  // namespace harness_tests

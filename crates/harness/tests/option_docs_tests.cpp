@@ -1,0 +1,107 @@
+// The options as documented: --help and the README's command-line table list
+// exactly the options the parser takes, less the internal ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.hpp"
+#include "fixture_run.hpp"
+
+namespace harness_tests {
+namespace {
+
+// What a child process of --isolate is started with; never documented.
+constexpr std::string_view internal_options[] = {"--run-one", "--result-fd"};
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::ranges::sort(names);
+  return names;
+}
+
+std::vector<std::string> documented() {
+  const std::vector<std::string_view> names = harness::documented_option_names();
+  return sorted({names.begin(), names.end()});
+}
+
+// The option names in the first column of the README's command-line table:
+// the start of each `code span` there that begins with '-', such as "--skip"
+// from `--skip PATTERN`.
+std::vector<std::string> readme_option_names() {
+  std::ifstream file(HARNESS_README);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<std::string> names;
+  bool in_section = false;
+  for (const std::string& line : lines_of(text.str())) {
+    if (line.starts_with("## ")) in_section = line == "## The test executable's command line";
+    if (!in_section || !line.starts_with("| ")) continue;
+    const std::string_view first_column = std::string_view(line).substr(2, line.find(" | ") - 2);
+    for (std::size_t open = first_column.find('`'); open != std::string_view::npos;) {
+      const std::size_t close = first_column.find('`', open + 1);
+      const std::string_view span = first_column.substr(open + 1, close - open - 1);
+      if (span.starts_with('-')) names.emplace_back(span.substr(0, span.find(' ')));
+      open = close == std::string_view::npos ? close : first_column.find('`', close + 1);
+    }
+  }
+  return names;
+}
+
+TEST(OptionDocs, ReadmeTableListsEachDocumentedOptionOnce) {
+  const std::vector<std::string> readme = sorted(readme_option_names());
+  ASSERT_FALSE(readme.empty()) << "no command-line table in " << HARNESS_README;
+  EXPECT_EQ(readme, documented()) << "the README's command-line table and the option table differ";
+}
+
+TEST(OptionDocs, InternalOptionsAreTakenButNotDocumented) {
+  const std::string help = harness::help_text("t");
+  const std::vector<std::string> names = documented();
+  for (const std::string_view option : internal_options) {
+    EXPECT_EQ(std::ranges::find(names, option), names.end()) << option;
+    EXPECT_FALSE(help.contains(option)) << option;
+  }
+  const std::vector<std::string_view> args{"--run-one", "x", "--result-fd", "3"};
+  EXPECT_TRUE(harness::parse_command_line(args).has_value());
+}
+
+// Each documented option starts one line of the help's option list, and every
+// option's text starts in the same column, which no line runs past 80.
+TEST(OptionDocs, HelpListsEachDocumentedOptionInAlignedColumns) {
+  const std::string help = harness::help_text("t");
+  std::vector<std::string> listed;
+  std::vector<std::size_t> text_columns;
+  bool in_options = false;
+  for (const std::string& line : lines_of(help)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (line == "Options:") {
+      in_options = true;
+      continue;
+    }
+    if (!in_options) continue;
+    if (line.empty()) break;
+    // An option's first line: its synopsis, a gap, its text; else a wrapped line of text.
+    const std::size_t start = line.find_first_not_of(' ');
+    const std::size_t gap = line.find("  ", start);
+    const std::size_t text = gap == std::string::npos ? start : line.find_first_not_of(' ', gap);
+    ASSERT_NE(text, std::string::npos) << line;
+    text_columns.push_back(text);
+    if (gap == std::string::npos) continue;
+    std::string_view synopsis = std::string_view(line).substr(0, text);
+    while (!synopsis.empty()) {
+      synopsis.remove_prefix(std::min(synopsis.find_first_not_of(" ,"), synopsis.size()));
+      const std::string_view word = synopsis.substr(0, synopsis.find_first_of(" ,"));
+      if (word.starts_with('-')) listed.emplace_back(word);
+      synopsis.remove_prefix(word.size());
+    }
+  }
+  EXPECT_EQ(sorted(listed), documented());
+  ASSERT_FALSE(text_columns.empty());
+  EXPECT_EQ(std::ranges::count(text_columns, text_columns.front()), std::ssize(text_columns));
+}
+
+}  // namespace
+}  // namespace harness_tests
