@@ -1,0 +1,41 @@
+// GoogleTest's test filter, as --gtest_filter and GTEST_FILTER give it:
+// POSITIVE[-NEGATIVE], each a list of glob patterns separated by ':'. A test
+// runs when its full name "SUITE.NAME" matches a positive pattern and no
+// negative one. The suite is the executable's name, so that GoogleTest's
+// clients (CMake's gtest_discover_tests, lit, gtest-parallel) can address our
+// flat test names as they address theirs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harness {
+
+// Whether `pattern` matches all of `name`. '*' matches any run of bytes, the
+// empty one included, '?' any one byte; every other byte matches itself. There
+// are no escapes, as in GoogleTest. Takes at most about
+// pattern.size() * name.size() steps: a mismatch after a '*' only ever resumes
+// from the last '*', never from earlier ones.
+//   glob_matches("Suite.*_fails", "Suite.parse_fails") == true
+//   glob_matches("a?c", "abbc") == false
+bool glob_matches(std::string_view pattern, std::string_view name) noexcept;
+
+class GtestFilter {
+ public:
+  // Reads a filter. The first '-' ends the positive patterns; the rest, any
+  // further '-' included, are the negative ones. An empty positive list before
+  // a '-' means "*". Without a '-', an empty filter is one empty pattern,
+  // which matches no test: GoogleTest runs nothing for --gtest_filter= too.
+  //   GtestFilter("-*.slow_*:*.network_*") runs all but slow and network tests
+  explicit GtestFilter(std::string_view filter);
+
+  // Whether the test whose full name is `full_name` ("SUITE.NAME") is selected.
+  bool matches(std::string_view full_name) const noexcept;
+
+ private:
+  std::vector<std::string> positive_;
+  std::vector<std::string> negative_;
+};
+
+}  // namespace harness

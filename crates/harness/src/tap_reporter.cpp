@@ -1,0 +1,163 @@
+// A TAP 14 stream (testanything.org), which TAP harnesses such as prove,
+// node-tap, tap-parser and meson's TAP protocol read. The plan comes first,
+// since a run knows how many tests it reports before any finishes; test points
+// are numbered in the order the tests finish.
+#include <utf8/utf8.hpp>
+
+#include "append.hpp"
+#include "escape.hpp"
+#include "protocol_reporters.hpp"
+
+namespace harness {
+namespace {
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+// Appends `text` for a description, a directive's reason or a bail-out
+// reason: '#' and '\' escaped with '\' as TAP 14 asks, so that no '#' in a
+// name starts a directive; and kept on one line of valid UTF-8 that cannot
+// drive a terminal: line breaks become "\n" and "\r", other control
+// characters "\u{1b}", each ill-formed UTF-8 subsequence U+FFFD. A reader
+// keeps a '\' before any other character, and a '\' of the text is always
+// doubled, so these forms cannot be mistaken for the text's own.
+void append_tap_text(std::string& out, std::string_view text) {
+  std::size_t offset = 0;
+  utf8::for_each(text, [&](utf8::Decoded unit) {
+    const char32_t c = unit.scalar;
+    if (!unit.valid) {
+      char bytes[utf8::max_encoded_length];
+      out.append(bytes, utf8::encode(utf8::replacement_character, bytes));
+    } else if (c == U'#' || c == U'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == U'\n') {
+      out += "\\n";
+    } else if (c == U'\r') {
+      out += "\\r";
+    } else if ((c < 0x20 && c != U'\t') || (c >= 0x7F && c < 0xA0)) {
+      out += "\\u{";
+      if (c >= 0x10) out += hex_digits[c >> 4];
+      out += hex_digits[c & 0xF];
+      out += '}';
+    } else {
+      out.append(text, offset, unit.length);
+    }
+    offset += unit.length;
+    return true;
+  });
+}
+
+// Appends `text` as a YAML double-quoted scalar: JSON's string form, which is
+// YAML 1.2, with the characters YAML does not allow unescaped (C1 controls,
+// U+FFFE, U+FFFF) escaped as well.
+void append_yaml_string(std::string& out, std::string_view text) {
+  std::string json;
+  append_json_string(json, text);
+  std::size_t offset = 0;
+  utf8::for_each(json, [&](utf8::Decoded unit) {
+    const char32_t c = unit.scalar;
+    if ((c >= 0x80 && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += hex_digits[(c >> shift) & 0xF];
+    } else {
+      out.append(json, offset, unit.length);
+    }
+    offset += unit.length;
+    return true;
+  });
+}
+
+class TapReporter final : public Reporter {
+ public:
+  explicit TapReporter(Output& out) : out_(out) {}
+
+  void report(const Event& event) override {
+    std::visit([this](const auto& e) { on(e); }, event);
+    out_.end_event();
+  }
+
+  bool wants_test_started() const noexcept override { return false; }
+
+ private:
+  void on(const RunStarted& e) {
+    std::string& out = out_.buffer();
+    out += "TAP version 14\n1..";
+    append_number(out, e.test_count);
+    out += '\n';
+  }
+
+  void on(const TestStarted&) {}
+
+  // A comment, which readers may show and must not count.
+  void on(const TestSlow& e) {
+    std::string& out = out_.buffer();
+    out += "# ";
+    append_tap_text(out, e.test->name);
+    out += " has been running for over ";
+    append_shortest(out, e.limit_seconds);
+    out += " s\n";
+  }
+
+  void on(const TestFinished& e) {
+    std::string& out = out_.buffer();
+    out += e.outcome == Outcome::Failed ? "not ok " : "ok ";
+    append_number(out, ++number_);
+    out += " - ";
+    append_tap_text(out, e.test->name);
+    switch (e.outcome) {
+      case Outcome::Passed: break;
+      case Outcome::Failed: break;
+      case Outcome::Ignored:
+        out += " # SKIP ";
+        append_tap_text(out, e.test->ignore_message.value_or("ignored"));
+        break;
+      case Outcome::NotRun: out += " # SKIP not run"; break;
+    }
+    out += '\n';
+    if (e.outcome == Outcome::Failed) diagnostics(*e.failure, e.output);
+  }
+
+  void diagnostics(const Failure& failure, const CapturedOutput* output) {
+    std::string& out = out_.buffer();
+    out += "  ---\n  message: ";
+    append_yaml_string(out, failure.message);
+    out += "\n  severity: fail\n  at:\n    file: ";
+    append_yaml_string(out, failure.file);
+    out += "\n    line: ";
+    append_number(out, failure.line);
+    out += '\n';
+    if (output && !output->out.empty()) {
+      out += "  stdout: ";
+      append_yaml_string(out, output->out);
+      out += '\n';
+    }
+    if (output && !output->err.empty()) {
+      out += "  stderr: ";
+      append_yaml_string(out, output->err);
+      out += '\n';
+    }
+    out += "  ...\n";
+  }
+
+  void on(const RunFinished&) { out_.flush(); }
+
+  Output& out_;
+  std::size_t number_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Reporter> make_tap_reporter(Output& out) { return std::make_unique<TapReporter>(out); }
+
+void write_tap_bail_out(Output& out, std::string_view reason) {
+  std::string& text = out.buffer();
+  text += "Bail out!";
+  if (!reason.empty()) {
+    text += ' ';
+    append_tap_text(text, reason);
+  }
+  text += '\n';
+  out.flush();
+}
+
+}  // namespace harness

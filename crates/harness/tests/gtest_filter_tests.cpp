@@ -1,0 +1,112 @@
+// GoogleTest's filter syntax: globs, ':' lists, the negative list after the
+// first '-', and the edge cases of empty parts, as GoogleTest reads them.
+#include <gtest/gtest.h>
+
+#include "gtest_filter.hpp"
+
+namespace harness_tests {
+namespace {
+
+struct GlobCase {
+  std::string_view pattern;
+  std::string_view name;
+  bool matches;
+};
+
+TEST(GlobMatches, MatchesWholeNamesByteByByte) {
+  const GlobCase cases[] = {
+      {"", "", true},
+      {"", "a", false},
+      {"*", "", true},
+      {"*", "any.thing", true},
+      {"*a", "", false},
+      {"abc", "abc", true},
+      {"abc", "ABC", false},  // case matters
+      {"abc", "abcd", false},  // the whole name, not a prefix
+      {"bcd", "abcd", false},  // nor a suffix
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},  // '?' is exactly one byte
+      {"a?c", "abbc", false},
+      {"S?a", "S.a", true},
+      {"*_fails", "parse_fails", true},
+      {"*_fails", "parse_fails_not", false},
+      {"S.*", "S.", true},
+      {"S.*", "T.a", false},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "abc", true},
+      {"a*b*c", "aXbY", false},
+      {"a*b*c", "acb", false},
+      // A first attempt that fails must let the '*' take more: "*ab" on "aab".
+      {"*ab", "aab", true},
+      {"*a?", "bab", true},
+      {"*a*b", "xaybzb", true},
+      {"**", "x", true},
+      {"*?", "", false},
+      // Bytes, not characters: é is two bytes in UTF-8.
+      {"?", "\xc3\xa9", false},
+      {"??", "\xc3\xa9", true},
+      {"*\xa9", "\xc3\xa9", true},
+  };
+  for (const GlobCase& c : cases) {
+    EXPECT_EQ(harness::glob_matches(c.pattern, c.name), c.matches) << c.pattern << " on " << c.name;
+  }
+}
+
+// A matcher that retries every split of the name between the stars takes
+// exponential time here and would never finish; one that resumes only from the
+// last '*' answers at once.
+TEST(GlobMatches, ManyStarsDoNotBacktrackExponentially) {
+  std::string name(200, 'a');
+  std::string pattern;
+  for (int i = 0; i < 100; ++i) pattern += "a*";
+  EXPECT_FALSE(harness::glob_matches(pattern + "b", name));
+  EXPECT_TRUE(harness::glob_matches(pattern + "b", name + "b"));
+  EXPECT_TRUE(harness::glob_matches("*a*a*a*a*a*a*a*a*a*a*a*a*", name));
+  EXPECT_FALSE(harness::glob_matches("*a*a*a*a*a*a*a*a*a*a*a*a*b", name));
+}
+
+struct FilterCase {
+  std::string_view filter;
+  std::string_view full_name;
+  bool selected;
+};
+
+TEST(GtestFilter, SelectsByPositiveThenNegativePatterns) {
+  const FilterCase cases[] = {
+      {"*", "suite.a", true},
+      {"suite.a", "suite.a", true},
+      {"suite.a", "suite.ab", false},
+      {"*.a", "suite.a", true},
+      {"suite.a:suite.b", "suite.b", true},
+      {"suite.a:suite.b", "suite.c", false},
+      // The negative patterns follow the first '-'.
+      {"suite.*-suite.slow_*", "suite.slow_parse", false},
+      {"suite.*-suite.slow_*", "suite.parse", true},
+      {"suite.*-suite.a:suite.b", "suite.b", false},
+      {"suite.*-suite.a:suite.b", "suite.c", true},
+      {"other.*-suite.c", "suite.c", false},  // a positive pattern must match as well
+      // An empty positive list before a '-' is "*".
+      {"-suite.a", "suite.a", false},
+      {"-suite.a", "suite.b", true},
+      {"-", "suite.a", true},
+      // Later '-' belong to the negative patterns: the negative pattern here is "*x-y".
+      {"*-*x-y", "suite.x-y", false},
+      {"*-*x-y", "suite.x", true},
+      {"suite.a-b-c", "suite.a", true},
+      // Without a '-' an empty filter, or an empty pattern, matches no name.
+      {"", "suite.a", false},
+      {":", "suite.a", false},
+      {"suite.a:", "suite.a", true},
+      {"suite.a:", "suite.b", false},
+      // An empty negative list leaves everything the positive list selects.
+      {"suite.*-", "suite.a", true},
+      {"suite.*-:", "suite.a", true},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(harness::GtestFilter(c.filter).matches(c.full_name), c.selected)
+        << "--gtest_filter=" << c.filter << " on " << c.full_name;
+  }
+}
+
+}  // namespace
+}  // namespace harness_tests

@@ -1,0 +1,97 @@
+// The TAP 14 stream: plan first, test points numbered in finish order, YAML
+// diagnostics for failures, SKIP directives, TAP's escapes for '#' and '\',
+// and a bail-out.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol_reporters.hpp"
+#include "report_capture.hpp"
+
+namespace harness_tests {
+namespace {
+
+std::unique_ptr<harness::Reporter> tap(harness::Output& out) { return harness::make_tap_reporter(out); }
+
+TEST(TapReporter, PlanThenTestPointsInFinishOrder) {
+  const harness::Failure failure{"left != right: \"a\"\n\tat é", std::string(sample_file), 42};
+  const harness::CapturedOutput output{"child says hi\n", ""};
+  const harness::RunInfo info = sample_info();
+  EXPECT_EQ(report_text(tap, sample_events(info, failure, &output)), R"(TAP version 14
+1..4
+not ok 1 - b_fails
+  ---
+  message: "left != right: \"a\"\n\tat é"
+  severity: fail
+  at:
+    file: "crates/x/tests/sample.cpp"
+    line: 42
+  stdout: "child says hi\n"
+  ...
+ok 2 - a_passes
+ok 3 - d_not_run # SKIP not run
+ok 4 - c_ignored # SKIP needs a network
+)");
+}
+
+// A '#' in a name or reason would start a directive, and a line break would
+// end the test point: both are escaped, and so is '\', which escapes them.
+TEST(TapReporter, EscapesNamesAndReasons) {
+  static constexpr harness::TestEntry hashed =
+      harness::make_entry("odd # name \\# here\nnext\r\x1b\x7f\xc2\x9b\xff\tend", sample_file, 1, nullptr);
+  static constexpr harness::TestEntry ignored_with_hash =
+      harness::make_entry("tracked_bug", sample_file, 2, nullptr, {.ignored = true, .ignore_message = "fails #12 \\o/"});
+  static constexpr harness::TestEntry ignored_without_reason =
+      harness::make_entry("plain", sample_file, 3, nullptr, {.ignored = true});
+  const harness::RunInfo info = sample_info();
+  const std::vector<harness::Event> events{
+      harness::RunStarted{3, std::nullopt, &info},
+      harness::TestSlow{&hashed, 60},
+      harness::TestFinished{&hashed, harness::Outcome::Passed, nullptr, {}},
+      harness::TestFinished{&ignored_with_hash, harness::Outcome::Ignored, nullptr, {}},
+      harness::TestFinished{&ignored_without_reason, harness::Outcome::Ignored, nullptr, {}},
+      harness::RunFinished{{.passed = 1, .ignored = 2}, {}}};
+  EXPECT_EQ(report_text(tap, events),
+            "TAP version 14\n"
+            "1..3\n"
+            "# odd \\# name \\\\\\# here\\nnext\\r\\u{1b}\\u{7f}\\u{9b}\uFFFD\tend has been running for over 60 s\n"
+            "ok 1 - odd \\# name \\\\\\# here\\nnext\\r\\u{1b}\\u{7f}\\u{9b}\uFFFD\tend\n"
+            "ok 2 - tracked_bug # SKIP fails \\#12 \\\\o/\n"
+            "ok 3 - plain # SKIP ignored\n");
+}
+
+// The YAML values are JSON strings, which YAML 1.2 reads the same; the
+// characters YAML does not allow as they are (C1 controls, U+FFFE, U+FFFF)
+// are escaped as well, and so are line separators, which YAML 1.1 breaks lines at.
+TEST(TapReporter, DiagnosticsAreQuotedOnOneLine) {
+  const std::string message = "a\x01\xc2\x85\xc2\x9f\xef\xbf\xbe\xef\xbf\xbf\xe2\x80\xa8\xff\xc2\xa0z";
+  const harness::Failure failure{message, "dir/\"odd\" file.cpp", 7};
+  const harness::RunInfo info = sample_info();
+  const std::vector<harness::Event> events{
+      harness::RunStarted{1, std::nullopt, &info},
+      harness::TestFinished{&b_fails, harness::Outcome::Failed, &failure, {}},
+      harness::RunFinished{{.failed = 1}, {}}};
+  const std::string text = report_text(tap, events);
+  const std::string quoted = R"("a\u0001\u0085\u009f\ufffe\uffff\u2028)" "\uFFFD\xc2\xa0z\"";
+  EXPECT_EQ(text, "TAP version 14\n1..1\nnot ok 1 - b_fails\n  ---\n  message: " + quoted +
+                      "\n  severity: fail\n  at:\n    file: \"dir/\\\"odd\\\" file.cpp\"\n    line: 7\n  ...\n");
+  EXPECT_EQ(nlohmann::json::parse(quoted), "a\x01\xc2\x85\xc2\x9f\xef\xbf\xbe\xef\xbf\xbf\xe2\x80\xa8\uFFFD\xc2\xa0z");
+}
+
+TEST(TapReporter, EmptyRunPlansNoTests) {
+  const harness::RunInfo info = sample_info();
+  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info},
+                                           harness::RunFinished{{}, {}}};
+  EXPECT_EQ(report_text(tap, events), "TAP version 14\n1..0\n");
+}
+
+TEST(TapReporter, BailsOutWithAnEscapedReason) {
+  const auto bail_out = [](std::string_view reason) {
+    return written_text([reason](harness::Output& out) { harness::write_tap_bail_out(out, reason); });
+  };
+  EXPECT_EQ(bail_out("cannot start test #3 in C:\\tmp\nretry"), "Bail out! cannot start test \\#3 in C:\\\\tmp\\nretry\n");
+  EXPECT_EQ(bail_out(""), "Bail out!\n");
+}
+
+}  // namespace
+}  // namespace harness_tests
