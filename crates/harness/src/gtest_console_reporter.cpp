@@ -49,11 +49,12 @@ class GtestConsoleReporter final : public Reporter {
       note += " .\n";
       paint(yellow, note);
     }
-    if (e.info && e.info->partition) {
+    if (e.info && e.info->selection && e.info->selection->partition) {
+      const auto& partition = *e.info->selection->partition;
       std::string note = "Note: This is test shard ";
-      append_number(note, e.info->partition->first);
+      append_number(note, partition.first);
       note += " of ";
-      append_number(note, e.info->partition->second);
+      append_number(note, partition.second);
       note += ".\n";
       paint(yellow, note);
     }

@@ -20,7 +20,8 @@ auto console(harness::GtestConsoleStyle style) {
 // in the order the tests finished; the lists at the end are in name order.
 TEST(GtestConsole, PrintsGoogleTestsLines) {
   harness::RunInfo info = sample_info();
-  info.partition = {{2, 3}};
+  const harness::Selection shard{.partition = {{2, 3}}};
+  info.selection = &shard;
   EXPECT_EQ(report_text(console({}), sample_events(info, failure, &child_output)),
             R"(Note: Randomizing tests' orders with a seed of 42 .
 Note: This is test shard 2 of 3.
