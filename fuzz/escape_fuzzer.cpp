@@ -1,9 +1,9 @@
 // Fuzzes the report escapers with real parsers: whatever bytes go in, the
 // JSON string literal parses (nlohmann-json) to the input's characters, each
 // ill-formed UTF-8 unit as U+FFFD, and keeps the characters a line-oriented
-// or JavaScript reader trips over out of the raw output. The XML escaper's
-// text and attribute forms, when the harness has it, parse (expat) to the
-// input's characters with U+FFFD also for those XML 1.0 cannot hold.
+// or JavaScript reader trips over out of the raw output. The XML escapes of
+// text and of attribute values parse (expat) to the input's characters with
+// U+FFFD also for those XML 1.0 cannot hold.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,7 +42,6 @@ void check_json_string(std::string_view input) {
               "parsed JSON string differs from the input with U+FFFD for ill-formed units");
 }
 
-#if DASHBOARD_FUZZ_XML_ESCAPER
 // The input as an XML reader must see it: ill-formed units and the characters
 // XML 1.0 cannot hold (C0 controls but tab, newline, carriage return; U+FFFE,
 // U+FFFF) as U+FFFD.
@@ -65,9 +64,9 @@ struct ParsedElement {
 
 void check_xml(std::string_view input) {
   std::string document = "<r a=";
-  harness::append_xml(document, input, true);
+  harness::append_xml_attribute(document, input);
   document += '>';
-  harness::append_xml(document, input, false);
+  harness::append_xml_text(document, input);
   document += "</r>";
 
   const auto parser = XML_ParserCreate("UTF-8");
@@ -96,15 +95,12 @@ void check_xml(std::string_view input) {
   fuzz::check(parsed.attribute == expected, "parsed XML attribute differs from the sanitized input");
   fuzz::check(parsed.text == expected, "parsed XML text differs from the sanitized input");
 }
-#endif
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   check_json_string(input);
-#if DASHBOARD_FUZZ_XML_ESCAPER
   check_xml(input);
-#endif
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "append.hpp"
-#include "reporters.hpp"
+#include "format_reporters.hpp"
 
 namespace harness {
 namespace {
@@ -41,14 +41,8 @@ class ConsoleReporter final : public Reporter {
 
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
-    out += "\nrunning ";
-    append_number(out, e.test_count);
-    out += e.test_count == 1 ? " test" : " tests";
-    if (e.shuffle_seed) {
-      out += " (shuffle seed ";
-      append_number(out, *e.shuffle_seed);
-      out += ')';
-    }
+    append(out, "\nrunning ", e.test_count, e.test_count == 1 ? " test" : " tests");
+    if (e.shuffle_seed) append(out, " (shuffle seed ", *e.shuffle_seed, ')');
     out += '\n';
   }
 
@@ -60,11 +54,7 @@ class ConsoleReporter final : public Reporter {
       out += '\n';
       terse_column_ = 0;
     }
-    out += "test ";
-    out += e.test->name;
-    out += " has been running for over ";
-    append_shortest(out, e.limit_seconds);
-    out += " s\n";
+    append(out, "test ", e.test->name, " has been running for over ", Shortest{e.limit_seconds}, " s\n");
   }
 
   void on(const TestFinished& e) {
@@ -89,26 +79,17 @@ class ConsoleReporter final : public Reporter {
       return;
     }
     std::string& out = out_.buffer();
-    out += "test ";
-    out += e.test->name;
-    out += " ... ";
+    append(out, "test ", e.test->name, " ... ");
     switch (e.outcome) {
       case Outcome::Passed: paint(green, "ok"); break;
       case Outcome::Failed: paint(red, "FAILED"); break;
       case Outcome::Ignored:
         paint(yellow, "ignored");
-        if (e.test->ignore_message) {
-          out += ", ";
-          out += *e.test->ignore_message;
-        }
+        if (e.test->ignore_message) append(out, ", ", *e.test->ignore_message);
         break;
       case Outcome::NotRun: break;
     }
-    if (style_.report_time && e.outcome != Outcome::Ignored) {
-      out += " <";
-      append_seconds(out, e.duration, 3);
-      out += "s>";
-    }
+    if (style_.report_time && e.outcome != Outcome::Ignored) append(out, " <", Seconds{e.duration, 3}, "s>");
     out += '\n';
   }
 
@@ -116,11 +97,7 @@ class ConsoleReporter final : public Reporter {
     const auto stream = [&](std::string_view label, const std::string& text) {
       if (text.empty()) return;
       std::string& out = out_.buffer();
-      out += "---- ";
-      out += name;
-      out += label;
-      out += " ----\n";
-      out += text;
+      append(out, "---- ", name, label, " ----\n", text);
       if (!text.ends_with('\n')) out += '\n';
     };
     stream(" stdout", output.out);
@@ -135,61 +112,32 @@ class ConsoleReporter final : public Reporter {
       out += "\nsuccesses:\n\n";
       for (const PassedTest& test : passed_) append_output(test.name, test.output);
       out += "\nsuccesses:\n";
-      for (const PassedTest& test : passed_) {
-        out += "    ";
-        out += test.name;
-        out += '\n';
-      }
+      for (const PassedTest& test : passed_) append(out, "    ", test.name, '\n');
     }
     if (!failed_.empty()) {
       // Threads finish in any order; the report does not depend on it.
       std::ranges::sort(failed_, {}, &FailedTest::name);
       out += "\nfailures:\n";
       for (const FailedTest& test : failed_) {
-        out += "\n---- ";
-        out += test.name;
-        out += " ----\n";
-        out += test.failure.file;
-        out += ':';
-        append_number(out, test.failure.line);
-        out += ": ";
-        out += test.failure.message;
-        out += '\n';
+        append(out, "\n---- ", test.name, " ----\n", test.failure.file, ':', test.failure.line, ": ",
+               test.failure.message, '\n');
         append_output(test.name, test.output);
       }
       out += "\nfailures:\n";
-      for (const FailedTest& test : failed_) {
-        out += "    ";
-        out += test.name;
-        out += '\n';
-      }
+      for (const FailedTest& test : failed_) append(out, "    ", test.name, '\n');
     }
     out += "\ntest result: ";
     if (e.counts.failed == 0) paint(green, "ok");
     else paint(red, "FAILED");
-    out += ". ";
-    append_number(out, e.counts.passed);
-    out += " passed; ";
-    append_number(out, e.counts.failed);
-    out += " failed; ";
-    append_number(out, e.counts.ignored);
-    out += " ignored; ";
-    append_number(out, e.counts.filtered_out);
-    out += " filtered out; ";
-    if (e.counts.not_run > 0) {
-      append_number(out, e.counts.not_run);
-      out += " not run; ";
-    }
-    out += "finished in ";
-    append_seconds(out, e.duration, 2);
-    out += "s\n\n";
+    append(out, ". ", e.counts.passed, " passed; ", e.counts.failed, " failed; ", e.counts.ignored, " ignored; ",
+           e.counts.filtered_out, " filtered out; ");
+    if (e.counts.not_run > 0) append(out, e.counts.not_run, " not run; ");
+    append(out, "finished in ", Seconds{e.duration, 2}, "s\n\n");
   }
 
   void paint(std::string_view colour, std::string_view text) {
-    std::string& out = out_.buffer();
-    if (style_.color) out += colour;
-    out += text;
-    if (style_.color) out += reset;
+    if (style_.color) append(out_.buffer(), colour, text, reset);
+    else out_.write(text);
   }
 
   Output& out_;
@@ -202,17 +150,8 @@ class ConsoleReporter final : public Reporter {
 
 }  // namespace
 
-std::unique_ptr<Reporter> make_json_reporter(Output& out);
-std::unique_ptr<Reporter> make_junit_reporter(Output& out);
-
-std::unique_ptr<Reporter> make_reporter(Format format, Output& out, const ReportStyle& style) {
-  switch (format) {
-    case Format::Pretty: return std::make_unique<ConsoleReporter>(out, false, style);
-    case Format::Terse: return std::make_unique<ConsoleReporter>(out, true, style);
-    case Format::Json: return make_json_reporter(out);
-    case Format::Junit: return make_junit_reporter(out);
-  }
-  return std::make_unique<ConsoleReporter>(out, false, style);
+std::unique_ptr<Reporter> make_console_reporter(Output& out, bool terse, const ReportStyle& style) {
+  return std::make_unique<ConsoleReporter>(out, terse, style);
 }
 
 }  // namespace harness

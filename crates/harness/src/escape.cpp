@@ -31,6 +31,38 @@ constexpr char short_escape(char32_t c) noexcept {
   }
 }
 
+// Both XML forms: an attribute is quoted and keeps its tab and newline as
+// references, which a reader would otherwise turn into spaces.
+void append_xml(std::string& out, std::string_view text, bool attribute) {
+  if (attribute) out += '"';
+  std::size_t offset = 0;
+  utf8::for_each(text, [&](utf8::Decoded unit) {
+    const char32_t c = unit.scalar;
+    if (!unit.valid || (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF) {
+      append_utf8(out, utf8::replacement_character);
+    } else if (c == U'&') {
+      out += "&amp;";
+    } else if (c == U'<') {
+      out += "&lt;";
+    } else if (c == U'>') {
+      out += "&gt;";
+    } else if (c == U'"') {
+      out += "&quot;";
+    } else if (c == U'\'') {
+      out += "&apos;";
+    } else if (c == U'\r' || (attribute && (c == U'\t' || c == U'\n'))) {
+      out += "&#";
+      append_number(out, c);
+      out += ';';
+    } else {
+      out.append(text, offset, unit.length);
+    }
+    offset += unit.length;
+    return true;
+  });
+  if (attribute) out += '"';
+}
+
 }  // namespace
 
 std::string quote(std::string_view text) {
@@ -86,34 +118,8 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void append_xml(std::string& out, std::string_view text, bool attribute) {
-  if (attribute) out += '"';
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
-    const char32_t c = unit.scalar;
-    if (!unit.valid || (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF) {
-      append_utf8(out, utf8::replacement_character);
-    } else if (c == U'&') {
-      out += "&amp;";
-    } else if (c == U'<') {
-      out += "&lt;";
-    } else if (c == U'>') {
-      out += "&gt;";
-    } else if (c == U'"') {
-      out += "&quot;";
-    } else if (c == U'\'') {
-      out += "&apos;";
-    } else if (c == U'\r' || (attribute && (c == U'\t' || c == U'\n'))) {
-      out += "&#";
-      append_number(out, c);
-      out += ';';
-    } else {
-      out.append(text, offset, unit.length);
-    }
-    offset += unit.length;
-    return true;
-  });
-  if (attribute) out += '"';
-}
+void append_xml_text(std::string& out, std::string_view text) { append_xml(out, text, false); }
+
+void append_xml_attribute(std::string& out, std::string_view text) { append_xml(out, text, true); }
 
 }  // namespace harness

@@ -133,7 +133,7 @@ class GtestXmlReporter final : public Reporter {
     out += ' ';
     out += name;
     out += '=';
-    append_xml(out, value, true);
+    append_xml_attribute(out, value);
   }
 
   void number(std::string_view name, std::uint64_t value) {

@@ -1,8 +1,8 @@
 // The machine-readable report: one JSON object per line, one line per event.
 
-#include "escape.hpp"
 #include "append.hpp"
-#include "reporters.hpp"
+#include "escape.hpp"
+#include "format_reporters.hpp"
 
 namespace harness {
 namespace {
@@ -39,80 +39,43 @@ class JsonReporter final : public Reporter {
  private:
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
-    out += R"({"type":"suite","event":"started","test_count":)";
-    append_number(out, e.test_count);
-    if (e.shuffle_seed) {
-      out += R"(,"shuffle_seed":)";
-      append_number(out, *e.shuffle_seed);
-    }
+    append(out, R"({"type":"suite","event":"started","test_count":)", e.test_count);
+    if (e.shuffle_seed) append(out, R"(,"shuffle_seed":)", *e.shuffle_seed);
   }
 
   void on(const TestStarted& e) {
-    std::string& out = out_.buffer();
-    out += R"({"type":"test","event":"started","name":)";
-    append_json_string(out, e.test->name);
+    append(out_.buffer(), R"({"type":"test","event":"started","name":)", JsonString{e.test->name});
   }
 
   void on(const TestSlow& e) {
-    std::string& out = out_.buffer();
-    out += R"({"type":"test","event":"slow","name":)";
-    append_json_string(out, e.test->name);
-    out += R"(,"limit":)";
-    append_shortest(out, e.limit_seconds);
+    append(out_.buffer(), R"({"type":"test","event":"slow","name":)", JsonString{e.test->name}, R"(,"limit":)",
+           Shortest{e.limit_seconds});
   }
 
   void on(const TestFinished& e) {
     std::string& out = out_.buffer();
-    out += R"({"type":"test","event":")";
-    out += event_name(e.outcome);
-    out += R"(","name":)";
-    append_json_string(out, e.test->name);
-    out += R"(,"exec_time":)";
-    append_seconds(out, e.duration, 6);
+    append(out, R"({"type":"test","event":")", event_name(e.outcome), R"(","name":)", JsonString{e.test->name},
+           R"(,"exec_time":)", Seconds{e.duration, 6});
     if (e.failure) {
-      out += R"(,"message":)";
-      append_json_string(out, e.failure->message);
-      out += R"(,"file":)";
-      append_json_string(out, e.failure->file);
-      out += R"(,"line":)";
-      append_number(out, e.failure->line);
+      append(out, R"(,"message":)", JsonString{e.failure->message}, R"(,"file":)", JsonString{e.failure->file},
+             R"(,"line":)", e.failure->line);
       if (e.failure->kind != FailureKind::Failed) {
-        out += R"(,"failure_kind":")";
-        out += kind_name(e.failure->kind);
-        out += '"';
+        append(out, R"(,"failure_kind":")", kind_name(e.failure->kind), '"');
       }
     } else if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
-      out += R"(,"message":)";
-      append_json_string(out, *e.test->ignore_message);
+      append(out, R"(,"message":)", JsonString{*e.test->ignore_message});
     }
-    if (e.output && !e.output->out.empty()) {
-      out += R"(,"stdout":)";
-      append_json_string(out, e.output->out);
-    }
-    if (e.output && !e.output->err.empty()) {
-      out += R"(,"stderr":)";
-      append_json_string(out, e.output->err);
-    }
+    if (e.output && !e.output->out.empty()) append(out, R"(,"stdout":)", JsonString{e.output->out});
+    if (e.output && !e.output->err.empty()) append(out, R"(,"stderr":)", JsonString{e.output->err});
   }
 
   void on(const RunFinished& e) {
     std::string& out = out_.buffer();
-    out += R"({"type":"suite","event":")";
-    out += e.counts.failed == 0 ? "ok" : "failed";
-    out += R"(","passed":)";
-    append_number(out, e.counts.passed);
-    out += R"(,"failed":)";
-    append_number(out, e.counts.failed);
-    out += R"(,"ignored":)";
-    append_number(out, e.counts.ignored);
-    out += R"(,"filtered_out":)";
-    append_number(out, e.counts.filtered_out);
-    if (e.counts.not_run > 0) {
-      out += R"(,"not_run":)";
-      append_number(out, e.counts.not_run);
-    }
-    out += R"(,"exec_time":)";
-    append_seconds(out, e.duration, 6);
+    append(out, R"({"type":"suite","event":")", e.counts.failed == 0 ? "ok" : "failed", R"(","passed":)",
+           e.counts.passed, R"(,"failed":)", e.counts.failed, R"(,"ignored":)", e.counts.ignored,
+           R"(,"filtered_out":)", e.counts.filtered_out);
+    if (e.counts.not_run > 0) append(out, R"(,"not_run":)", e.counts.not_run);
+    append(out, R"(,"exec_time":)", Seconds{e.duration, 6});
   }
 
   Output& out_;

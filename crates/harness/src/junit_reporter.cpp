@@ -7,7 +7,7 @@
 
 #include "append.hpp"
 #include "escape.hpp"
-#include "reporters.hpp"
+#include "format_reporters.hpp"
 
 namespace harness {
 namespace {
@@ -23,14 +23,27 @@ std::string_view failure_type(FailureKind kind) noexcept {
 
 // `time` as ISO 8601 in UTC, to the second, without a zone designator (the
 // form the common JUnit schemas accept).
-void append_timestamp(std::string& out, std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  out.append(text, length);
-}
+struct Timestamp {
+  std::chrono::system_clock::time_point time;
+  void append_to(std::string& out) const {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    out.append(text, length);
+  }
+};
+
+// ` name="value"`, the value escaped.
+struct Attribute {
+  std::string_view name;
+  std::string_view value;
+  void append_to(std::string& out) const {
+    append(out, ' ', name, '=');
+    append_xml_attribute(out, value);
+  }
+};
 
 class JunitReporter final : public Reporter {
  public:
@@ -72,56 +85,25 @@ class JunitReporter final : public Reporter {
     const std::size_t failures = e.counts.failed - errors;
     const std::size_t skipped = e.counts.ignored + e.counts.not_run;
 
+    // The same counts open <testsuites> and its one <testsuite>.
+    std::string counts;
+    append(counts, " tests=\"", cases_.size(), "\" failures=\"", failures, "\" errors=\"", errors,
+           "\" skipped=\"", skipped, "\" time=\"", Seconds{e.duration, 3}, '"');
     std::string& out = out_.buffer();
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
-    attribute("name", info_.suite);
-    counts(cases_.size(), failures, errors, skipped, e.duration);
-    out += ">\n  <testsuite";
-    attribute("name", info_.suite);
-    counts(cases_.size(), failures, errors, skipped, e.duration);
-    out += " timestamp=\"";
-    append_timestamp(out, info_.started);
-    out += '"';
-    attribute("hostname", info_.hostname);
-    out += ">\n";
+    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites", Attribute{"name", info_.suite}, counts,
+           ">\n  <testsuite", Attribute{"name", info_.suite}, counts, " timestamp=\"", Timestamp{info_.started}, '"',
+           Attribute{"hostname", info_.hostname}, ">\n");
     properties();
     for (const Case& c : cases_) test_case(c);
     out += "  </testsuite>\n</testsuites>\n";
     out_.flush();
   }
 
-  void attribute(std::string_view name, std::string_view value) {
-    std::string& out = out_.buffer();
-    out += ' ';
-    out += name;
-    out += '=';
-    append_xml(out, value, true);
-  }
-
-  void counts(std::size_t tests, std::size_t failures, std::size_t errors, std::size_t skipped, Duration time) {
-    std::string& out = out_.buffer();
-    const auto number = [&out](std::string_view name, std::uint64_t value) {
-      out += ' ';
-      out += name;
-      out += "=\"";
-      append_number(out, value);
-      out += '"';
-    };
-    number("tests", tests);
-    number("failures", failures);
-    number("errors", errors);
-    number("skipped", skipped);
-    out += " time=\"";
-    append_seconds(out, time, 3);
-    out += '"';
-  }
-
   void properties() {
-    std::string& out = out_.buffer();
     std::vector<std::pair<std::string_view, std::string>> list;
     if (seed_) {
       std::string seed;
-      append_number(seed, *seed_);
+      append(seed, *seed_);
       list.emplace_back("shuffle_seed", std::move(seed));
     }
     if (info_.selection) {
@@ -131,31 +113,23 @@ class JunitReporter final : public Reporter {
       for (const std::string& skip : selection.skips) list.emplace_back("skip", skip);
       if (selection.partition) {
         std::string partition;
-        append_number(partition, selection.partition->first);
-        partition += '/';
-        append_number(partition, selection.partition->second);
+        append(partition, selection.partition->first, '/', selection.partition->second);
         list.emplace_back("partition", std::move(partition));
       }
     }
     if (list.empty()) return;
+    std::string& out = out_.buffer();
     out += "    <properties>\n";
     for (const auto& [name, value] : list) {
-      out += "      <property";
-      attribute("name", name);
-      attribute("value", value);
-      out += "/>\n";
+      append(out, "      <property", Attribute{"name", name}, Attribute{"value", value}, "/>\n");
     }
     out += "    </properties>\n";
   }
 
   void test_case(const Case& c) {
     std::string& out = out_.buffer();
-    out += "    <testcase";
-    attribute("name", c.test->name);
-    attribute("classname", info_.suite);
-    out += " time=\"";
-    append_seconds(out, c.duration, 3);
-    out += '"';
+    append(out, "    <testcase", Attribute{"name", c.test->name}, Attribute{"classname", info_.suite}, " time=\"",
+           Seconds{c.duration, 3}, '"');
     const bool has_output = !c.output.out.empty() || !c.output.err.empty();
     if (c.outcome == Outcome::Passed && !has_output) {
       out += "/>\n";
@@ -166,40 +140,20 @@ class JunitReporter final : public Reporter {
       case Outcome::Passed: break;
       case Outcome::Failed: {
         const std::string_view element = c.failure.kind == FailureKind::Failed ? "failure" : "error";
-        out += "      <";
-        out += element;
-        attribute("message", c.failure.message);
-        attribute("type", failure_type(c.failure.kind));
-        out += '>';
-        std::string report = c.failure.file;
-        report += ':';
-        append_number(report, c.failure.line);
-        report += ": ";
-        report += c.failure.message;
-        append_xml(out, report, false);
-        out += "</";
-        out += element;
-        out += ">\n";
+        append(out, "      <", element, Attribute{"message", c.failure.message},
+               Attribute{"type", failure_type(c.failure.kind)}, '>', XmlText{c.failure.file}, ':', c.failure.line,
+               ": ", XmlText{c.failure.message}, "</", element, ">\n");
         break;
       }
       case Outcome::Ignored:
-        out += "      <skipped";
-        attribute("message", c.test->ignore_message.value_or("ignored"));
-        out += "/>\n";
+        append(out, "      <skipped", Attribute{"message", c.test->ignore_message.value_or("ignored")}, "/>\n");
         break;
       case Outcome::NotRun:
         out += "      <skipped message=\"not run\"/>\n";
         break;
     }
     const auto stream = [&out](std::string_view element, const std::string& text) {
-      if (text.empty()) return;
-      out += "      <";
-      out += element;
-      out += '>';
-      append_xml(out, text, false);
-      out += "</";
-      out += element;
-      out += ">\n";
+      if (!text.empty()) append(out, "      <", element, '>', XmlText{text}, "</", element, ">\n");
     };
     stream("system-out", c.output.out);
     stream("system-err", c.output.err);

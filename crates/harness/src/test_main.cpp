@@ -47,6 +47,35 @@ bool use_color(ColorMode mode) {
   return false;
 }
 
+// Opens the log file at `path`, created or emptied, into `log`; false, with the
+// error written, when it cannot be opened.
+bool open_log_file(const std::string& path, std::optional<Output>& log) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    std::fprintf(stderr, "error: cannot open log file '%s': %s\n", shown(path).c_str(), std::strerror(error));
+    return false;
+  }
+  log.emplace(fd, false, true);
+  return true;
+}
+
+// The chosen format on standard output; with a log file, the pretty report on
+// standard output and the chosen format, uncoloured, in the log.
+ReporterList make_reporters(const Options& options, Output& out, Output* log) {
+  const ReportStyle style{.color = use_color(options.color),
+                          .show_output = options.show_output,
+                          .report_time = options.report_time};
+  ReporterList reporters;
+  if (log) {
+    reporters.add(make_reporter(Format::Pretty, out, style));
+    reporters.add(make_reporter(options.format, *log, {.show_output = options.show_output}));
+  } else {
+    reporters.add(make_reporter(options.format, out, style));
+  }
+  return reporters;
+}
+
 std::string_view program_name(int argc, const char* const* argv) {
   if (argc < 1 || argv[0] == nullptr) return "tests";
   const std::string_view path = argv[0];
@@ -127,16 +156,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   if (options->shuffle) shuffle(plan, options->shuffle_seed.value_or(std::random_device{}()));
 
   std::optional<Output> log;
-  if (options->logfile) {
-    const int fd = ::open(options->logfile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      const int error = errno;
-      std::fprintf(stderr, "error: cannot open log file '%s': %s\n", shown(*options->logfile).c_str(),
-                   std::strerror(error));
-      return exit_usage_error;
-    }
-    log.emplace(fd, false, true);
-  }
+  if (options->logfile && !open_log_file(*options->logfile, log)) return exit_usage_error;
 
   // Only the JUnit report names the host: other runs skip the lookup.
   const bool names_host = options->format == Format::Junit && !options->no_time;
@@ -146,16 +166,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                      .started = options->no_time ? std::chrono::system_clock::time_point{}
                                                  : std::chrono::system_clock::now(),
                      .selection = &options->selection};
-  const ReportStyle style{.color = use_color(options->color),
-                          .show_output = options->show_output,
-                          .report_time = options->report_time};
-  ReporterList reporters;
-  if (log) {
-    reporters.add(make_reporter(Format::Pretty, out, style));
-    reporters.add(make_reporter(options->format, *log, {.show_output = options->show_output}));
-  } else {
-    reporters.add(make_reporter(options->format, out, style));
-  }
+  ReporterList reporters = make_reporters(*options, out, log ? &*log : nullptr);
 
   const RunSettings settings{.threads = options->test_threads.value_or(available_cpus()),
                              .fail_fast = options->fail_fast,

@@ -45,10 +45,10 @@ TEST(XmlEscape, EscapesTextAndAttributes) {
   for (const XmlCase& c : xml_cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     std::string text = "x";
-    harness::append_xml(text, c.input, false);
+    harness::append_xml_text(text, c.input);
     EXPECT_EQ(text, "x" + c.text);
     std::string attribute;
-    harness::append_xml(attribute, c.input, true);
+    harness::append_xml_attribute(attribute, c.input);
     EXPECT_EQ(attribute, c.attribute);
   }
 }
