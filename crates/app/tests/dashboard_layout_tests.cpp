@@ -45,14 +45,6 @@ HARNESS_TEST(dashboard_layout_tests_refresh_and_selection_defaults, integration)
   HARNESS_ASSERT_EQ(app::DEFAULT_SELECTION_STATE, app::SelectionState::None);
 }
 
-constexpr auto registry = harness::sorted_by_name(std::array{
-    dashboard_layout_grid_baseline_defines_three_column_shell_test,
-    dashboard_view_model_note_preview_single_line_and_truncated_test,
-    dashboard_view_model_missing_note_defaults_to_missing_label_test,
-    dashboard_layout_tests_missing_note_state_is_stable_test,
-    dashboard_layout_tests_refresh_and_selection_defaults_test,
-});
-
 }  // namespace
 
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }
