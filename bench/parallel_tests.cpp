@@ -42,12 +42,6 @@ BUSY_TEST(13)
 BUSY_TEST(14)
 BUSY_TEST(15)
 
-constexpr auto registry = harness::sorted_by_name(std::array{
-    busy_01_test, busy_02_test, busy_03_test, busy_04_test, busy_05_test,
-    busy_06_test, busy_07_test, busy_08_test, busy_09_test, busy_10_test,
-    busy_11_test, busy_12_test, busy_13_test, busy_14_test, busy_15_test,
-});
-
 }  // namespace
 
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -1,9 +1,10 @@
 # Runs dashboard_layout_tests in a scratch directory whose ui/dashboard.slint is
 # a fixture, and checks the outcome: with MESSAGE empty every test passes;
-# otherwise the layout test alone fails, with MESSAGE reported at the line of
-# dashboard_layout_tests.cpp that holds FAILING_LINE, and the exit status is 1.
-#   cmake -DEXECUTABLE=<dashboard_layout_tests> -DSOURCE=<dashboard_layout_tests.cpp>
-#         -DWORK_DIR=<scratch directory> -DFIXTURE=<kind> [-DMESSAGE=<text> -DFAILING_LINE=<text>]
+# otherwise the layout test alone fails, with MESSAGE reported as
+# "crates/app/tests/dashboard_layout_tests.cpp:FAILING_LINE: MESSAGE", and the
+# exit status is 1.
+#   cmake -DEXECUTABLE=<dashboard_layout_tests> -DWORK_DIR=<scratch directory>
+#         -DFIXTURE=<kind> [-DMESSAGE=<text> -DFAILING_LINE=<line number>]
 #         -P check_layout_fixture.cmake
 # FIXTURE is file:<path> (that file), latin1:<path> (that file after a comment
 # line saved in Latin-1), directory (a directory in place of the file) or missing.
@@ -56,18 +57,10 @@ else()
   set(expected_failed 1)
   expect_contains("test ${layout_test} ... FAILED\n")
 
-  # The reported line is wherever FAILING_LINE stands in the source today.
-  file(READ "${SOURCE}" source)
-  string(FIND "${source}" "${FAILING_LINE}" at)
-  string(FIND "${source}" "${FAILING_LINE}" last REVERSE)
-  if(at EQUAL -1 OR NOT at EQUAL last)
-    message(FATAL_ERROR "'${FAILING_LINE}' is not on exactly one line of ${SOURCE}")
+  if(NOT FAILING_LINE MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "FAILING_LINE must be a line number, not '${FAILING_LINE}'")
   endif()
-  string(SUBSTRING "${source}" 0 ${at} before)
-  string(REGEX MATCHALL "\n" newlines "${before}")
-  list(LENGTH newlines line)
-  math(EXPR line "${line} + 1")
-  expect_contains("\n---- ${layout_test} ----\n${reported_source}:${line}: ${MESSAGE}\n")
+  expect_contains("\n---- ${layout_test} ----\n${reported_source}:${FAILING_LINE}: ${MESSAGE}\n")
 endif()
 
 string(REGEX MATCHALL " \\.\\.\\. FAILED\n" failed_lines "${output}")

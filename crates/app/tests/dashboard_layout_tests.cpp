@@ -1,26 +1,18 @@
-// The dashboard test executable: the layout file's grid baseline and the view
-// model's preview and state defaults. Run it from crates/app, where the layout
-// file is ui/dashboard.slint.
+// The dashboard test executable; run it from crates/app, where the layout file is ui/dashboard.slint.
 #include <app/dashboard_view_model.hpp>
 #include <harness/harness.hpp>
 #include <utf8/utf8.hpp>
-
 #include <vector>
-
-namespace {
-
-using app::CardState;
-using app::NoteRecord;
-
 constexpr harness::TestOptions integration{.kind = harness::TestKind::Integration};
-
 HARNESS_TEST(dashboard_layout_grid_baseline_defines_three_column_shell, integration) {
   const std::string slint = harness::expect(harness::read_text_file("ui/dashboard.slint"), "dashboard.slint");
   HARNESS_ASSERT(slint.contains("for card-data"));
   HARNESS_ASSERT(slint.contains("/ 3"));
 }
 
+using app::CardState, app::NoteRecord;
 HARNESS_TEST(dashboard_view_model_note_preview_single_line_and_truncated, integration) {
+  // 138 characters (Unicode scalar values): the preview keeps 77 and appends "...".
   const std::vector<NoteRecord> notes{{"", "this note has many words and should be flattened into a single line while still preserving a readable preview for rapid dashboard scanning"}};
   const auto [preview, state] = app::note_preview(notes);
   HARNESS_ASSERT(!preview.contains('\n'));
@@ -28,31 +20,27 @@ HARNESS_TEST(dashboard_view_model_note_preview_single_line_and_truncated, integr
   HARNESS_ASSERT_EQ(state, CardState::Ready);
 }
 
+// A card without a note: the label "Missing" and the state MissingNote, a value and not an error.
 HARNESS_TEST(dashboard_view_model_missing_note_defaults_to_missing_label, integration) {
   const auto preview = app::note_preview({});
   HARNESS_ASSERT_EQ(preview.text, "Missing");
   HARNESS_ASSERT_EQ(preview.state, CardState::MissingNote);
 }
 
+// note_preview keeps no state: an empty list always gives the same preview.
 HARNESS_TEST(dashboard_layout_tests_missing_note_state_is_stable, integration) {
+  // Asked a second time, in a test of its own that may run before, after or
+  // beside the missing-label test.
   const auto preview = app::note_preview({});
   HARNESS_ASSERT_EQ(preview.text, "Missing");
   HARNESS_ASSERT_EQ(preview.state, CardState::MissingNote);
 }
 
+// The states a dashboard starts in.
 HARNESS_TEST(dashboard_layout_tests_refresh_and_selection_defaults, integration) {
   HARNESS_ASSERT_EQ(app::DEFAULT_REFRESH_STATE, app::RefreshState::Idle);
   HARNESS_ASSERT_EQ(app::DEFAULT_SELECTION_STATE, app::SelectionState::None);
 }
 
-constexpr auto registry = harness::sorted_by_name(std::array{
-    dashboard_layout_grid_baseline_defines_three_column_shell_test,
-    dashboard_view_model_note_preview_single_line_and_truncated_test,
-    dashboard_view_model_missing_note_defaults_to_missing_label_test,
-    dashboard_layout_tests_missing_note_state_is_stable_test,
-    dashboard_layout_tests_refresh_and_selection_defaults_test,
-});
-
-}  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+// Reports name the lines above, which check_layout_fixture.cmake checks: a new test goes below.
+int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -234,18 +234,6 @@ HARNESS_TEST(states_have_their_display_names_and_numbers, integration) {
   HARNESS_ASSERT_EQ(app::DEFAULT_SELECTION_STATE, SelectionState::None);
 }
 
-constexpr auto registry = harness::sorted_by_name(std::array{
-    note_preview_splits_at_every_white_space_character_test,
-    note_preview_keeps_characters_without_the_white_space_property_test,
-    note_preview_collapses_runs_of_white_space_test,
-    note_preview_of_no_text_is_missing_note_test,
-    note_preview_reads_only_the_first_record_test,
-    note_preview_ignores_the_title_test,
-    note_preview_cuts_text_longer_than_eighty_characters_test,
-    note_preview_replaces_each_maximal_ill_formed_subsequence_test,
-    states_have_their_display_names_and_numbers_test,
-});
-
 }  // namespace
 
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -18,6 +18,7 @@
 #include "isolation.hpp"
 #include "output.hpp"
 #include "plan.hpp"
+#include "registry.hpp"
 #include "reporters.hpp"
 #include "runner.hpp"
 
@@ -88,36 +89,6 @@ std::string host_name() {
   return name;
 }
 
-bool by_name(const TestEntry& a, const TestEntry& b) { return a.name < b.name; }
-
-// The registry in name order: as given when it already is (sorted_by_name, or
-// written in order), else a sorted copy in `storage`. Sorting here rather than
-// at compile time keeps registries of many thousands of tests cheap to build.
-// Pointers are sorted, not entries, as they move cheaply, by a bottom-up merge
-// sort: an unsorted registry is usually a few sorted runs put together, which
-// drives std::sort's quicksort into its slow heapsort fallback.
-std::span<const TestEntry> in_name_order(std::span<const TestEntry> tests, std::vector<TestEntry>& storage) {
-  if (std::ranges::is_sorted(tests, by_name)) return tests;
-  const std::size_t n = tests.size();
-  std::vector<const TestEntry*> order;
-  order.reserve(n);
-  for (const TestEntry& test : tests) order.push_back(&test);
-  std::vector<const TestEntry*> merged(n);
-  const auto name = [](const TestEntry* test) { return test->name; };
-  for (std::size_t width = 1; width < n; width *= 2) {
-    for (std::size_t low = 0; low < n; low += 2 * width) {
-      const auto first = order.begin() + static_cast<std::ptrdiff_t>(low);
-      const auto middle = order.begin() + static_cast<std::ptrdiff_t>(std::min(low + width, n));
-      const auto last = order.begin() + static_cast<std::ptrdiff_t>(std::min(low + 2 * width, n));
-      std::ranges::merge(first, middle, middle, last, merged.begin() + static_cast<std::ptrdiff_t>(low), {}, name, name);
-    }
-    order.swap(merged);
-  }
-  storage.reserve(n);
-  for (const TestEntry* test : order) storage.push_back(*test);
-  return storage;
-}
-
 }  // namespace
 
 int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
@@ -131,12 +102,12 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   }
 
   std::vector<TestEntry> sorted_registry;
-  const std::span<const TestEntry> tests = in_name_order(registry, sorted_registry);
-  if (const auto twin = std::ranges::adjacent_find(tests, {}, &TestEntry::name); twin != tests.end()) {
-    std::fprintf(stderr, "error: more than one test is named '%.*s'\n", static_cast<int>(twin->name.size()),
-                 twin->name.data());
+  const auto ordered = name_ordered(registry, sorted_registry);
+  if (!ordered) {
+    std::fprintf(stderr, "error: %.*s\n", static_cast<int>(ordered.error().size()), ordered.error().data());
     return exit_usage_error;
   }
+  const std::span<const TestEntry> tests = *ordered;
   if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd);
 
   Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);

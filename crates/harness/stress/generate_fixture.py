@@ -3,8 +3,9 @@
 
 Each test's name ends in its kind, which says the outcome the runner must
 report; runner_stress.py reads the expectation back from the names. The tests
-are spread over CHUNKS files so that they compile side by side, and main.cpp
-joins the chunks' tables into one registry in name order.
+are spread over CHUNKS files so that they compile side by side; each file only
+defines its tests, and main.cpp hands the registry the linker gathers to the
+harness.
     generate_fixture.py COUNT CHUNKS OUTPUT_DIRECTORY
 """
 import pathlib
@@ -39,29 +40,15 @@ def main() -> None:
     for chunk in range(chunks):
         indices = range(chunk * per_chunk, min(count, (chunk + 1) * per_chunk))
         lines = [HEADER + "#include <harness/harness.hpp>", "#include <stdexcept>", "#include <string>",
-                 "#include <vector>", "namespace {"]
-        names = []
+                 "namespace {"]
         for i in indices:
             kind, options, body = KINDS[i % len(KINDS)]
-            names.append(f"stress_{i:05d}_{kind}")
-            lines.append(f"HARNESS_TEST({names[-1]}{options}) {{ {body} }}")
-        lines.append(f"constexpr std::array<harness::TestEntry, {len(names)}> chunk{{{{")
-        lines.extend(f"    {name}_test," for name in names)
-        lines.append("}};")
+            lines.append(f"HARNESS_TEST(stress_{i:05d}_{kind}{options}) {{ {body} }}")
         lines.append("}  // namespace")
-        lines.append(f"void append_chunk_{chunk}(std::vector<harness::TestEntry>& registry) {{")
-        lines.append("  registry.insert(registry.end(), chunk.begin(), chunk.end());")
-        lines.append("}")
         write_if_changed(directory / f"chunk_{chunk}.cpp", "\n".join(lines) + "\n")
 
-    main_lines = [HEADER + "#include <harness/harness.hpp>", "#include <vector>"]
-    main_lines += [f"void append_chunk_{chunk}(std::vector<harness::TestEntry>&);" for chunk in range(chunks)]
-    main_lines.append("int main(int argc, char** argv) {")
-    main_lines.append("  std::vector<harness::TestEntry> registry;")
-    main_lines += [f"  append_chunk_{chunk}(registry);" for chunk in range(chunks)]
-    main_lines.append("  return harness::test_main(registry, argc, argv);")
-    main_lines.append("}")
-    write_if_changed(directory / "main.cpp", "\n".join(main_lines) + "\n")
+    write_if_changed(directory / "main.cpp", HEADER + "#include <harness/harness.hpp>\n"
+                     "int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }\n")
 
 
 if __name__ == "__main__":

@@ -38,11 +38,6 @@ HARNESS_TEST(prints_and_fails) {
 
 HARNESS_TEST(unicode_名前) { HARNESS_ASSERT_EQ(std::string("é"), std::string("\xC3\xA9")); }
 
-constexpr auto registry = harness::sorted_by_name(std::array{
-    adds_up_test, compares_markup_test, throws_runtime_error_test, fails_as_expected_test,
-    fails_unexpectedly_well_test, waits_for_fixture_test, ignored_silently_test, prints_and_passes_test,
-    prints_and_fails_test, unicode_名前_test});
-
 }  // namespace
 
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -66,11 +66,6 @@ HARNESS_TEST(passes) {}
 
 HARNESS_TEST(ignored_one, {.ignored = true, .ignore_message = "not <today> & \"never\""}) {}
 
-constexpr auto registry = harness::sorted_by_name(std::array{
-    crash_segfault_test, crash_abort_test, crash_terminate_test, crash_exit_test, crash_exit_zero_test,
-    hang_test, prints_and_passes_test, prints_and_fails_test, hostile_bytes_test, passes_test,
-    ignored_one_test});
-
 }  // namespace
 
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -1,5 +1,6 @@
-// A test executable whose registry lists its tests out of name order; built
-// a second time with REGISTRY_TWIN, the registry names one test twice.
+// A test executable whose tests are defined out of name order. Built with
+// registry_twin.cpp it names one test twice; with registry_second_file.cpp it
+// has a test that only that second file names.
 #include <harness/harness.hpp>
 
 namespace {
@@ -8,15 +9,6 @@ HARNESS_TEST(gamma) {}
 HARNESS_TEST(alpha) {}
 HARNESS_TEST(beta) {}
 
-constexpr std::array registry{
-    gamma_test,
-    alpha_test,
-    beta_test,
-#ifdef REGISTRY_TWIN
-    alpha_test,
-#endif
-};
-
 }  // namespace
 
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -221,16 +221,6 @@ static_assert(utf8::decode("\xC3\xA9").scalar == U'\u00E9');
 static_assert(utf8::length("h\xC3\xA9llo") == 5);
 static_assert(utf8::first_error("a\x80") == 1);
 
-constexpr auto registry = harness::sorted_by_name(std::array{
-    every_scalar_value_round_trips_test,
-    encodes_the_boundary_scalar_values_test,
-    every_encoded_surrogate_is_ill_formed_test,
-    substitutes_maximal_subparts_test,
-    first_error_is_the_offset_of_the_first_ill_formed_unit_test,
-    length_counts_scalar_values_and_ill_formed_units_test,
-    for_each_stops_when_the_visitor_says_so_test,
-});
-
 }  // namespace
 
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -1,12 +1,12 @@
-// A registered test and the macro that defines one. The registry is an
-// ordinary array of TestEntry values handed to test_main; nothing registers
-// itself behind the program's back.
+// A registered test, the macro that defines one and the registry that gathers
+// them. HARNESS_TEST places its constant entry in the section harness_tests,
+// which the linker lays out as one array per executable: a test that is
+// defined is registered, with no list to keep and no start-up code.
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace harness {
@@ -55,6 +55,7 @@ struct TestOptions {
 // The column at which HARNESS_TEST places a test's name when the macro starts its line.
 inline constexpr std::uint32_t name_column = sizeof("HARNESS_TEST(");
 
+// The start column is the name's true column in our source: each HARNESS_TEST starts its line.
 constexpr TestEntry make_entry(std::string_view name, std::string_view file, std::uint32_t line,
                                TestBody body, const TestOptions& options = {}) {
   const auto end_column = name_column + static_cast<std::uint32_t>(name.size());
@@ -67,33 +68,44 @@ constexpr TestEntry make_entry(std::string_view name, std::string_view file, std
           .body = body};
 }
 
+// Makes the definition it starts, a TestEntry or an array of them, part of the
+// registry. `used` and `retain` keep an entry nothing refers to through the
+// compiler and the linker's garbage collection. alignas pins the alignment to
+// the type's own: g++ aligns objects of 32 bytes or more to 32, which would
+// leave gaps between entries. AddressSanitizer puts no redzones around
+// globals in a section named like a C identifier, in g++ and in clang.
+// For a test whose name is no identifier:
+//   HARNESS_REGISTERED constexpr harness::TestEntry odd = harness::make_entry("a;b", __FILE__, __LINE__, &body);
+#define HARNESS_REGISTERED [[gnu::used, gnu::retain, gnu::section("harness_tests")]] alignas(::harness::TestEntry)
+
 namespace detail {
-// Not constexpr, so that reaching it in constant evaluation is a compile error.
-inline void duplicate_test_name() {}
+// The section's bounds, which the linker defines in every executable that has
+// the section. Weak, so that an executable without tests links (both are then
+// null); hidden, so that each executable or shared library sees its own.
+extern "C" {
+[[gnu::weak, gnu::visibility("hidden")]] extern const TestEntry __start_harness_tests[];
+[[gnu::weak, gnu::visibility("hidden")]] extern const TestEntry __stop_harness_tests[];
+}
+
+// The entries from start to stop. Ends the process if the bytes between them
+// are no whole number of entries: something padded the section.
+std::span<const TestEntry> entries_between(const TestEntry* start, const TestEntry* stop);
 }  // namespace detail
 
-// The entries in byte order of their names. Two tests of the same name do not compile.
-// test_main orders any registry by name itself; this adds the compile-time check
-// for hand-written registries. Sorting in constant evaluation grows as N log N
-// and meets the compilers' evaluation limits at a few thousand entries, so a
-// generated registry of that size is better handed to test_main as it is.
-template <std::size_t N>
-constexpr std::array<TestEntry, N> sorted_by_name(std::array<TestEntry, N> entries) {
-  std::ranges::sort(entries, {}, &TestEntry::name);
-  if (std::ranges::adjacent_find(entries, {}, &TestEntry::name) != entries.end()) {
-    detail::duplicate_test_name();
-  }
-  return entries;
+// Every test defined in the calling executable, in link order. Inline, so
+// that the bounds it reads are those of the executable that calls it.
+inline std::span<const TestEntry> registered_tests() {
+  return detail::entries_between(detail::__start_harness_tests, detail::__stop_harness_tests);
 }
 
 }  // namespace harness
 
-// Defines the test function `name` and its registry entry `name##_test`, which
-// the registry table lists. An optional second argument is a TestOptions:
+// Defines the test function `name` and registers it as `name##_test`. An
+// optional second argument is a TestOptions:
 //   HARNESS_TEST(parses_empty_input) { ... }
 //   HARNESS_TEST(rejects_garbage, {.expected_failure = {true, "garbage"}}) { ... }
 #define HARNESS_TEST(name, ...)                                                          \
   static void name();                                                                    \
-  static constexpr ::harness::TestEntry name##_test =                                    \
+  HARNESS_REGISTERED static constexpr ::harness::TestEntry name##_test =                 \
       ::harness::make_entry(#name, __FILE__, __LINE__, &name __VA_OPT__(, ) __VA_ARGS__); \
   static void name()
