@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cxxabi.h>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <typeinfo>
 #include <vector>
 
 #include "harness/assert.hpp"
@@ -20,13 +18,6 @@ namespace harness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string type_name(const std::type_info& type) {
-  int status = 0;
-  const std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && demangled ? demangled.get() : type.name();
-}
 
 Failure at_test(const TestEntry& test, std::string message) {
   return {std::move(message), std::string(test.source.file), test.source.start_line};
@@ -40,11 +31,8 @@ std::optional<Failure> call_body(const TestEntry& test) {
     return std::nullopt;
   } catch (const AssertionFailure& failure) {
     return Failure{failure.message(), std::string(failure.file()), failure.line()};
-  } catch (const std::exception& error) {
-    return at_test(test, "test threw " + type_name(typeid(error)) + ": " + error.what());
   } catch (...) {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    return at_test(test, "test threw " + (type ? type_name(*type) : std::string("an unknown exception")));
+    return at_test(test, "test threw " + detail::describe_current_exception());
   }
 }
 
