@@ -133,20 +133,28 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
 }  // namespace detail
 }  // namespace harness
 
-#define HARNESS_DETAIL_COMPARE(op, symbol, left, right)                                   \
-  HARNESS_DETAIL_CHECK(::harness::detail::compare<::harness::detail::Comparison::op>(     \
-      (left), (right), "left " #symbol " right", #left " " #symbol " " #right))
+// The public macros stringize their arguments themselves, since one level down
+// they would already be macro-expanded, and pass them on parenthesised, so
+// that an argument expanding to a braced list with commas stays one argument.
+#define HARNESS_DETAIL_COMPARE(op, check, expression, left, right) \
+  HARNESS_DETAIL_CHECK(::harness::detail::compare<::harness::detail::Comparison::op>(left, right, check, expression))
 
 // Fail unless `left OP right`, with the report
 //   assertion `left OP right` failed: <left as written> OP <right as written>
 //     left: <debug form of left>
 //    right: <debug form of right>
-#define HARNESS_ASSERT_EQ(left, right) HARNESS_DETAIL_COMPARE(Equal, ==, left, right)
-#define HARNESS_ASSERT_NE(left, right) HARNESS_DETAIL_COMPARE(NotEqual, !=, left, right)
-#define HARNESS_ASSERT_LT(left, right) HARNESS_DETAIL_COMPARE(Less, <, left, right)
-#define HARNESS_ASSERT_LE(left, right) HARNESS_DETAIL_COMPARE(LessEqual, <=, left, right)
-#define HARNESS_ASSERT_GT(left, right) HARNESS_DETAIL_COMPARE(Greater, >, left, right)
-#define HARNESS_ASSERT_GE(left, right) HARNESS_DETAIL_COMPARE(GreaterEqual, >=, left, right)
+#define HARNESS_ASSERT_EQ(left, right) \
+  HARNESS_DETAIL_COMPARE(Equal, "left == right", #left " == " #right, (left), (right))
+#define HARNESS_ASSERT_NE(left, right) \
+  HARNESS_DETAIL_COMPARE(NotEqual, "left != right", #left " != " #right, (left), (right))
+#define HARNESS_ASSERT_LT(left, right) \
+  HARNESS_DETAIL_COMPARE(Less, "left < right", #left " < " #right, (left), (right))
+#define HARNESS_ASSERT_LE(left, right) \
+  HARNESS_DETAIL_COMPARE(LessEqual, "left <= right", #left " <= " #right, (left), (right))
+#define HARNESS_ASSERT_GT(left, right) \
+  HARNESS_DETAIL_COMPARE(Greater, "left > right", #left " > " #right, (left), (right))
+#define HARNESS_ASSERT_GE(left, right) \
+  HARNESS_DETAIL_COMPARE(GreaterEqual, "left >= right", #left " >= " #right, (left), (right))
 
 // Fails unless the numbers `left` and `right` are near: the tolerance is a
 // number, the largest difference allowed, or a harness::Tolerance (abs, rel).
@@ -156,21 +164,23 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
 //   assertion `left near right` failed: std::sqrt(2.0) near 1.41 within 1e-3
 //     left: 1.4142135623730951
 //    right: 1.41
-//     diff: 0.004213562373095145
+//     diff: 0.004213562373095225
 //    limit: 0.001
 #define HARNESS_ASSERT_NEAR(left, right, ...)                                           \
   HARNESS_DETAIL_CHECK(::harness::detail::check_near((left), (right), (__VA_ARGS__),    \
                                                      #left " near " #right " within " #__VA_ARGS__))
 
-#define HARNESS_DETAIL_TEXT(kind, words, text, part)                                     \
-  HARNESS_DETAIL_CHECK(::harness::detail::check_text<::harness::detail::TextCheck::kind>( \
-      (text), (part), "text " words " part", #text " " words " " #part))
+#define HARNESS_DETAIL_TEXT(kind, check, expression, text, part) \
+  HARNESS_DETAIL_CHECK(::harness::detail::check_text<::harness::detail::TextCheck::kind>(text, part, check, expression))
 
 // Fail unless `text` contains, starts with or ends with `part` (text or a
 // character), with both texts quoted and escaped:
 //   assertion `text contains part` failed: greeting contains "world"
 //     text: "hello there"
 //     part: "world"
-#define HARNESS_ASSERT_CONTAINS(text, part) HARNESS_DETAIL_TEXT(Contains, "contains", text, part)
-#define HARNESS_ASSERT_STARTS_WITH(text, part) HARNESS_DETAIL_TEXT(StartsWith, "starts with", text, part)
-#define HARNESS_ASSERT_ENDS_WITH(text, part) HARNESS_DETAIL_TEXT(EndsWith, "ends with", text, part)
+#define HARNESS_ASSERT_CONTAINS(text, part) \
+  HARNESS_DETAIL_TEXT(Contains, "text contains part", #text " contains " #part, (text), (part))
+#define HARNESS_ASSERT_STARTS_WITH(text, part) \
+  HARNESS_DETAIL_TEXT(StartsWith, "text starts with part", #text " starts with " #part, (text), (part))
+#define HARNESS_ASSERT_ENDS_WITH(text, part) \
+  HARNESS_DETAIL_TEXT(EndsWith, "text ends with part", #text " ends with " #part, (text), (part))

@@ -1,6 +1,7 @@
 // The debug form of a value, as failure reports show it: text between double
 // quotation marks with special characters escaped, an enumeration by its
-// display name, a number as written in source.
+// display name, a number as written in source, a null character pointer as
+// nullptr.
 #pragma once
 
 #include <charconv>
