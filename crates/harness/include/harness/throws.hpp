@@ -4,11 +4,10 @@
 //   assertion `expr throws Type` failed: parse("") throws std::invalid_argument
 //    threw: std::out_of_range: position 0
 //
-// A failed assertion inside the expression is never the exception a check
-// looks for: it passes through, and the test fails with that assertion's own
-// report. The one exception is a check for exactly harness::AssertionFailure
-// (it has no base class to be caught by), which is how a test checks a
-// helper that asserts:
+// A failed assertion inside the expression is never what a check looks for:
+// it passes through, and the test fails with that assertion's own report.
+// Only a check for exactly harness::AssertionFailure catches one (the class
+// has no base to be caught by); that is how a test checks a helper that asserts:
 //   HARNESS_ASSERT_THROWS_WITH(check_row(bad), harness::AssertionFailure, "row 3");
 #pragma once
 
