@@ -1,28 +1,111 @@
+// The out-of-line half of the assertions: the failure reports, the notes
+// they carry and the throw that ends the test.
 #include "harness/assert.hpp"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
 namespace harness {
+namespace {
+
+// The notes of this thread's live ScopedNotes, innermost first. Constant
+// initialised, so a thread pays nothing for it until it makes a note.
+constinit thread_local const ScopedNote* innermost_note = nullptr;
+
+constexpr std::string_view note_label = "\n  note: ";
+
+[[noreturn]] void raise(std::string message, const char* file, std::uint32_t line, std::string_view note) {
+  detail::append_notes(message);
+  if (!note.empty()) {
+    message += note_label;
+    message += note;
+  }
+  throw AssertionFailure(std::move(message), file, line);
+}
+
+std::string type_name(const std::type_info& type) {
+  int status = 0;
+  const std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && demangled ? demangled.get() : type.name();
+}
+
+}  // namespace
 
 void fail(std::string message, std::source_location where) {
-  throw AssertionFailure(std::move(message), where.file_name(), where.line());
+  raise(std::move(message), where.file_name(), where.line(), {});
 }
+
+void ScopedNote::enter() noexcept {
+  outer_ = innermost_note;
+  innermost_note = this;
+}
+
+void ScopedNote::leave() noexcept { innermost_note = outer_; }
 
 namespace detail {
 
-void fail_condition(std::string_view expression, const char* file, std::uint32_t line) {
-  std::string message = "assertion failed: ";
-  message += expression;
-  throw AssertionFailure(std::move(message), file, line);
+void append_notes(std::string& message) {
+  std::vector<const ScopedNote*> notes;
+  for (const ScopedNote* note = innermost_note; note != nullptr; note = note->outer_) notes.push_back(note);
+  for (auto note = notes.rbegin(); note != notes.rend(); ++note) {
+    if ((*note)->text_.empty()) continue;
+    message += note_label;
+    message += (*note)->text_;
+  }
 }
 
-void fail_equality(std::string_view expression, const std::string& left, const std::string& right,
-                   const char* file, std::uint32_t line) {
-  std::string message = "assertion `left == right` failed: ";
+std::string report(std::string_view check, std::string_view expression, std::initializer_list<Detail> details) {
+  std::string message = "assertion `";
+  message += check;
+  message += "` failed: ";
   message += expression;
-  message += "\n  left: ";
-  message += left;
-  message += "\n right: ";
-  message += right;
-  throw AssertionFailure(std::move(message), file, line);
+  constexpr std::size_t label_width = 6;
+  for (const Detail& detail : details) {
+    message += '\n';
+    if (detail.label.size() < label_width) message.append(label_width - detail.label.size(), ' ');
+    message += detail.label;
+    message += ": ";
+    message += detail.value;
+  }
+  return message;
+}
+
+std::string condition_failure(std::string_view expression) {
+  std::string message = "assertion failed: ";
+  message += expression;
+  return message;
+}
+
+void Raise::operator=(const NoteText& note) { raise(std::move(message_), file_, line_, note.text()); }
+
+std::string describe_current_exception() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type == nullptr) return "an unknown exception";
+  std::string text = type_name(*type);
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    text += ": ";
+    text += error.what();
+  } catch (...) {
+  }
+  return text;
+}
+
+std::string threw_nothing(std::string_view check, std::string_view expression, std::string_view part) {
+  if (part.empty()) return report(check, expression, {{"threw", "nothing"}});
+  return report(check, expression, {{"threw", "nothing"}, {"part", std::string(part)}});
+}
+
+std::string threw_other(std::string_view check, std::string_view expression, std::string_view part) {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type != nullptr && *type == typeid(AssertionFailure)) throw;
+  if (part.empty()) return report(check, expression, {{"threw", describe_current_exception()}});
+  return report(check, expression, {{"threw", describe_current_exception()}, {"part", std::string(part)}});
 }
 
 }  // namespace detail

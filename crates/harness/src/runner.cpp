@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cxxabi.h>
 #include <exception>
 #include <memory>
 #include <system_error>
-#include <typeinfo>
 
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
@@ -18,13 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string type_name(const std::type_info& type) {
-  int status = 0;
-  const std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && demangled ? demangled.get() : type.name();
-}
-
 // The body's own failure, or nothing when it returned normally.
 std::optional<Failure> call_body(const TestEntry& test) {
   if (test.body == nullptr) return failure_at(test, "test has no body");
@@ -33,11 +24,8 @@ std::optional<Failure> call_body(const TestEntry& test) {
     return std::nullopt;
   } catch (const AssertionFailure& failure) {
     return Failure{failure.message(), std::string(failure.file()), failure.line()};
-  } catch (const std::exception& error) {
-    return failure_at(test, "test threw " + type_name(typeid(error)) + ": " + error.what());
   } catch (...) {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    return failure_at(test, "test threw " + (type ? type_name(*type) : std::string("an unknown exception")));
+    return failure_at(test, "test threw " + detail::describe_current_exception());
   }
 }
 

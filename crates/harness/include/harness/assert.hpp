@@ -1,37 +1,37 @@
 // Assertions for test bodies. A failed assertion throws AssertionFailure,
 // which ends the test at once; the runner reports it with its file and line.
-// The macros only capture the expression text and the location.
+// The macros only capture the expression text and the location; the checks
+// are ordinary functions, and a failure is built and thrown out of line.
+//
+//   HARNESS_ASSERT(cond)                        assertion failed: <cond>
+//   HARNESS_ASSERT_EQ/_NE/_LT/_LE/_GT/_GE(a, b) assertion `left == right` failed: ...
+//   HARNESS_ASSERT_NEAR(a, b, tolerance)        harness/compare.hpp
+//   HARNESS_ASSERT_CONTAINS/_STARTS_WITH/_ENDS_WITH(text, part)
+//   HARNESS_ASSERT_THROWS/_THROWS_AS/_THROWS_WITH/_NO_THROW  harness/throws.hpp
+//   harness::expect(result, message), harness::fail(message)
+//
+// Any assertion macro takes a note streamed after it, evaluated only when the
+// check fails and added to the report as a last line "  note: <text>":
+//   HARNESS_ASSERT_EQ(cell, expected) << "row " << row;
+// ScopedNote and HARNESS_NOTE (harness/failure.hpp) add a note to every
+// failure raised while they live. A report without notes has no note lines.
 #pragma once
 
 #include <concepts>
-#include <cstdint>
 #include <expected>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
+#include "harness/compare.hpp"
 #include "harness/debug_format.hpp"
+#include "harness/failure.hpp"
+#include "harness/throws.hpp"
 
 namespace harness {
-
-// Deliberately not a std::exception: a test's own catch (const std::exception&)
-// must not swallow a failed assertion.
-class AssertionFailure {
- public:
-  AssertionFailure(std::string message, const char* file, std::uint32_t line)
-      : message_(std::move(message)), file_(file), line_(line) {}
-
-  const std::string& message() const noexcept { return message_; }
-  std::string_view file() const noexcept { return file_; }
-  std::uint32_t line() const noexcept { return line_; }
-
- private:
-  std::string message_;
-  const char* file_;  // static storage: a __FILE__ or source_location text
-  std::uint32_t line_;
-};
 
 // Fails the current test with `message`.
 [[noreturn]] void fail(std::string message,
@@ -71,37 +71,17 @@ T expect(std::expected<T, E> result, std::string_view message,
 
 namespace detail {
 
-[[noreturn]] void fail_condition(std::string_view expression, const char* file, std::uint32_t line);
-[[noreturn]] void fail_equality(std::string_view expression, const std::string& left,
-                                const std::string& right, const char* file, std::uint32_t line);
+// "assertion failed: <expression>"
+std::string condition_failure(std::string_view expression);
 
-template <class L, class R>
-void assert_eq(const L& left, const R& right, std::string_view expression, const char* file,
-               std::uint32_t line) {
-  // Text is compared as text, as the report shows it: two character pointers
-  // or arrays holding the same text are equal wherever the text is stored.
-  if constexpr (std::is_convertible_v<const L&, std::string_view> &&
-                std::is_convertible_v<const R&, std::string_view>) {
-    if (std::string_view(left) == std::string_view(right)) [[likely]] return;
-  } else {
-    if (left == right) [[likely]] return;
-  }
-  fail_equality(expression, debug_string(left), debug_string(right), file, line);
+inline CheckResult check_condition(bool held, std::string_view expression) {
+  if (held) [[likely]] return std::nullopt;
+  return condition_failure(expression);
 }
 
 }  // namespace detail
 }  // namespace harness
 
 // Fails with "assertion failed: <condition as written>" when the condition is false.
-#define HARNESS_ASSERT(...)                                                            \
-  do {                                                                                 \
-    if (!static_cast<bool>(__VA_ARGS__)) [[unlikely]]                                  \
-      ::harness::detail::fail_condition(#__VA_ARGS__, __FILE__, __LINE__);             \
-  } while (false)
-
-// Fails, showing both values in debug form, when `left == right` is false.
-// Each argument is evaluated exactly once.
-#define HARNESS_ASSERT_EQ(left, right)                                                      \
-  do {                                                                                      \
-    ::harness::detail::assert_eq((left), (right), #left " == " #right, __FILE__, __LINE__); \
-  } while (false)
+#define HARNESS_ASSERT(...) \
+  HARNESS_DETAIL_CHECK(::harness::detail::check_condition(static_cast<bool>(__VA_ARGS__), #__VA_ARGS__))
