@@ -52,6 +52,15 @@ class JunitReporter final : public Reporter {
   void on(const RunStarted& e) {
     seed_ = e.shuffle_seed;
     if (e.info) info_ = *e.info;
+    suite_ = info_.suite;
+    // Consumers merge reports by suite name, so each partition's suite has its
+    // own, named as Bazel names a shard's; the class name stays the executable's.
+    if (info_.selection && info_.selection->partition) {
+      suite_ += "_shard_";
+      append_number(suite_, info_.selection->partition->first);
+      suite_ += '/';
+      append_number(suite_, info_.selection->partition->second);
+    }
     cases_.reserve(e.test_count);
   }
   void on(const TestStarted&) {}
@@ -74,10 +83,10 @@ class JunitReporter final : public Reporter {
 
     std::string& out = out_.buffer();
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
-    attribute("name", info_.suite);
+    attribute("name", suite_);
     counts(cases_.size(), failures, errors, skipped, e.duration);
     out += ">\n  <testsuite";
-    attribute("name", info_.suite);
+    attribute("name", suite_);
     counts(cases_.size(), failures, errors, skipped, e.duration);
     out += " timestamp=\"";
     append_timestamp(out, info_.started);
@@ -209,6 +218,7 @@ class JunitReporter final : public Reporter {
   Output& out_;
   std::optional<std::uint64_t> seed_;
   RunInfo info_;
+  std::string suite_;  // the suite's name
   std::vector<Case> cases_;
 };
 
