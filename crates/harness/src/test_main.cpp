@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "environment.hpp"
 #include "isolation.hpp"
 #include "output.hpp"
 #include "plan.hpp"
@@ -94,7 +95,7 @@ std::span<const TestEntry> in_name_order(std::span<const TestEntry> tests, std::
 int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const std::string_view program = program_name(argc, argv);
-  const auto options = parse_command_line(args);
+  auto options = parse_command_line(args);
   if (!options) {
     std::fprintf(stderr, "error: %s\nTry '%.*s --help' for more information.\n", options.error().c_str(),
                  static_cast<int>(program.size()), program.data());
@@ -109,6 +110,10 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return exit_usage_error;
   }
   if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd);
+
+  const RunnerRequest runner = read_runner_environment(*options, std::getenv);
+  RunnerFiles runner_files(runner);
+  if (runner.error) return exit_usage_error;
 
   Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   if (options->help) {
@@ -137,9 +142,11 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     }
     log.emplace(fd, false, true);
   }
+  // The runner's JUnit report; without it the console report still tells the outcome.
+  Output* const junit_file = runner_files.junit_output();
 
   // Only the JUnit report names the host: other runs skip the lookup.
-  const bool names_host = options->format == Format::Junit && !options->no_time;
+  const bool names_host = (options->format == Format::Junit || junit_file != nullptr) && !options->no_time;
   const std::string hostname = names_host ? host_name() : "localhost";
   const RunInfo info{.suite = program,
                      .hostname = hostname,
@@ -155,6 +162,9 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     reporters.add(make_reporter(options->format, *log, {.show_output = options->show_output}));
   } else {
     reporters.add(make_reporter(options->format, out, style));
+  }
+  if (junit_file != nullptr) {
+    reporters.add(make_reporter(Format::Junit, *junit_file, {.show_output = options->show_output}));
   }
 
   const RunSettings settings{.threads = options->test_threads.value_or(available_cpus()),
