@@ -318,7 +318,7 @@ TEST(RunnerEnvironment, ShardNamingNoneRefusesTheRun) {
 // from one that ended; isolated, a crash is one failed test of a run that ends.
 struct EndCase {
   std::vector<std::string> args;
-  int exit_code;
+  int exit_code;           // -1: killed by a signal, or any failing status a sanitizer's handler gives
   bool premature;          // the premature-exit file is left behind
   std::string junit_text;  // in XML_OUTPUT_FILE; empty: no file, for Bazel to write its own
 };
@@ -331,7 +331,11 @@ TEST_P(Ends, AsThePrematureExitFileTells) {
   const RunnerRun runner("runner_end");
   const EndCase& c = GetParam();
   const ProcessResult run = run_process(ISOLATION_FIXTURE, with_fixed(c.args), runner.environment());
-  EXPECT_EQ(run.exit_code, c.exit_code);
+  if (c.exit_code == -1) {
+    EXPECT_NE(run.exit_code, 0);
+  } else {
+    EXPECT_EQ(run.exit_code, c.exit_code);
+  }
   EXPECT_EQ(exists(runner.folder / "premature"), c.premature);
   if (c.junit_text.empty()) {
     EXPECT_FALSE(exists(runner.folder / "test.xml"));
