@@ -111,7 +111,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   }
   if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd);
 
-  const RunnerRequest runner = read_runner_environment(*options, std::getenv);
+  const RunnerRequest runner = read_runner_environment(*options, process_environment);
   RunnerFiles runner_files(runner);
   if (runner.error) return exit_usage_error;
 
