@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 
+#include "environment.hpp"
 #include "harness/debug_format.hpp"
 
 namespace harness {
@@ -382,8 +383,9 @@ JUnit timestamps are UTC.
 Exit status:
   0  no selected test failed (also when no test was selected)
   1  a selected test failed
-  2  the command line was not understood
+  2  the command line, or the environment's shard, was not understood
 )";
+  text += environment_help();
   return text;
 }
 

@@ -65,6 +65,15 @@ class JunitReporter final : public Reporter {
   void on(const RunStarted& e) {
     seed_ = e.shuffle_seed;
     if (e.info) info_ = *e.info;
+    suite_ = info_.suite;
+    // Consumers merge reports by suite name, so each partition's suite has its
+    // own, named as Bazel names a shard's; the class name stays the executable's.
+    if (info_.selection && info_.selection->partition) {
+      suite_ += "_shard_";
+      append_number(suite_, info_.selection->partition->first);
+      suite_ += '/';
+      append_number(suite_, info_.selection->partition->second);
+    }
     cases_.reserve(e.test_count);
   }
   void on(const TestStarted&) {}
@@ -90,8 +99,8 @@ class JunitReporter final : public Reporter {
     append(counts, " tests=\"", cases_.size(), "\" failures=\"", failures, "\" errors=\"", errors,
            "\" skipped=\"", skipped, "\" time=\"", Seconds{e.duration, 3}, '"');
     std::string& out = out_.buffer();
-    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites", Attribute{"name", info_.suite}, counts,
-           ">\n  <testsuite", Attribute{"name", info_.suite}, counts, " timestamp=\"", Timestamp{info_.started}, '"',
+    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites", Attribute{"name", suite_}, counts,
+           ">\n  <testsuite", Attribute{"name", suite_}, counts, " timestamp=\"", Timestamp{info_.started}, '"',
            Attribute{"hostname", info_.hostname}, ">\n");
     properties();
     for (const Case& c : cases_) test_case(c);
@@ -163,6 +172,7 @@ class JunitReporter final : public Reporter {
   Output& out_;
   std::optional<std::uint64_t> seed_;
   RunInfo info_;
+  std::string suite_;  // the suite's name
   std::vector<Case> cases_;
 };
 

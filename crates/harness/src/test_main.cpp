@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "environment.hpp"
 #include "isolation.hpp"
 #include "output.hpp"
 #include "plan.hpp"
@@ -94,7 +95,7 @@ std::string host_name() {
 int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const std::string_view program = program_name(argc, argv);
-  const auto options = parse_command_line(args);
+  auto options = parse_command_line(args);
   if (!options) {
     std::fprintf(stderr, "error: %s\nTry '%.*s --help' for more information.\n", options.error().c_str(),
                  static_cast<int>(program.size()), program.data());
@@ -109,6 +110,10 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   }
   const std::span<const TestEntry> tests = *ordered;
   if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd);
+
+  const RunnerRequest runner = read_runner_environment(*options, process_environment);
+  RunnerFiles runner_files(runner);
+  if (runner.error) return exit_usage_error;
 
   Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   if (options->help) {
@@ -128,9 +133,11 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
 
   std::optional<Output> log;
   if (options->logfile && !open_log_file(*options->logfile, log)) return exit_usage_error;
+  // The runner's JUnit report; without it the console report still tells the outcome.
+  Output* const junit_file = runner_files.junit_output();
 
   // Only the JUnit report names the host: other runs skip the lookup.
-  const bool names_host = options->format == Format::Junit && !options->no_time;
+  const bool names_host = (options->format == Format::Junit || junit_file != nullptr) && !options->no_time;
   const std::string hostname = names_host ? host_name() : "localhost";
   const RunInfo info{.suite = program,
                      .hostname = hostname,
@@ -138,6 +145,9 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                                                  : std::chrono::system_clock::now(),
                      .selection = &options->selection};
   ReporterList reporters = make_reporters(*options, out, log ? &*log : nullptr);
+  if (junit_file != nullptr) {
+    reporters.add(make_reporter(Format::Junit, *junit_file, {.show_output = options->show_output}));
+  }
 
   const RunSettings settings{.threads = options->test_threads.value_or(available_cpus()),
                              .fail_fast = options->fail_fast,

@@ -10,7 +10,7 @@ namespace harness {
 // Exit statuses of test_main.
 inline constexpr int exit_success = 0;       // no selected test failed (also: none selected)
 inline constexpr int exit_test_failed = 1;   // a selected test failed
-inline constexpr int exit_usage_error = 2;   // the command line was not understood
+inline constexpr int exit_usage_error = 2;   // the command line, or the environment's shard, was not understood
 
 // Reads the command line, runs the selected tests of `registry` in name order
 // (whatever order the registry lists them in), reports on standard output and

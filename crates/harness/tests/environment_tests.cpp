@@ -1,0 +1,357 @@
+// The test protocols' environment variables: what each sets in a run, which
+// values are refused, the files a run keeps for its test runner, and whole
+// fixture runs under a runner's environment, as Bazel sets it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "environment.hpp"
+#include "fixture_process.hpp"
+
+namespace report_tests {
+namespace {
+
+using Variables = std::map<std::string, std::string>;
+
+harness::Environment lookup(const Variables& variables) {
+  return [&variables](const char* name) -> const char* {
+    const auto found = variables.find(name);
+    return found == variables.end() ? nullptr : found->second.c_str();
+  };
+}
+
+harness::Options parsed(const std::vector<std::string>& args) {
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  auto options = harness::parse_command_line(views);
+  if (!options) throw std::runtime_error(options.error());
+  return *options;
+}
+
+struct ReadCase {
+  const char* what;
+  Variables variables{};
+  std::vector<std::string> args{};
+  harness::Selection selection{};  // the options' selection afterwards
+  std::optional<std::string> logfile{};
+  std::string junit_file{};
+  std::string shard_status_file{};
+  std::vector<std::string> warnings{};
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.what; }
+
+class Reads : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reads, IntoTheOptionsAndRequest) {
+  const ReadCase& c = GetParam();
+  harness::Options options = parsed(c.args);
+  const harness::RunnerRequest request = harness::read_runner_environment(options, lookup(c.variables));
+  ASSERT_FALSE(request.error) << *request.error;
+  EXPECT_TRUE(options.selection == c.selection);
+  EXPECT_EQ(options.logfile, c.logfile);
+  EXPECT_EQ(request.junit_file, c.junit_file);
+  EXPECT_EQ(request.shard_status_file, c.shard_status_file);
+  EXPECT_EQ(request.warnings, c.warnings);
+  const auto value = [&c](const char* name) { return c.variables.contains(name) ? c.variables.at(name) : ""; };
+  EXPECT_EQ(request.premature_exit_file, value("TEST_PREMATURE_EXIT_FILE"));
+  EXPECT_EQ(request.warnings_file, value("TEST_WARNINGS_OUTPUT_FILE"));
+}
+
+const Variables bazel_shard = {
+    {"TEST_TOTAL_SHARDS", "3"},          {"TEST_SHARD_INDEX", "1"},         {"TEST_SHARD_STATUS_FILE", "/s"},
+    {"TESTBRIDGE_TEST_ONLY", "adds_up"}, {"XML_OUTPUT_FILE", "/x.xml"},     {"TEST_PREMATURE_EXIT_FILE", "/p"},
+    {"TEST_WARNINGS_OUTPUT_FILE", "/w"}, {"TEST_TMPDIR", "/t"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, Reads,
+    testing::Values(
+        ReadCase{.what = "nothing set"},
+        ReadCase{.what = "a Bazel shard",
+                 .variables = bazel_shard,
+                 .selection = {.filters = {"adds_up"}, .partition = {{2, 3}}},
+                 .junit_file = "/x.xml",
+                 .shard_status_file = "/s"},
+        ReadCase{.what = "the last shard",
+                 .variables = {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}},
+                 .selection = {.partition = {{3, 3}}}},
+        ReadCase{.what = "the largest shard",
+                 .variables = {{"TEST_TOTAL_SHARDS", "4294967295"}, {"TEST_SHARD_INDEX", "4294967294"}},
+                 .selection = {.partition = {{4294967295u, 4294967295u}}}},
+        // A status file is touched only for a shard.
+        ReadCase{.what = "a status file alone", .variables = {{"TEST_SHARD_STATUS_FILE", "/s"}}},
+        ReadCase{.what = "empty values",
+                 .variables = {{"TEST_TOTAL_SHARDS", ""},
+                               {"TEST_SHARD_INDEX", ""},
+                               {"TESTBRIDGE_TEST_ONLY", ""},
+                               {"XML_OUTPUT_FILE", ""},
+                               {"TEST_PREMATURE_EXIT_FILE", ""}}},
+        ReadCase{.what = "the filter with --exact",
+                 .variables = {{"TESTBRIDGE_TEST_ONLY", "adds_up"}},
+                 .args = {"--exact", "--skip", "x"},
+                 .selection = {.filters = {"adds_up"}, .exact = true, .skips = {"x"}}},
+        ReadCase{.what = "the command line wins",
+                 .variables = bazel_shard,
+                 .args = {"--partition", "1/2", "fails", "--logfile", "/l.xml"},
+                 .selection = {.filters = {"fails"}, .partition = {{1, 2}}},
+                 .logfile = "/l.xml",
+                 .warnings = {"TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given",
+                              "TESTBRIDGE_TEST_ONLY is ignored: a FILTER is given",
+                              "XML_OUTPUT_FILE is ignored: --logfile is given"}},
+        // Overridden, the shard variables are not checked either.
+        ReadCase{.what = "--partition over a malformed shard",
+                 .variables = {{"TEST_SHARD_INDEX", "x"}},
+                 .args = {"--partition", "2/2"},
+                 .selection = {.partition = {{2, 2}}},
+                 .warnings = {"TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given"}}));
+
+struct RefusedCase {
+  Variables variables;
+  std::string error;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << testing::PrintToString(c.variables); }
+
+class Refuses : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refuses, WithThisError) {
+  harness::Options options = parsed({});
+  Variables variables = GetParam().variables;
+  variables["TEST_SHARD_STATUS_FILE"] = "/s";
+  const harness::RunnerRequest request = harness::read_runner_environment(options, lookup(variables));
+  EXPECT_EQ(request.error, GetParam().error);
+  EXPECT_FALSE(options.selection.partition);
+  EXPECT_EQ(request.shard_status_file, "");
+}
+
+std::string bad_total(const std::string& value) {
+  return "invalid value '" + value + "' for TEST_TOTAL_SHARDS: expected a whole number from 1 to 4294967295";
+}
+std::string bad_index(const std::string& value, const std::string& last) {
+  return "invalid value '" + value + "' for TEST_SHARD_INDEX: expected a whole number from 0 to " + last +
+         ", one less than TEST_TOTAL_SHARDS";
+}
+Variables shard(std::string total, std::string index) {
+  return {{"TEST_TOTAL_SHARDS", std::move(total)}, {"TEST_SHARD_INDEX", std::move(index)}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shards, Refuses,
+    testing::Values(
+        RefusedCase{{{"TEST_SHARD_INDEX", "1"}}, "TEST_SHARD_INDEX is set, to '1', but TEST_TOTAL_SHARDS is not"},
+        RefusedCase{{{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", ""}},
+                    "TEST_TOTAL_SHARDS is set, to '3', but TEST_SHARD_INDEX is not"},
+        RefusedCase{shard("0", "0"), bad_total("0")},
+        RefusedCase{shard("x", "0"), bad_total("x")},
+        RefusedCase{shard("-1", "0"), bad_total("-1")},
+        RefusedCase{shard("+3", "0"), bad_total("+3")},
+        RefusedCase{shard(" 3", "0"), bad_total(" 3")},
+        RefusedCase{shard("3 ", "0"), bad_total("3 ")},
+        RefusedCase{shard("3.0", "0"), bad_total("3.0")},
+        RefusedCase{shard("4294967296", "0"), bad_total("4294967296")},
+        RefusedCase{shard("3\n", "0"), bad_total("3\\n")},  // shown escaped, on one line
+        RefusedCase{shard("3", "3"), bad_index("3", "2")},
+        RefusedCase{shard("3", "-1"), bad_index("-1", "2")},
+        RefusedCase{shard("3", "0x1"), bad_index("0x1", "2")},
+        RefusedCase{shard("1", "1"), bad_index("1", "0")}));
+
+TEST(TemporaryDirectory, IsTheRunnersFirst) {
+  EXPECT_EQ(harness::temporary_directory(lookup({{"TEST_TMPDIR", "/a"}, {"TMPDIR", "/b"}})), "/a");
+  EXPECT_EQ(harness::temporary_directory(lookup({{"TEST_TMPDIR", ""}, {"TMPDIR", "/b"}})), "/b");
+  EXPECT_EQ(harness::temporary_directory(lookup({{"TMPDIR", ""}})), "/tmp");
+}
+
+// A folder of its own for a test's files, removed with it.
+class Folder {
+ public:
+  explicit Folder(const std::string& name) : path_(temporary_path(name)) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directory(path_);
+  }
+  ~Folder() { std::filesystem::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+TEST(RunnerFiles, MarkTheRunWhileItLasts) {
+  const Folder folder("runner_files");
+  write_file(folder / "warnings", "earlier\n");
+  write_file(folder / "status", "");
+  ::timespec epoch[2] = {{0, 0}, {0, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "status").c_str(), epoch, 0), 0);
+  const harness::RunnerRequest request{.shard_status_file = folder / "status",
+                                       .premature_exit_file = folder / "premature",
+                                       .warnings_file = folder / "warnings",
+                                       .warnings = {"one", "two"}};
+  testing::internal::CaptureStderr();
+  {
+    const harness::RunnerFiles files(request);
+    EXPECT_TRUE(exists(folder / "premature"));
+    files.warn("three");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: one\nwarning: two\nwarning: three\n");
+  EXPECT_FALSE(exists(folder / "premature"));
+  EXPECT_EQ(read_file(folder / "warnings"), "earlier\nwarning: one\nwarning: two\nwarning: three\n");
+  struct stat status{};
+  ASSERT_EQ(::stat((folder / "status").c_str(), &status), 0);
+  EXPECT_GT(status.st_mtim.tv_sec, 0) << "the status file was not touched";
+}
+
+TEST(RunnerFiles, ReportARefusalWithoutTouchingTheStatusFile) {
+  const Folder folder("runner_refusal");
+  const harness::RunnerRequest request{.shard_status_file = folder / "status",
+                                       .premature_exit_file = folder / "premature",
+                                       .warnings_file = folder / "warnings",
+                                       .error = "bad shard"};
+  testing::internal::CaptureStderr();
+  { const harness::RunnerFiles files(request); }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: bad shard\n");
+  EXPECT_EQ(read_file(folder / "warnings"), "error: bad shard\n");
+  EXPECT_FALSE(exists(folder / "status"));
+  EXPECT_FALSE(exists(folder / "premature"));
+}
+
+TEST(RunnerFiles, WarnWhenAFileCannotBeMade) {
+  const Folder folder("runner_unwritable");
+  const std::string missing = folder / "missing";
+  const harness::RunnerRequest request{.shard_status_file = missing + "/status",
+                                       .premature_exit_file = missing + "/premature"};
+  testing::internal::CaptureStderr();
+  { const harness::RunnerFiles files(request); }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "warning: cannot create TEST_PREMATURE_EXIT_FILE '" + missing +
+                "/premature': No such file or directory\n"
+                "warning: cannot touch TEST_SHARD_STATUS_FILE '" +
+                missing + "/status': No such file or directory\n");
+}
+
+// Whole runs of the fixtures with the variables a runner sets.
+struct RunnerRun {
+  explicit RunnerRun(const std::string& name) : folder(name) {}
+  std::vector<std::string> environment(const Variables& extra = {}) const {
+    Variables variables = {{"TEST_SHARD_STATUS_FILE", folder / "status"},
+                           {"XML_OUTPUT_FILE", folder / "test.xml"},
+                           {"TEST_PREMATURE_EXIT_FILE", folder / "premature"},
+                           {"TEST_WARNINGS_OUTPUT_FILE", folder / "warnings"}};
+    for (const auto& [name, value] : extra) variables[name] = value;
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+    return entries;
+  }
+  Folder folder;
+};
+
+const std::vector<std::string> fixed = {"--no-time", "--test-threads", "1", "--color", "never"};
+
+std::vector<std::string> with_fixed(std::vector<std::string> args) {
+  args.insert(args.begin(), fixed.begin(), fixed.end());
+  return args;
+}
+
+// A shard's run is the run of the matching --partition, with its JUnit report
+// in XML_OUTPUT_FILE and the console's left as it is.
+TEST(RunnerEnvironment, ShardRunsAsItsPartitionAndWritesItsJunitReport) {
+  const RunnerRun runner("runner_shard");
+  const ProcessResult shard = run_process(
+      GOLDEN_FIXTURE, with_fixed({"--skip", "prints"}),
+      runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}}));
+  const ProcessResult pretty = run_process(GOLDEN_FIXTURE, with_fixed({"--skip", "prints", "--partition", "2/3"}));
+  const ProcessResult junit =
+      run_process(GOLDEN_FIXTURE, with_fixed({"--skip", "prints", "--partition", "2/3", "--format", "junit"}));
+  EXPECT_EQ(shard.exit_code, pretty.exit_code);
+  EXPECT_EQ(shard.out, pretty.out);
+  EXPECT_EQ(shard.err, "");
+  EXPECT_EQ(read_file(runner.folder / "test.xml"), junit.out);
+  EXPECT_FALSE(exists(runner.folder / "test.xml.partial"));
+  EXPECT_TRUE(junit.out.contains(R"(<testsuite name="golden_fixture_shard_2/3")")) << junit.out;
+  EXPECT_TRUE(exists(runner.folder / "status"));
+  EXPECT_FALSE(exists(runner.folder / "premature"));
+  EXPECT_FALSE(exists(runner.folder / "warnings"));
+}
+
+TEST(RunnerEnvironment, FilterSelectsAsAFilterArgumentDoes) {
+  const RunnerRun runner("runner_filter");
+  const ProcessResult filtered =
+      run_process(GOLDEN_FIXTURE, with_fixed({"--list"}), runner.environment({{"TESTBRIDGE_TEST_ONLY", "fails"}}));
+  EXPECT_EQ(filtered.out, run_process(GOLDEN_FIXTURE, with_fixed({"--list", "fails"})).out);
+  EXPECT_EQ(filtered.out, "fails_as_expected: test\nfails_unexpectedly_well: test\nprints_and_fails: test\n");
+}
+
+TEST(RunnerEnvironment, OverriddenShardIsWarnedOfAndNotClaimed) {
+  const RunnerRun runner("runner_overridden");
+  const ProcessResult run = run_process(GOLDEN_FIXTURE, with_fixed({"--list", "--partition", "1/2"}),
+                                        runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "0"}}));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, run_process(GOLDEN_FIXTURE, with_fixed({"--list", "--partition", "1/2"})).out);
+  const std::string warning = "warning: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given\n";
+  EXPECT_EQ(run.err, warning);
+  EXPECT_EQ(read_file(runner.folder / "warnings"), warning);
+  EXPECT_FALSE(exists(runner.folder / "status"));
+}
+
+TEST(RunnerEnvironment, ShardNamingNoneRefusesTheRun) {
+  const RunnerRun runner("runner_refused");
+  const ProcessResult run = run_process(GOLDEN_FIXTURE, with_fixed({}),
+                                        runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}}));
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+  const std::string error =
+      "error: invalid value '3' for TEST_SHARD_INDEX: expected a whole number from 0 to 2, one less than "
+      "TEST_TOTAL_SHARDS\n";
+  EXPECT_EQ(run.err, error);
+  EXPECT_EQ(read_file(runner.folder / "warnings"), error);
+  EXPECT_FALSE(exists(runner.folder / "status"));
+  EXPECT_FALSE(exists(runner.folder / "test.xml"));
+  EXPECT_FALSE(exists(runner.folder / "premature")) << "a refusal is an orderly end";
+}
+
+// The premature-exit file tells a run that died, even with a status of 0,
+// from one that ended; isolated, a crash is one failed test of a run that ends.
+struct EndCase {
+  std::vector<std::string> args;
+  int exit_code;           // -1: killed by a signal, or any failing status a sanitizer's handler gives
+  bool premature;          // the premature-exit file is left behind
+  std::string junit_text;  // in XML_OUTPUT_FILE; empty: no file, for Bazel to write its own
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
+
+class Ends : public testing::TestWithParam<EndCase> {};
+
+TEST_P(Ends, AsThePrematureExitFileTells) {
+  const RunnerRun runner("runner_end");
+  const EndCase& c = GetParam();
+  const ProcessResult run = run_process(ISOLATION_FIXTURE, with_fixed(c.args), runner.environment());
+  if (c.exit_code == -1) {
+    EXPECT_NE(run.exit_code, 0);
+  } else {
+    EXPECT_EQ(run.exit_code, c.exit_code);
+  }
+  EXPECT_EQ(exists(runner.folder / "premature"), c.premature);
+  if (c.junit_text.empty()) {
+    EXPECT_FALSE(exists(runner.folder / "test.xml"));
+  } else {
+    EXPECT_TRUE(read_file(runner.folder / "test.xml").contains(c.junit_text)) << c.junit_text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Ends,
+    testing::Values(EndCase{{"--exact", "passes"}, 0, false, R"(<testcase name="passes")"},
+                    EndCase{{"--exact", "prints_and_fails"}, 1, false, R"(<failure message=)"},
+                    EndCase{{"--exact", "crash_segfault"}, -1, true, ""},
+                    EndCase{{"--exact", "crash_exit_zero"}, 0, true, ""},
+                    EndCase{{"--exact", "crash_segfault", "--isolate"}, 1, false, R"(type="crash")"},
+                    EndCase{{"--exact", "crash_exit_zero", "--isolate"}, 1, false, R"(type="crash")"}));
+
+}  // namespace
+}  // namespace report_tests
