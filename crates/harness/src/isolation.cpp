@@ -1,5 +1,6 @@
 #include "isolation.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@ namespace harness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Where the child's result descriptor is moved before its test runs, so that a
+// test closing the descriptors it did not open (3 to 64, say) leaves it be.
+constexpr int result_fd_floor = 512;
 
 struct RunningTest {
   const TestEntry* test;
@@ -38,6 +43,20 @@ std::optional<Failure> judge(const TestEntry& test, const ChildProcess& process)
   return std::nullopt;
 }
 
+// `fd` moved as high as the descriptor limit allows, up to result_fd_floor,
+// and closed on exec, so that the test's own children do not hold it either.
+int move_high(int fd) {
+  int floor = result_fd_floor;
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    floor = static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(floor), files.rlim_cur - 1));
+  }
+  if (floor <= fd) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, floor);
+  if (moved < 0) return fd;
+  ::close(fd);
+  return moved;
+}
+
 }  // namespace
 
 int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd) {
@@ -46,6 +65,7 @@ int run_one_test(std::span<const TestEntry> tests, std::string_view name, int re
     std::fprintf(stderr, "error: no test named '%.*s'\n", static_cast<int>(name.size()), name.data());
     return 2;
   }
+  result_fd = move_high(result_fd);
   // Unbuffered, so that what a test printed before crashing is not lost with the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const std::optional<Failure> failure = run_test(*found);
