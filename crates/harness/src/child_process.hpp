@@ -1,5 +1,7 @@
 // One test run in a child process of its own: the executable started again
-// with --run-one, its output and result read from pipes this object owns.
+// with --run-one, its output and result read from pipes this object owns. The
+// child leads a process group of its own, so that it and whatever it starts
+// can be stopped together (process_groups.hpp).
 #pragma once
 
 #include <poll.h>
@@ -7,6 +9,7 @@
 
 #include <array>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,7 +25,8 @@ struct SpawnError {
   bool shortage;  // out of descriptors, processes or memory: may succeed once another child ends
 };
 
-// Move-only. A child still running when its object goes is killed and reaped.
+// Move-only. A child still running when its object goes is killed with its
+// group and reaped.
 class ChildProcess {
  public:
   // The poll() entries each child adds to the set: three pipes and its end.
@@ -38,20 +42,25 @@ class ChildProcess {
   // Appends this child's poll_entries entries to `set`.
   void watch(std::vector<pollfd>& set) const;
 
-  // Reads the pipes that `set` shows ready and reaps the child if it shows
-  // it exited. `set` begins with the entries watch() added; returns the rest.
+  // Reads the pipes that `set` shows ready and reaps the child if it exited.
+  // `set` begins with the entries watch() added; returns the rest.
   std::span<const pollfd> take_ready(std::span<const pollfd> set);
 
+  // True when the child's exit shows on no descriptor (no pidfd), so that
+  // the caller must call take_ready() every so often to learn of it.
+  bool needs_polling() const noexcept { return !pidfd_ && !exited_; }
+
   // True once the child has exited; all that it wrote has then been read.
-  // Without a pidfd the exit is waited for once every pipe has closed.
   bool ended();
 
-  // Kills the child, waits for it and reads what it wrote.
-  void kill();
+  // The child's process group: its own pid.
+  pid_t group() const noexcept { return pid_; }
 
   // How the child ended, e.g. "test process killed by SIGSEGV (Segmentation
   // fault)"; only once it has ended.
   std::string describe_end() const;
+  // Also true when the exit status is unknown (the child was reaped by
+  // another): what it wrote is then all there is to judge by.
   bool exited_cleanly() const noexcept;
 
   // What the child wrote on its result descriptor.
@@ -78,10 +87,10 @@ class ChildProcess {
   void reap(bool blocking);
   void kill_if_running() noexcept;
 
-  pid_t pid_ = -1;    // -1 once moved from
-  UniqueFd pidfd_;    // readable once the child has exited; none if unavailable
+  pid_t pid_ = -1;  // -1 once moved from
+  UniqueFd pidfd_;  // readable once the child has exited; none if unavailable
   bool exited_ = false;
-  int status_ = 0;    // from waitpid(), once exited_
+  std::optional<int> status_;  // from waitpid(), once exited_; none if it was not to be had
   Stream out_;
   Stream err_;
   Stream result_;

@@ -1,17 +1,20 @@
 #include "isolation.hpp"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
 #include "append.hpp"
 #include "child_process.hpp"
 #include "output.hpp"
+#include "process_groups.hpp"
 #include "result_record.hpp"
 #include "run_recorder.hpp"
 
@@ -20,14 +23,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often the exit of a child without a pidfd is looked for.
+constexpr auto exit_poll_interval = std::chrono::milliseconds(20);
+
 // Where the child's result descriptor is moved before its test runs, so that a
 // test closing the descriptors it did not open (3 to 64, say) leaves it be.
 constexpr int result_fd_floor = 512;
+
+enum class Stop : std::uint8_t {
+  None,
+  TimedOut,  // past the time limit
+};
 
 struct RunningTest {
   const TestEntry* test;
   Clock::time_point start;
   ChildProcess process;
+  Stop stop = Stop::None;
 };
 
 // The test's result from what its child wrote and how the child ended.
@@ -57,9 +69,21 @@ int move_high(int fd) {
   return moved;
 }
 
+int milliseconds_until(Clock::duration wait) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 0, 1000 * 1000));
+}
+
 }  // namespace
 
-int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd) {
+int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd, int parent_pid) {
+  if (parent_pid != 0) {
+    // The signal comes when the thread that started this process ends: the
+    // harness's main thread, which waits for its children to the end. A
+    // parent gone before the call is seen only by asking.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent_pid) return 1;  // no one is left to report to
+  }
   const auto found = std::ranges::find(tests, name, &TestEntry::name);
   if (found == tests.end()) {
     std::fprintf(stderr, "error: no test named '%.*s'\n", static_cast<int>(name.size()), name.data());
@@ -89,18 +113,14 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
   const bool has_limit = settings.timeout_seconds.has_value();
   const Clock::duration limit = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(settings.timeout_seconds.value_or(0)));
+  ProcessGroups groups;
 
   std::vector<RunningTest> running;
   running.reserve(max_children);
   std::vector<pollfd> polled;
   std::size_t next = 0;
 
-  const auto finish = [&](RunningTest& child, const std::optional<Failure>& failure) {
-    const CapturedOutput output = child.process.take_output();
-    recorder.finished(*child.test, failure, Clock::now() - child.start, &output);
-  };
-
-  while (next < plan.tests.size() || !running.empty()) {
+  const auto start_more = [&] {
     while (running.size() < max_children && next < plan.tests.size()) {
       const PlannedTest& planned = plan.tests[next++];
       if (!planned.run) {
@@ -115,7 +135,7 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
       auto process = ChildProcess::start(planned.test->name, argv0);
       if (!process && process.error().shortage && !running.empty()) {
         --next;  // a running child's end frees what this test needs: start it then
-        break;
+        return;
       }
       recorder.started(*planned.test);
       if (!process) {
@@ -126,42 +146,62 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
       }
       running.push_back({planned.test, start, std::move(*process)});
     }
-    if (running.empty()) continue;
+  };
+
+  const auto failure_of = [&](const RunningTest& child) -> std::optional<Failure> {
+    switch (child.stop) {
+      case Stop::None: return judge(*child.test, child.process);
+      case Stop::TimedOut: {
+        std::string message = "test timed out after ";
+        append_shortest(message, *settings.timeout_seconds);
+        message += " s";
+        return failure_at(*child.test, std::move(message), FailureKind::TimedOut);
+      }
+    }
+    return judge(*child.test, child.process);
+  };
+
+  for (;;) {
+    start_more();
+    if (running.empty()) break;
 
     polled.clear();
     for (const RunningTest& child : running) child.process.watch(polled);
-    int wait_ms = -1;
-    if (has_limit) {
-      const auto now = Clock::now();
-      Clock::duration soonest = Clock::duration::max();
-      for (const RunningTest& child : running) soonest = std::min(soonest, child.start + limit - now);
-      wait_ms = static_cast<int>(std::clamp<std::int64_t>(
-          std::chrono::ceil<std::chrono::milliseconds>(soonest).count(), 0, 1000 * 1000));
+    const auto before = Clock::now();
+    std::optional<Clock::time_point> wake = groups.next_due();
+    const auto wake_by = [&wake](Clock::time_point time) { wake = wake ? std::min(*wake, time) : time; };
+    for (const RunningTest& child : running) {
+      if (has_limit && child.stop == Stop::None) wake_by(child.start + limit);
+      if (child.process.needs_polling()) wake_by(before + exit_poll_interval);
     }
+    const int wait_ms = wake ? milliseconds_until(*wake - before) : -1;
     if (::poll(polled.data(), polled.size(), wait_ms) < 0 && errno != EINTR) {
       // Not expected; wait a little rather than spin.
       ::poll(nullptr, 0, 10);
     }
 
     const auto now = Clock::now();
+    groups.kill_due(now);
     std::span<const pollfd> ready = polled;
     for (auto child = running.begin(); child != running.end();) {
       ready = child->process.take_ready(ready);
       if (child->process.ended()) {
-        finish(*child, judge(*child->test, child->process));
-      } else if (has_limit && now - child->start >= limit) {
-        child->process.kill();
-        std::string message = "test timed out after ";
-        append_shortest(message, *settings.timeout_seconds);
-        message += " s";
-        finish(*child, failure_at(*child->test, std::move(message), FailureKind::TimedOut));
-      } else {
-        ++child;
+        const CapturedOutput output = child->process.take_output();
+        recorder.finished(*child->test, failure_of(*child), now - child->start, &output);
+        // What the test left running in its group goes with it.
+        groups.stop(child->process.group(), now);
+        child = running.erase(child);
         continue;
       }
-      child = running.erase(child);
+      if (has_limit && child->stop == Stop::None && now - child->start >= limit) {
+        child->stop = Stop::TimedOut;
+        groups.stop(child->process.group(), now);
+      }
+      ++child;
     }
   }
+
+  groups.finish();
   return recorder.finish(Clock::now() - run_start);
 }
 

@@ -108,7 +108,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                  twin->name.data());
     return exit_usage_error;
   }
-  if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd);
+  if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd, options->parent_pid);
 
   Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   if (options->help) {

@@ -1,12 +1,69 @@
-// A test executable whose tests misuse their own process: they close
-// descriptors they did not open. isolation_hazards_tests runs it with --isolate.
+// A test executable whose tests misuse their own process: they leave a process
+// running, ignore SIGTERM and close descriptors they did not open.
+// isolation_hazards_tests runs it with --isolate.
+//
+// A test that starts a process appends "HARNESS_PID CHILD_PID STARTED_PID\n"
+// to the file HAZARDS_PID_FILE names, if set, so that the driver can check
+// that none is left and knows whom to signal. With HAZARDS_IGNORE_SIGCHLD set
+// the executable starts itself again with SIGCHLD ignored, as a parent that
+// ignores it leaves its children.
 #include <harness/harness.hpp>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
-#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
+
+// Appends this test's line to HAZARDS_PID_FILE.
+void record(pid_t started) {
+  const char* path = std::getenv("HAZARDS_PID_FILE");
+  if (path == nullptr) return;
+  const std::string line =
+      std::to_string(::getppid()) + ' ' + std::to_string(::getpid()) + ' ' + std::to_string(started) + '\n';
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  HARNESS_ASSERT(fd >= 0);
+  HARNESS_ASSERT(::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()));
+  ::close(fd);
+}
+
+// Starts `sleep 120`, which inherits this process's standard output and error
+// (and so holds the capture pipes open), its signal dispositions and its group.
+void start_sleeper() {
+  char sleep[] = "sleep";
+  char seconds[] = "120";
+  char* argv[] = {sleep, seconds, nullptr};
+  pid_t pid = -1;
+  HARNESS_ASSERT(::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0);
+  record(pid);
+}
+
+[[noreturn]] void hang() {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+HARNESS_TEST(leaves_background_process) { start_sleeper(); }
+
+HARNESS_TEST(hangs_with_background_process) {
+  start_sleeper();
+  hang();
+}
+
+HARNESS_TEST(hangs_ignoring_sigterm) {
+  ::signal(SIGTERM, SIG_IGN);
+  start_sleeper();  // which ignores it too
+  hang();
+}
 
 HARNESS_TEST(closes_descriptors_then_fails) {
   for (int fd = 3; fd <= 64; ++fd) ::close(fd);
@@ -16,8 +73,19 @@ HARNESS_TEST(closes_descriptors_then_fails) {
 
 HARNESS_TEST(passes) {}
 
-constexpr auto registry = harness::sorted_by_name(std::array{closes_descriptors_then_fails_test, passes_test});
+constexpr auto registry = harness::sorted_by_name(
+    std::array{leaves_background_process_test, hangs_with_background_process_test, hangs_ignoring_sigterm_test,
+               closes_descriptors_then_fails_test, passes_test});
 
 }  // namespace
 
-int main(int argc, char** argv) { return harness::test_main(registry, argc, argv); }
+int main(int argc, char** argv) {
+  if (std::getenv("HAZARDS_IGNORE_SIGCHLD") != nullptr) {
+    ::unsetenv("HAZARDS_IGNORE_SIGCHLD");
+    ::signal(SIGCHLD, SIG_IGN);
+    ::execv("/proc/self/exe", argv);
+    std::perror("execv");
+    return 2;
+  }
+  return harness::test_main(registry, argc, argv);
+}

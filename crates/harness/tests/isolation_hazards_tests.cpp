@@ -1,6 +1,7 @@
 // --isolate against tests that misuse their own process
-// (isolation_hazards_fixture): closing the descriptors it did not open may not
-// cost a test its result.
+// (isolation_hazards_fixture): nothing they start may outlive the run, and
+// neither closed descriptors, an ignored SIGCHLD nor a missing pidfd may cost
+// a test its result.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,8 @@ namespace report_tests {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr const char* no_pidfd = "HARNESS_TEST_ISOLATE_WITHOUT_PIDFD=1";
 
 // One line of HAZARDS_PID_FILE: a process a test started, and who started it.
 struct Started {
@@ -112,10 +115,58 @@ TEST_P(Hazard, IsReportedAsWhatTheTestDidAndLeavesNoProcess) {
 INSTANTIATE_TEST_SUITE_P(
     Isolation, Hazard,
     testing::Values(
+        // A process left behind holding the capture pipes neither delays the
+        // result nor outlives the run.
+        HazardCase{"left_process", "leaves_background_process", {}, {}, "ok", "", "", true},
+        HazardCase{"left_process_without_pidfd", "leaves_background_process", {}, {no_pidfd}, "ok", "", "", true},
+        // A timeout stops the test's whole group, by SIGKILL what ignores SIGTERM.
+        HazardCase{"timeout", "hangs_with_background_process", {"--timeout", "0.5"}, {}, "failed", "timed_out",
+                   "test timed out after 0.5 s", true},
+        HazardCase{"timeout_sigterm_ignored", "hangs_ignoring_sigterm", {"--timeout", "0.5"}, {}, "failed",
+                   "timed_out", "test timed out after 0.5 s", true},
+        HazardCase{"timeout_without_pidfd", "hangs_ignoring_sigterm", {"--timeout", "0.5"}, {no_pidfd}, "failed",
+                   "timed_out", "test timed out after 0.5 s", true},
         // The result channel is not among the descriptors a test may close.
         HazardCase{"closed_descriptors", "closes_descriptors_then_fails", {}, {}, "failed", "",
-                   "assertion failed: after_closing_descriptors", false}),
+                   "assertion failed: after_closing_descriptors", false},
+        // Started with SIGCHLD ignored, the harness still learns how each child ended.
+        HazardCase{"sigchld_ignored", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1"}, "ok", "", "", false},
+        HazardCase{"sigchld_ignored_fails", "closes_descriptors_then_fails", {}, {"HAZARDS_IGNORE_SIGCHLD=1"},
+                   "failed", "", "assertion failed: after_closing_descriptors", false}),
     [](const testing::TestParamInfo<HazardCase>& param) { return param.param.label; });
+
+// Sends `signal` to the harness once `count` tests have recorded what they
+// started, unless stopped first or that takes half a minute.
+std::jthread signal_when_started(const std::string& pid_file, std::size_t count, int signal) {
+  return std::jthread([=](const std::stop_token& stop) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+      if (const auto started = read_started(pid_file); started.size() == count) {
+        ::kill(started.front().harness, signal);
+        return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+}
+
+// Killed outright, the harness can stop nothing; its test's process still
+// dies with it. (What that process started lives on, and is killed here.)
+TEST(Isolation, TestProcessDiesWithAKilledHarness) {
+  const std::string pid_file = temporary_path("harness_killed");
+  std::remove(pid_file.c_str());
+  std::jthread signaller = signal_when_started(pid_file, 1, SIGKILL);
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--timeout", "60", "--exact", "hangs_with_background_process"},
+                                        {"HAZARDS_PID_FILE=" + pid_file});
+  signaller.request_stop();
+  EXPECT_EQ(run.exit_code, -1);
+  const std::vector<Started> started = read_started(pid_file);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(gone(started.front().child)) << "test process " << started.front().child << " outlived the harness";
+  for (const pid_t pid : {started.front().child, started.front().started}) ::kill(pid, SIGKILL);
+  std::remove(pid_file.c_str());
+}
 
 }  // namespace
 }  // namespace report_tests
