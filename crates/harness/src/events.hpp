@@ -26,9 +26,10 @@ enum class Outcome : std::uint8_t {
 };
 
 enum class FailureKind : std::uint8_t {
-  Failed,    // the body failed: an assertion, an exception, an unmet expected failure
-  Crashed,   // the test's process died or exited before the test finished
-  TimedOut,  // the test's process ran past the time limit and was killed
+  Failed,       // the body failed: an assertion, an exception, an unmet expected failure
+  Crashed,      // the test's process died or exited before the test finished
+  TimedOut,     // the test's process ran past the time limit and was killed
+  Interrupted,  // the run was interrupted (SIGINT, SIGTERM) while the test ran, and its process stopped
 };
 
 // Why a test failed and where.

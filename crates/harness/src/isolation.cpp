@@ -17,6 +17,7 @@
 #include "process_groups.hpp"
 #include "result_record.hpp"
 #include "run_recorder.hpp"
+#include "run_signals.hpp"
 
 namespace harness {
 namespace {
@@ -32,7 +33,8 @@ constexpr int result_fd_floor = 512;
 
 enum class Stop : std::uint8_t {
   None,
-  TimedOut,  // past the time limit
+  TimedOut,     // past the time limit
+  Interrupted,  // the run was interrupted
 };
 
 struct RunningTest {
@@ -98,16 +100,17 @@ int run_one_test(std::span<const TestEntry> tests, std::string_view name, int re
   return 0;
 }
 
-Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
-                         Reporter& reporter) {
+IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
+                              Reporter& reporter) {
   const auto run_start = Clock::now();
+  RunSignals signals;
   RunRecorder recorder(plan, settings, reporter);
   // Never more children than tests: the limit sizes an allocation, and may be
   // 4294967295. Nor more than poll() takes: it refuses more entries than
-  // RLIMIT_NOFILE.
+  // RLIMIT_NOFILE, and the signal pipe is one.
   std::size_t max_children = std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
   if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-    const rlim_t fit = files.rlim_cur / ChildProcess::poll_entries;
+    const rlim_t fit = (files.rlim_cur - std::min<rlim_t>(files.rlim_cur, 1)) / ChildProcess::poll_entries;
     max_children = std::min<std::size_t>(max_children, std::max<rlim_t>(1, fit));
   }
   const bool has_limit = settings.timeout_seconds.has_value();
@@ -119,6 +122,7 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
   running.reserve(max_children);
   std::vector<pollfd> polled;
   std::size_t next = 0;
+  int interrupted_by = 0;
 
   const auto start_more = [&] {
     while (running.size() < max_children && next < plan.tests.size()) {
@@ -157,15 +161,17 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
         message += " s";
         return failure_at(*child.test, std::move(message), FailureKind::TimedOut);
       }
+      case Stop::Interrupted: return failure_at(*child.test, "interrupted", FailureKind::Interrupted);
     }
     return judge(*child.test, child.process);
   };
 
   for (;;) {
-    start_more();
+    if (interrupted_by == 0) start_more();
     if (running.empty()) break;
 
     polled.clear();
+    polled.push_back({signals.fd(), POLLIN, 0});
     for (const RunningTest& child : running) child.process.watch(polled);
     const auto before = Clock::now();
     std::optional<Clock::time_point> wake = groups.next_due();
@@ -181,8 +187,19 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
     }
 
     const auto now = Clock::now();
+    if (polled.front().revents != 0) {
+      const int signal = signals.take();
+      if (interrupted_by == 0 && signal != 0) {
+        interrupted_by = signal;
+        for (RunningTest& child : running) {
+          if (child.stop != Stop::None) continue;
+          child.stop = Stop::Interrupted;
+          groups.stop(child.process.group(), now);
+        }
+      }
+    }
     groups.kill_due(now);
-    std::span<const pollfd> ready = polled;
+    std::span<const pollfd> ready = std::span<const pollfd>(polled).subspan(1);
     for (auto child = running.begin(); child != running.end();) {
       ready = child->process.take_ready(ready);
       if (child->process.ended()) {
@@ -201,8 +218,20 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
     }
   }
 
+  // Interrupted: the tests not started yet are not run.
+  for (; next < plan.tests.size(); ++next) {
+    const PlannedTest& planned = plan.tests[next];
+    if (planned.run) {
+      recorder.not_run(*planned.test);
+    } else {
+      recorder.ignored(*planned.test);
+    }
+  }
   groups.finish();
-  return recorder.finish(Clock::now() - run_start);
+  const Counts counts = recorder.finish(Clock::now() - run_start);
+  // A signal that came as the last test ended still asked to stop.
+  if (const int late = signals.finish(); interrupted_by == 0) interrupted_by = late;
+  return {counts, interrupted_by};
 }
 
 }  // namespace harness

@@ -9,7 +9,9 @@
 //
 // Nothing a child starts outlives the run: each child's process group is
 // stopped when the child ends or times out (process_groups.hpp), and a child
-// dies with the harness.
+// dies with the harness. SIGINT or SIGTERM stops the running children, which
+// fail as "interrupted", reports the tests not yet started as not run and
+// ends the run early (run_signals.hpp).
 #pragma once
 
 #include <span>
@@ -19,10 +21,15 @@
 
 namespace harness {
 
+struct IsolatedRun {
+  Counts counts;
+  int interrupted_by = 0;  // the signal that cut the run short, else 0
+};
+
 // Runs the plan's tests in up to `settings.threads` child processes at once,
 // capturing each child's standard output and error. `argv0` is the child's argv[0].
-Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
-                         Reporter& reporter);
+IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
+                              Reporter& reporter);
 
 // The child's side: runs the test named `name` and writes its result to
 // `result_fd`. With `parent_pid` (not 0) the process dies with that parent,

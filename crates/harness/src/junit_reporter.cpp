@@ -17,6 +17,7 @@ std::string_view failure_type(FailureKind kind) noexcept {
     case FailureKind::Failed: return "failure";
     case FailureKind::Crashed: return "crash";
     case FailureKind::TimedOut: return "timeout";
+    case FailureKind::Interrupted: return "interrupted";
   }
   return "failure";
 }

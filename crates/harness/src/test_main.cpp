@@ -163,8 +163,12 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                              .no_time = options->no_time,
                              .info = &info};
   const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "tests";
-  const Counts counts = options->isolate ? run_plan_isolated(plan, settings, argv0, reporters)
-                                         : run_plan(plan, settings, reporters);
+  if (options->isolate) {
+    const IsolatedRun run = run_plan_isolated(plan, settings, argv0, reporters);
+    if (run.interrupted_by != 0) return exit_interrupted + run.interrupted_by;
+    return run.counts.failed == 0 ? exit_success : exit_test_failed;
+  }
+  const Counts counts = run_plan(plan, settings, reporters);
   return counts.failed == 0 ? exit_success : exit_test_failed;
 }
 

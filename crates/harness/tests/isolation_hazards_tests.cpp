@@ -1,7 +1,8 @@
 // --isolate against tests that misuse their own process
-// (isolation_hazards_fixture): nothing they start may outlive the run, and
-// neither closed descriptors, an ignored SIGCHLD nor a missing pidfd may cost
-// a test its result.
+// (isolation_hazards_fixture): nothing they start may outlive the run, a
+// signal to the harness must still give a whole report, and neither closed
+// descriptors, an ignored SIGCHLD nor a missing pidfd may cost a test its
+// result.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -149,6 +150,54 @@ std::jthread signal_when_started(const std::string& pid_file, std::size_t count,
     }
   });
 }
+
+struct InterruptCase {
+  int signal;
+  int exit_code;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << sigabbrev_np(c.signal); }
+
+class Interrupt : public testing::TestWithParam<InterruptCase> {};
+
+// Two tests hang (one ignoring SIGTERM), each with a process it started, and
+// a third waits for a free slot, when the harness is signalled.
+TEST_P(Interrupt, StopsEveryChildAndCompletesTheReport) {
+  const InterruptCase& c = GetParam();
+  const std::string pid_file = temporary_path(std::string("interrupt_") + sigabbrev_np(c.signal));
+  std::remove(pid_file.c_str());
+  std::jthread signaller = signal_when_started(pid_file, 2, c.signal);
+  const std::vector<std::string> args = {"--isolate", "--test-threads", "2", "--format", "json", "--timeout", "60",
+                                         "--exact", "hangs_ignoring_sigterm", "hangs_with_background_process",
+                                         "passes"};
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, {"HAZARDS_PID_FILE=" + pid_file});
+  signaller.request_stop();
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  const auto events = finished_events(run.out);
+  for (const std::string name : {"hangs_ignoring_sigterm", "hangs_with_background_process"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(events.contains(name)) << run.out;
+    EXPECT_EQ(events.at(name)["event"], "failed");
+    EXPECT_EQ(events.at(name).value("message", ""), "interrupted");
+    EXPECT_EQ(events.at(name).value("failure_kind", ""), "interrupted");
+  }
+  ASSERT_TRUE(events.contains("passes")) << run.out;
+  EXPECT_EQ(events.at("passes")["event"], "not_run");
+  ASSERT_TRUE(events.contains("")) << run.out;
+  EXPECT_EQ(events.at("")["failed"], 2);
+  EXPECT_EQ(events.at("")["not_run"], 1);
+
+  const std::vector<Started> started = read_started(pid_file);
+  EXPECT_EQ(started.size(), 2u);
+  expect_all_gone(started);
+  std::remove(pid_file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, Interrupt,
+                         testing::Values(InterruptCase{SIGINT, 130}, InterruptCase{SIGTERM, 143}),
+                         [](const testing::TestParamInfo<InterruptCase>& param) {
+                           return std::string(sigabbrev_np(param.param.signal));
+                         });
 
 // Killed outright, the harness can stop nothing; its test's process still
 // dies with it. (What that process started lives on, and is killed here.)
