@@ -69,7 +69,8 @@ std::string signal_name(int signal) {
 
 }  // namespace
 
-std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view test_name, const char* argv0) {
+std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view test_name, const char* argv0,
+                                                            std::shared_ptr<CaptureBudget> budget) {
   Pipe out;
   Pipe err;
   Pipe result;
@@ -108,18 +109,21 @@ std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view tes
   static const bool use_pidfd = std::getenv(no_pidfd_variable) == nullptr;
   UniqueFd pidfd(use_pidfd ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1);
   if (pidfd) ::fcntl(pidfd.get(), F_SETFD, FD_CLOEXEC);
-  return ChildProcess(pid, std::move(pidfd), std::move(out.read), std::move(err.read), std::move(result.read));
+  return ChildProcess(pid, std::move(pidfd), std::move(out.read), std::move(err.read), std::move(result.read),
+                      std::move(budget));
 }
 
-ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result) noexcept
-    : pid_(pid), pidfd_(std::move(pidfd)), out_{std::move(out), {}}, err_{std::move(err), {}},
-      result_{std::move(result), {}} {}
+ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result,
+                           std::shared_ptr<CaptureBudget> budget) noexcept
+    : pid_(pid), pidfd_(std::move(pidfd)), budget_(std::move(budget)), out_(std::move(out), budget_.get()),
+      err_(std::move(err), budget_.get()), result_(std::move(result), nullptr) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       pidfd_(std::move(other.pidfd_)),
       exited_(other.exited_),
       status_(other.status_),
+      budget_(std::move(other.budget_)),
       out_(std::move(other.out_)),
       err_(std::move(other.err_)),
       result_(std::move(other.result_)) {}
@@ -131,9 +135,11 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     pidfd_ = std::move(other.pidfd_);
     exited_ = other.exited_;
     status_ = other.status_;
+    // The streams first: what they give back goes to the budget they were charged to.
     out_ = std::move(other.out_);
     err_ = std::move(other.err_);
     result_ = std::move(other.result_);
+    budget_ = std::move(other.budget_);
   }
   return *this;
 }
@@ -189,11 +195,45 @@ bool ChildProcess::exited_cleanly() const noexcept {
   return !status_ || (WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0);
 }
 
-CapturedOutput ChildProcess::take_output() {
-  for (Stream* stream : {&out_, &err_}) {
-    if (stream->text.size() >= capture_limit) stream->text += "\n[output truncated]\n";
+std::shared_ptr<const CapturedOutput> ChildProcess::take_output() {
+  const std::size_t charged = out_.text.size() + err_.text.size();
+  CapturedOutput output;
+  for (auto [stream, text] : {std::pair{&out_, &output.out}, std::pair{&err_, &output.err}}) {
+    *text = std::exchange(stream->text, {});
+    if (stream->dropped > 0) {
+      *text += "\n[output truncated: ";
+      append_number(*text, stream->dropped);
+      *text += " bytes not kept]\n";
+    }
+    text->shrink_to_fit();  // kept to the end of the run, perhaps
   }
-  return {std::move(out_.text), std::move(err_.text)};
+  if (!budget_) return std::make_shared<const CapturedOutput>(std::move(output));
+  return share_output(std::move(output), charged, budget_);
+}
+
+ChildProcess::Stream::Stream(UniqueFd read_end, CaptureBudget* charged_to) noexcept
+    : fd(std::move(read_end)), budget(charged_to) {}
+
+ChildProcess::Stream::Stream(Stream&& other) noexcept
+    : fd(std::move(other.fd)),
+      text(std::exchange(other.text, {})),
+      dropped(std::exchange(other.dropped, 0)),
+      budget(other.budget) {}
+
+ChildProcess::Stream& ChildProcess::Stream::operator=(Stream&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd = std::move(other.fd);
+    text = std::exchange(other.text, {});
+    dropped = std::exchange(other.dropped, 0);
+    budget = other.budget;
+  }
+  return *this;
+}
+
+void ChildProcess::Stream::release() noexcept {
+  if (budget != nullptr) budget->give_back(text.size());
+  text.clear();
 }
 
 void ChildProcess::Stream::drain() {
@@ -201,8 +241,11 @@ void ChildProcess::Stream::drain() {
   while (fd) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      const std::size_t room = capture_limit - std::min(capture_limit, text.size());
-      text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      const auto got = static_cast<std::size_t>(n);
+      std::size_t room = std::min(got, capture_limit - std::min(capture_limit, text.size()));
+      if (budget != nullptr) room = budget->take(room);
+      text.append(buffer, room);
+      dropped += got - room;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -9,12 +9,14 @@
 
 #include <array>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "capture_budget.hpp"
 #include "events.hpp"
 #include "unique_fd.hpp"
 
@@ -32,8 +34,10 @@ class ChildProcess {
   // The poll() entries each child adds to the set: three pipes and its end.
   static constexpr std::size_t poll_entries = 4;
 
-  // Starts /proc/self/exe with argv[0] `argv0`, to run the test named `test_name`.
-  static std::expected<ChildProcess, SpawnError> start(std::string_view test_name, const char* argv0);
+  // Starts /proc/self/exe with argv[0] `argv0`, to run the test named
+  // `test_name`. Its standard output and error draw on `budget`.
+  static std::expected<ChildProcess, SpawnError> start(std::string_view test_name, const char* argv0,
+                                                       std::shared_ptr<CaptureBudget> budget);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -66,20 +70,31 @@ class ChildProcess {
   // What the child wrote on its result descriptor.
   std::string_view result_record() const noexcept { return result_.text; }
 
-  // The child's standard output and error, marked where the cap cut them.
-  CapturedOutput take_output();
+  // The child's standard output and error, marked where they were cut.
+  std::shared_ptr<const CapturedOutput> take_output();
 
  private:
   // A pipe's read end and what has come through it.
   struct Stream {
     UniqueFd fd;  // closed at end of stream
     std::string text;
+    std::size_t dropped = 0;          // bytes read and not kept
+    CaptureBudget* budget = nullptr;  // what `text` is charged to, if anything
 
-    // Reads what the pipe holds now, up to the cap.
+    Stream() = default;
+    Stream(UniqueFd read_end, CaptureBudget* charged_to) noexcept;
+    Stream(Stream&& other) noexcept;
+    Stream& operator=(Stream&& other) noexcept;
+    ~Stream() { release(); }
+
+    // Reads what the pipe holds now, keeping what the cap and the budget allow.
     void drain();
+    // Gives the budget back what `text` holds and empties it.
+    void release() noexcept;
   };
 
-  ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result) noexcept;
+  ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result,
+               std::shared_ptr<CaptureBudget> budget) noexcept;
 
   std::array<Stream*, 3> streams() noexcept { return {&out_, &err_, &result_}; }
   std::array<const Stream*, 3> streams() const noexcept { return {&out_, &err_, &result_}; }
@@ -90,7 +105,8 @@ class ChildProcess {
   pid_t pid_ = -1;  // -1 once moved from
   UniqueFd pidfd_;  // readable once the child has exited; none if unavailable
   bool exited_ = false;
-  std::optional<int> status_;  // from waitpid(), once exited_; none if it was not to be had
+  std::optional<int> status_;              // from waitpid(), once exited_; none if it was not to be had
+  std::shared_ptr<CaptureBudget> budget_;  // outlives out_ and err_, which are charged to it
   Stream out_;
   Stream err_;
   Stream result_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "append.hpp"
+#include "capture_budget.hpp"
 #include "child_process.hpp"
 #include "output.hpp"
 #include "process_groups.hpp"
@@ -23,6 +24,10 @@ namespace harness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The captured output a whole run holds at most, running children's and
+// that kept for the report together; the rest is dropped and counted.
+constexpr std::size_t retained_output_limit = 64 * 1024 * 1024;
 
 // How often the exit of a child without a pidfd is looked for.
 constexpr auto exit_poll_interval = std::chrono::milliseconds(20);
@@ -116,6 +121,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
   const bool has_limit = settings.timeout_seconds.has_value();
   const Clock::duration limit = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(settings.timeout_seconds.value_or(0)));
+  const auto budget = std::make_shared<CaptureBudget>(retained_output_limit);
   ProcessGroups groups;
 
   std::vector<RunningTest> running;
@@ -136,7 +142,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
         continue;
       }
       const auto start = Clock::now();
-      auto process = ChildProcess::start(planned.test->name, argv0);
+      auto process = ChildProcess::start(planned.test->name, argv0, budget);
       if (!process && process.error().shortage && !running.empty()) {
         --next;  // a running child's end frees what this test needs: start it then
         return;
@@ -203,8 +209,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
     for (auto child = running.begin(); child != running.end();) {
       ready = child->process.take_ready(ready);
       if (child->process.ended()) {
-        const CapturedOutput output = child->process.take_output();
-        recorder.finished(*child->test, failure_of(*child), now - child->start, &output);
+        recorder.finished(*child->test, failure_of(*child), now - child->start, child->process.take_output());
         // What the test left running in its group goes with it.
         groups.stop(child->process.group(), now);
         child = running.erase(child);

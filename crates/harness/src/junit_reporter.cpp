@@ -46,7 +46,7 @@ class JunitReporter final : public Reporter {
     const TestEntry* test;
     Outcome outcome;
     Failure failure;
-    CapturedOutput output;
+    std::shared_ptr<const CapturedOutput> output;  // may be null
     Duration duration;
   };
 
@@ -59,8 +59,7 @@ class JunitReporter final : public Reporter {
   void on(const TestSlow&) {}
 
   void on(const TestFinished& e) {
-    cases_.push_back({e.test, e.outcome, e.failure ? *e.failure : Failure{},
-                      e.output ? *e.output : CapturedOutput{}, e.duration});
+    cases_.push_back({e.test, e.outcome, e.failure ? *e.failure : Failure{}, e.output, e.duration});
   }
 
   void on(const RunFinished& e) {
@@ -86,7 +85,10 @@ class JunitReporter final : public Reporter {
     attribute("hostname", info_.hostname);
     out += ">\n";
     properties();
-    for (const Case& c : cases_) test_case(c);
+    for (const Case& c : cases_) {
+      test_case(c);
+      out_.end_event();  // written as it goes: the cases' output together may be large
+    }
     out += "  </testsuite>\n</testsuites>\n";
     out_.flush();
   }
@@ -157,7 +159,7 @@ class JunitReporter final : public Reporter {
     out += " time=\"";
     append_seconds(out, c.duration, 3);
     out += '"';
-    const bool has_output = !c.output.out.empty() || !c.output.err.empty();
+    const bool has_output = c.output && (!c.output->out.empty() || !c.output->err.empty());
     if (c.outcome == Outcome::Passed && !has_output) {
       out += "/>\n";
       return;
@@ -202,8 +204,10 @@ class JunitReporter final : public Reporter {
       out += element;
       out += ">\n";
     };
-    stream("system-out", c.output.out);
-    stream("system-err", c.output.err);
+    if (c.output) {
+      stream("system-out", c.output->out);
+      stream("system-err", c.output->err);
+    }
     out += "    </testcase>\n";
   }
 

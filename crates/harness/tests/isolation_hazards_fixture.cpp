@@ -1,6 +1,6 @@
 // A test executable whose tests misuse their own process: they leave a process
-// running, ignore SIGTERM and close descriptors they did not open.
-// isolation_hazards_tests runs it with --isolate.
+// running, ignore SIGTERM, close descriptors they did not open and write more
+// than a run keeps. isolation_hazards_tests runs it with --isolate.
 //
 // A test that starts a process appends "HARNESS_PID CHILD_PID STARTED_PID\n"
 // to the file HAZARDS_PID_FILE names, if set, so that the driver can check
@@ -73,9 +73,21 @@ HARNESS_TEST(closes_descriptors_then_fails) {
 
 HARNESS_TEST(passes) {}
 
-constexpr auto registry = harness::sorted_by_name(
-    std::array{leaves_background_process_test, hangs_with_background_process_test, hangs_ignoring_sigterm_test,
-               closes_descriptors_then_fails_test, passes_test});
+// More than the run keeps of one stream, to each stream, from each of the
+// floods_output_NN tests.
+constexpr std::size_t flood_bytes = 9 * 1024 * 1024;
+constexpr int flood_tests = 64;
+
+void floods_output() {
+  const std::string out(flood_bytes, 'o');
+  const std::string err(flood_bytes, 'e');
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  harness::fail("flooded");
+}
+
+constexpr std::array fixed_tests{leaves_background_process_test, hangs_with_background_process_test,
+                                 hangs_ignoring_sigterm_test, closes_descriptors_then_fails_test, passes_test};
 
 }  // namespace
 
@@ -86,6 +98,14 @@ int main(int argc, char** argv) {
     ::execv("/proc/self/exe", argv);
     std::perror("execv");
     return 2;
+  }
+  static std::vector<std::string> flood_names;
+  std::vector<harness::TestEntry> registry(fixed_tests.begin(), fixed_tests.end());
+  for (int i = 0; i < flood_tests; ++i) {
+    flood_names.push_back((i < 10 ? "floods_output_0" : "floods_output_") + std::to_string(i));
+  }
+  for (const std::string& name : flood_names) {
+    registry.push_back(harness::make_entry(name, __FILE__, __LINE__, &floods_output));
   }
   return harness::test_main(registry, argc, argv);
 }

@@ -1,8 +1,8 @@
 // --isolate against tests that misuse their own process
 // (isolation_hazards_fixture): nothing they start may outlive the run, a
 // signal to the harness must still give a whole report, and neither closed
-// descriptors, an ignored SIGCHLD nor a missing pidfd may cost a test its
-// result.
+// descriptors, an ignored SIGCHLD, a missing pidfd nor a flood of output may
+// cost a test its result or the run its memory.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -215,6 +215,51 @@ TEST(Isolation, TestProcessDiesWithAKilledHarness) {
   EXPECT_TRUE(gone(started.front().child)) << "test process " << started.front().child << " outlived the harness";
   for (const pid_t pid : {started.front().child, started.front().started}) ::kill(pid, SIGKILL);
   std::remove(pid_file.c_str());
+}
+
+// Ten failing tests write 9 MiB to each stream, and the console report keeps
+// every failure's output to the end: the run keeps 64 MiB in all, each stream
+// at most 8 MiB, and each stream cut short says how much it lost.
+TEST(Isolation, FloodedOutputIsKeptWithinTheRunsBoundAndTheRestCounted) {
+  constexpr std::size_t written = 9 * 1024 * 1024;
+  constexpr std::size_t stream_limit = 8 * 1024 * 1024;
+  constexpr std::size_t run_limit = 64 * 1024 * 1024;
+  const std::string log = temporary_path("flood.json");
+  // The filter selects floods_output_00 to floods_output_09.
+  const ProcessResult run =
+      run_process(ISOLATION_HAZARDS_FIXTURE, {"--isolate", "--test-threads", "4", "--format", "json", "--logfile", log,
+                                              "--color", "never", "floods_output_0"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_TRUE(run.out.contains("test result: FAILED. 0 passed; 10 failed;"))
+      << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 500));
+
+  constexpr std::string_view note_start = "\n[output truncated: ";
+  constexpr std::string_view note_end = " bytes not kept]\n";
+  std::size_t kept_in_all = 0;
+  std::size_t most_kept = 0;
+  int streams = 0;
+  for (const auto& [name, event] : finished_events(read_file(log))) {
+    if (name.empty()) continue;
+    for (const std::string stream : {"stdout", "stderr"}) {
+      SCOPED_TRACE(name + " " + stream);
+      const std::string text = event.value(stream, "");
+      // The note ends the stream: "\n[output truncated: N bytes not kept]\n".
+      const std::size_t kept = text.rfind(note_start);
+      ASSERT_NE(kept, std::string::npos) << text.substr(text.size() - std::min<std::size_t>(text.size(), 80));
+      ASSERT_TRUE(text.ends_with(note_end)) << text.substr(kept);
+      const std::string dropped = text.substr(kept + note_start.size(),
+                                              text.size() - kept - note_start.size() - note_end.size());
+      EXPECT_EQ(kept + std::stoull(dropped), written) << dropped;
+      EXPECT_EQ(text.find_first_not_of(stream == "stdout" ? 'o' : 'e'), kept);
+      kept_in_all += kept;
+      most_kept = std::max(most_kept, kept);
+      ++streams;
+    }
+  }
+  EXPECT_EQ(streams, 20);
+  EXPECT_LE(kept_in_all, run_limit);
+  EXPECT_EQ(most_kept, stream_limit);
+  std::remove(log.c_str());
 }
 
 }  // namespace
