@@ -3,20 +3,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace harness {
 namespace {
 
-// The write end of the pipe of the RunSignals that exists, else -1.
-volatile sig_atomic_t signal_pipe = -1;
+// The write end of the pipe of the RunSignals that exists, else -1. Lock-free,
+// so that the handler may read it.
+std::atomic<int> signal_pipe{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void on_signal(int signal) {
   const int saved_errno = errno;
   const auto byte = static_cast<unsigned char>(signal);
-  // Full pipe: a signal is waiting already, which is enough.
-  if (::write(signal_pipe, &byte, 1) < 0) {
-  }
+  // A full pipe holds a signal already, which is enough.
+  [[maybe_unused]] const ssize_t written = ::write(signal_pipe.load(), &byte, 1);
   errno = saved_errno;
 }
 
@@ -34,7 +36,7 @@ RunSignals::RunSignals() {
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
   read_.reset(ends[0]);
   write_.reset(ends[1]);
-  signal_pipe = ends[1];
+  signal_pipe.store(ends[1]);
   struct sigaction handler {};
   handler.sa_handler = on_signal;
   handler.sa_flags = SA_RESTART;
@@ -66,7 +68,7 @@ int RunSignals::finish() noexcept {
     for (const Saved& saved : saved_) {
       if (saved.replaced) ::sigaction(saved.signal, &saved.action, nullptr);
     }
-    signal_pipe = -1;
+    signal_pipe.store(-1);
   }
   return take();
 }
