@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -22,6 +23,11 @@ namespace {
 constexpr int child_result_fd = 3;
 // Output past this much per stream is dropped, so that a runaway test cannot exhaust memory.
 constexpr std::size_t capture_limit = 8 * 1024 * 1024;
+
+// Set (to anything) in the harness's own tests only: children are started
+// without a pidfd, as where pidfd_open() is missing or forbidden, to test the
+// way their exits are found then.
+constexpr const char* no_pidfd_variable = "HARNESS_TEST_ISOLATE_WITHOUT_PIDFD";
 
 struct Pipe {
   UniqueFd read;
@@ -63,7 +69,8 @@ std::string signal_name(int signal) {
 
 }  // namespace
 
-std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view test_name, const char* argv0) {
+std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view test_name, const char* argv0,
+                                                            std::shared_ptr<CaptureBudget> budget) {
   Pipe out;
   Pipe err;
   Pipe result;
@@ -78,33 +85,45 @@ std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view tes
   posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
   // dup2 onto itself clears close-on-exec too (glibc 2.29 and later).
   posix_spawn_file_actions_adddup2(&actions, result.write.get(), child_result_fd);
+  // A group of its own, which the child's descendants join.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
 
   const std::string name(test_name);
   const std::string result_fd = std::to_string(child_result_fd);
-  const char* const argv[] = {argv0, "--run-one", name.c_str(), "--result-fd", result_fd.c_str(), nullptr};
+  const std::string parent = std::to_string(::getpid());
+  const char* const argv[] = {argv0,       "--run-one", name.c_str(),   "--result-fd",
+                              result_fd.c_str(), "--parent-pid", parent.c_str(), nullptr};
   pid_t pid = -1;
   const int error =
-      ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char* const*>(argv), environ);
+      ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return spawn_error("could not start the test process: ", error);
   // The write ends are the child's alone now, so that end of stream comes with its end.
   for (Pipe* pipe : {&out, &err, &result}) pipe->write.reset();
 
   // Through syscall(): glibc 2.36's <sys/pidfd.h> does not declare pidfd_open for C++.
-  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  static const bool use_pidfd = std::getenv(no_pidfd_variable) == nullptr;
+  UniqueFd pidfd(use_pidfd ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)) : -1);
   if (pidfd) ::fcntl(pidfd.get(), F_SETFD, FD_CLOEXEC);
-  return ChildProcess(pid, std::move(pidfd), std::move(out.read), std::move(err.read), std::move(result.read));
+  return ChildProcess(pid, std::move(pidfd), std::move(out.read), std::move(err.read), std::move(result.read),
+                      std::move(budget));
 }
 
-ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result) noexcept
-    : pid_(pid), pidfd_(std::move(pidfd)), out_{std::move(out), {}}, err_{std::move(err), {}},
-      result_{std::move(result), {}} {}
+ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result,
+                           std::shared_ptr<CaptureBudget> budget) noexcept
+    : pid_(pid), pidfd_(std::move(pidfd)), budget_(std::move(budget)), out_(std::move(out), budget_.get()),
+      err_(std::move(err), budget_.get()), result_(std::move(result), nullptr) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       pidfd_(std::move(other.pidfd_)),
       exited_(other.exited_),
       status_(other.status_),
+      budget_(std::move(other.budget_)),
       out_(std::move(other.out_)),
       err_(std::move(other.err_)),
       result_(std::move(other.result_)) {}
@@ -116,9 +135,11 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     pidfd_ = std::move(other.pidfd_);
     exited_ = other.exited_;
     status_ = other.status_;
+    // The streams first: what they give back goes to the budget they were charged to.
     out_ = std::move(other.out_);
     err_ = std::move(other.err_);
     result_ = std::move(other.result_);
+    budget_ = std::move(other.budget_);
   }
   return *this;
 }
@@ -127,7 +148,7 @@ ChildProcess::~ChildProcess() { kill_if_running(); }
 
 void ChildProcess::kill_if_running() noexcept {
   if (pid_ < 0 || exited_) return;
-  ::kill(pid_, SIGKILL);
+  ::kill(-pid_, SIGKILL);
   reap(true);
 }
 
@@ -142,14 +163,13 @@ std::span<const pollfd> ChildProcess::take_ready(std::span<const pollfd> set) {
   for (Stream* stream : streams()) {
     if ((entry++)->revents != 0) stream->drain();
   }
-  if ((entry++)->revents != 0) reap(false);
+  // Without a pidfd nothing shows the exit: a descendant may hold the pipes
+  // open long after, so ask each time.
+  if ((entry++)->revents != 0 || !pidfd_) reap(false);
   return {entry, set.end()};
 }
 
 bool ChildProcess::ended() {
-  const bool pipes_closed =
-      std::ranges::none_of(streams(), [](const Stream* stream) { return static_cast<bool>(stream->fd); });
-  if (!pidfd_ && pipes_closed) reap(true);
   if (!exited_) return false;
   // What the child wrote is in the pipes already. A descendant it left
   // behind may hold them open, so take what is there and stop.
@@ -157,30 +177,63 @@ bool ChildProcess::ended() {
   return true;
 }
 
-void ChildProcess::kill() {
-  kill_if_running();
-  drain_all();
-}
-
 std::string ChildProcess::describe_end() const {
   std::string text = "test process ";
-  if (WIFSIGNALED(status_)) {
+  if (!status_) {
+    text += "ended with an unknown exit status";
+  } else if (WIFSIGNALED(*status_)) {
     text += "killed by ";
-    text += signal_name(WTERMSIG(status_));
+    text += signal_name(WTERMSIG(*status_));
   } else {
     text += "exited with status ";
-    append_number(text, static_cast<std::uint64_t>(WEXITSTATUS(status_)));
+    append_number(text, static_cast<std::uint64_t>(WEXITSTATUS(*status_)));
   }
   return text;
 }
 
-bool ChildProcess::exited_cleanly() const noexcept { return WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+bool ChildProcess::exited_cleanly() const noexcept {
+  return !status_ || (WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0);
+}
 
-CapturedOutput ChildProcess::take_output() {
-  for (Stream* stream : {&out_, &err_}) {
-    if (stream->text.size() >= capture_limit) stream->text += "\n[output truncated]\n";
+std::shared_ptr<const CapturedOutput> ChildProcess::take_output() {
+  const std::size_t charged = out_.text.size() + err_.text.size();
+  CapturedOutput output;
+  for (auto [stream, text] : {std::pair{&out_, &output.out}, std::pair{&err_, &output.err}}) {
+    *text = std::exchange(stream->text, {});
+    if (stream->dropped > 0) {
+      *text += "\n[output truncated: ";
+      append_number(*text, stream->dropped);
+      *text += " bytes not kept]\n";
+    }
+    text->shrink_to_fit();  // kept to the end of the run, perhaps
   }
-  return {std::move(out_.text), std::move(err_.text)};
+  if (!budget_) return std::make_shared<const CapturedOutput>(std::move(output));
+  return share_output(std::move(output), charged, budget_);
+}
+
+ChildProcess::Stream::Stream(UniqueFd read_end, CaptureBudget* charged_to) noexcept
+    : fd(std::move(read_end)), budget(charged_to) {}
+
+ChildProcess::Stream::Stream(Stream&& other) noexcept
+    : fd(std::move(other.fd)),
+      text(std::exchange(other.text, {})),
+      dropped(std::exchange(other.dropped, 0)),
+      budget(other.budget) {}
+
+ChildProcess::Stream& ChildProcess::Stream::operator=(Stream&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd = std::move(other.fd);
+    text = std::exchange(other.text, {});
+    dropped = std::exchange(other.dropped, 0);
+    budget = other.budget;
+  }
+  return *this;
+}
+
+void ChildProcess::Stream::release() noexcept {
+  if (budget != nullptr) budget->give_back(text.size());
+  text.clear();
 }
 
 void ChildProcess::Stream::drain() {
@@ -188,8 +241,11 @@ void ChildProcess::Stream::drain() {
   while (fd) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      const std::size_t room = capture_limit - std::min(capture_limit, text.size());
-      text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+      const auto got = static_cast<std::size_t>(n);
+      std::size_t room = std::min(got, capture_limit - std::min(capture_limit, text.size()));
+      if (budget != nullptr) room = budget->take(room);
+      text.append(buffer, room);
+      dropped += got - room;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -211,6 +267,8 @@ void ChildProcess::reap(bool blocking) {
   if (got == pid_) {
     exited_ = true;
     status_ = status;
+  } else if (got < 0 && errno == ECHILD) {
+    exited_ = true;  // reaped by another, its status with it: waiting again would wait for ever
   }
 }
 

@@ -218,6 +218,11 @@ constexpr OptionRow option_table[] = {
      .help = "in a child process of --isolate: write the test's result to this descriptor",
      .hidden = true,
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.result_fd, file_descriptor(v)); }},
+    {.name = "--parent-pid",
+     .value = "PID",
+     .help = "in a child process of --isolate: the harness that started it, with which it dies",
+     .hidden = true,
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.parent_pid, whole_number(v, 1)); }},
 };
 
 // Each row is a flag or takes a value, and no name is given twice.

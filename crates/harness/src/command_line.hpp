@@ -36,9 +36,10 @@ struct Options {
   bool no_time = false;                     // zero durations, fixed timestamp and hostname
 
   // Internal: a child process of --isolate runs this one test and writes its
-  // result to the descriptor.
+  // result to the descriptor, dying with its parent.
   std::optional<std::string> run_one{};
   int result_fd = -1;
+  int parent_pid = 0;  // the harness that started the child; 0: not given
 
   friend bool operator==(const Options&, const Options&) = default;
 };

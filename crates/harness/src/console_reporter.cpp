@@ -31,12 +31,12 @@ class ConsoleReporter final : public Reporter {
   struct FailedTest {
     std::string_view name;
     Failure failure;
-    CapturedOutput output;
+    std::shared_ptr<const CapturedOutput> output;  // may be null
   };
 
   struct PassedTest {
     std::string_view name;
-    CapturedOutput output;
+    std::shared_ptr<const CapturedOutput> output;
   };
 
   void on(const RunStarted& e) {
@@ -60,10 +60,10 @@ class ConsoleReporter final : public Reporter {
   void on(const TestFinished& e) {
     if (e.outcome == Outcome::NotRun) return;  // counted in the summary
     if (e.outcome == Outcome::Failed) {
-      failed_.push_back({e.test->name, *e.failure, e.output ? *e.output : CapturedOutput{}});
+      failed_.push_back({e.test->name, *e.failure, e.output});
     } else if (e.outcome == Outcome::Passed && style_.show_output && e.output &&
                !(e.output->out.empty() && e.output->err.empty())) {
-      passed_.push_back({e.test->name, *e.output});
+      passed_.push_back({e.test->name, e.output});
     }
     if (terse_) {
       switch (e.outcome) {
@@ -93,15 +93,16 @@ class ConsoleReporter final : public Reporter {
     out += '\n';
   }
 
-  void append_output(std::string_view name, const CapturedOutput& output) {
+  void append_output(std::string_view name, const CapturedOutput* output) {
+    if (output == nullptr) return;
     const auto stream = [&](std::string_view label, const std::string& text) {
       if (text.empty()) return;
       std::string& out = out_.buffer();
       append(out, "---- ", name, label, " ----\n", text);
       if (!text.ends_with('\n')) out += '\n';
     };
-    stream(" stdout", output.out);
-    stream(" stderr", output.err);
+    stream(" stdout", output->out);
+    stream(" stderr", output->err);
   }
 
   void on(const RunFinished& e) {
@@ -110,7 +111,10 @@ class ConsoleReporter final : public Reporter {
     if (!passed_.empty()) {
       std::ranges::sort(passed_, {}, &PassedTest::name);
       out += "\nsuccesses:\n\n";
-      for (const PassedTest& test : passed_) append_output(test.name, test.output);
+      for (const PassedTest& test : passed_) {
+        append_output(test.name, test.output.get());
+        out_.end_event();  // written as it goes: the tests' output together may be large
+      }
       out += "\nsuccesses:\n";
       for (const PassedTest& test : passed_) append(out, "    ", test.name, '\n');
     }
@@ -121,7 +125,8 @@ class ConsoleReporter final : public Reporter {
       for (const FailedTest& test : failed_) {
         append(out, "\n---- ", test.name, " ----\n", test.failure.file, ':', test.failure.line, ": ",
                test.failure.message, '\n');
-        append_output(test.name, test.output);
+        append_output(test.name, test.output.get());
+        out_.end_event();
       }
       out += "\nfailures:\n";
       for (const FailedTest& test : failed_) append(out, "    ", test.name, '\n');

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,10 @@ enum class Outcome : std::uint8_t {
 };
 
 enum class FailureKind : std::uint8_t {
-  Failed,    // the body failed: an assertion, an exception, an unmet expected failure
-  Crashed,   // the test's process died or exited before the test finished
-  TimedOut,  // the test's process ran past the time limit and was killed
+  Failed,       // the body failed: an assertion, an exception, an unmet expected failure
+  Crashed,      // the test's process died or exited before the test finished
+  TimedOut,     // the test's process ran past the time limit and was killed
+  Interrupted,  // the run was interrupted (SIGINT, SIGTERM) while the test ran, and its process stopped
 };
 
 // Why a test failed and where.
@@ -44,7 +46,8 @@ inline Failure failure_at(const TestEntry& test, std::string message, FailureKin
   return {std::move(message), std::string(test.source.file), test.source.start_line, kind};
 }
 
-// What a test's own process wrote; only tests run in a process of their own have it.
+// What a test's own process wrote; only tests run in a process of their own
+// have it. Shared, not copied, by the reporters that keep it.
 struct CapturedOutput {
   std::string out;
   std::string err;
@@ -87,7 +90,7 @@ struct TestFinished {
   Outcome outcome;
   const Failure* failure;  // set when outcome is Failed
   Duration duration;
-  const CapturedOutput* output = nullptr;  // set when the test ran in a process of its own
+  std::shared_ptr<const CapturedOutput> output{};  // set when the test ran in a process of its own
 };
 
 struct RunFinished {

@@ -1,28 +1,52 @@
 #include "isolation.hpp"
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
 #include "append.hpp"
+#include "capture_budget.hpp"
 #include "child_process.hpp"
 #include "output.hpp"
+#include "process_groups.hpp"
 #include "result_record.hpp"
 #include "run_recorder.hpp"
+#include "run_signals.hpp"
 
 namespace harness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The captured output a whole run holds at most, running children's and
+// that kept for the report together; the rest is dropped and counted.
+constexpr std::size_t retained_output_limit = 64 * 1024 * 1024;
+
+// How often the exit of a child without a pidfd is looked for.
+constexpr auto exit_poll_interval = std::chrono::milliseconds(20);
+
+// Where the child's result descriptor is moved before its test runs, so that a
+// test closing the descriptors it did not open (3 to 64, say) leaves it be.
+constexpr int result_fd_floor = 512;
+
+enum class Stop : std::uint8_t {
+  None,
+  TimedOut,     // past the time limit
+  Interrupted,  // the run was interrupted
+};
+
 struct RunningTest {
   const TestEntry* test;
   Clock::time_point start;
   ChildProcess process;
+  Stop stop = Stop::None;
 };
 
 // The test's result from what its child wrote and how the child ended.
@@ -38,14 +62,41 @@ std::optional<Failure> judge(const TestEntry& test, const ChildProcess& process)
   return std::nullopt;
 }
 
+// `fd` moved as high as the descriptor limit allows, up to result_fd_floor,
+// and closed on exec, so that the test's own children do not hold it either.
+int move_high(int fd) {
+  int floor = result_fd_floor;
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    floor = static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(floor), files.rlim_cur - 1));
+  }
+  if (floor <= fd) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, floor);
+  if (moved < 0) return fd;
+  ::close(fd);
+  return moved;
+}
+
+int milliseconds_until(Clock::duration wait) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 0, 1000 * 1000));
+}
+
 }  // namespace
 
-int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd) {
+int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd, int parent_pid) {
+  if (parent_pid != 0) {
+    // The signal comes when the thread that started this process ends: the
+    // harness's main thread, which waits for its children to the end. A
+    // parent gone before the call is seen only by asking.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent_pid) return 1;  // no one is left to report to
+  }
   const auto found = std::ranges::find(tests, name, &TestEntry::name);
   if (found == tests.end()) {
     std::fprintf(stderr, "error: no test named '%.*s'\n", static_cast<int>(name.size()), name.data());
     return 2;
   }
+  result_fd = move_high(result_fd);
   // Unbuffered, so that what a test printed before crashing is not lost with the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const std::optional<Failure> failure = run_test(*found);
@@ -54,33 +105,32 @@ int run_one_test(std::span<const TestEntry> tests, std::string_view name, int re
   return 0;
 }
 
-Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
-                         Reporter& reporter) {
+IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
+                              Reporter& reporter) {
   const auto run_start = Clock::now();
+  RunSignals signals;
   RunRecorder recorder(plan, settings, reporter);
   // Never more children than tests: the limit sizes an allocation, and may be
   // 4294967295. Nor more than poll() takes: it refuses more entries than
-  // RLIMIT_NOFILE.
+  // RLIMIT_NOFILE, and the signal pipe is one.
   std::size_t max_children = std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
   if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-    const rlim_t fit = files.rlim_cur / ChildProcess::poll_entries;
+    const rlim_t fit = (files.rlim_cur - std::min<rlim_t>(files.rlim_cur, 1)) / ChildProcess::poll_entries;
     max_children = std::min<std::size_t>(max_children, std::max<rlim_t>(1, fit));
   }
   const bool has_limit = settings.timeout_seconds.has_value();
   const Clock::duration limit = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(settings.timeout_seconds.value_or(0)));
+  const auto budget = std::make_shared<CaptureBudget>(retained_output_limit);
+  ProcessGroups groups;
 
   std::vector<RunningTest> running;
   running.reserve(max_children);
   std::vector<pollfd> polled;
   std::size_t next = 0;
+  int interrupted_by = 0;
 
-  const auto finish = [&](RunningTest& child, const std::optional<Failure>& failure) {
-    const CapturedOutput output = child.process.take_output();
-    recorder.finished(*child.test, failure, Clock::now() - child.start, &output);
-  };
-
-  while (next < plan.tests.size() || !running.empty()) {
+  const auto start_more = [&] {
     while (running.size() < max_children && next < plan.tests.size()) {
       const PlannedTest& planned = plan.tests[next++];
       if (!planned.run) {
@@ -92,10 +142,10 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
         continue;
       }
       const auto start = Clock::now();
-      auto process = ChildProcess::start(planned.test->name, argv0);
+      auto process = ChildProcess::start(planned.test->name, argv0, budget);
       if (!process && process.error().shortage && !running.empty()) {
         --next;  // a running child's end frees what this test needs: start it then
-        break;
+        return;
       }
       recorder.started(*planned.test);
       if (!process) {
@@ -106,43 +156,87 @@ Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const ch
       }
       running.push_back({planned.test, start, std::move(*process)});
     }
-    if (running.empty()) continue;
+  };
+
+  const auto failure_of = [&](const RunningTest& child) -> std::optional<Failure> {
+    switch (child.stop) {
+      case Stop::None: return judge(*child.test, child.process);
+      case Stop::TimedOut: {
+        std::string message = "test timed out after ";
+        append_shortest(message, *settings.timeout_seconds);
+        message += " s";
+        return failure_at(*child.test, std::move(message), FailureKind::TimedOut);
+      }
+      case Stop::Interrupted: return failure_at(*child.test, "interrupted", FailureKind::Interrupted);
+    }
+    return judge(*child.test, child.process);
+  };
+
+  for (;;) {
+    if (interrupted_by == 0) start_more();
+    if (running.empty()) break;
 
     polled.clear();
+    polled.push_back({signals.fd(), POLLIN, 0});
     for (const RunningTest& child : running) child.process.watch(polled);
-    int wait_ms = -1;
-    if (has_limit) {
-      const auto now = Clock::now();
-      Clock::duration soonest = Clock::duration::max();
-      for (const RunningTest& child : running) soonest = std::min(soonest, child.start + limit - now);
-      wait_ms = static_cast<int>(std::clamp<std::int64_t>(
-          std::chrono::ceil<std::chrono::milliseconds>(soonest).count(), 0, 1000 * 1000));
+    const auto before = Clock::now();
+    std::optional<Clock::time_point> wake = groups.next_due();
+    const auto wake_by = [&wake](Clock::time_point time) { wake = wake ? std::min(*wake, time) : time; };
+    for (const RunningTest& child : running) {
+      if (has_limit && child.stop == Stop::None) wake_by(child.start + limit);
+      if (child.process.needs_polling()) wake_by(before + exit_poll_interval);
     }
+    const int wait_ms = wake ? milliseconds_until(*wake - before) : -1;
     if (::poll(polled.data(), polled.size(), wait_ms) < 0 && errno != EINTR) {
       // Not expected; wait a little rather than spin.
       ::poll(nullptr, 0, 10);
     }
 
     const auto now = Clock::now();
-    std::span<const pollfd> ready = polled;
+    if (polled.front().revents != 0) {
+      const int signal = signals.take();
+      if (interrupted_by == 0 && signal != 0) {
+        interrupted_by = signal;
+        for (RunningTest& child : running) {
+          if (child.stop != Stop::None) continue;
+          child.stop = Stop::Interrupted;
+          groups.stop(child.process.group(), now);
+        }
+      }
+    }
+    groups.kill_due(now);
+    std::span<const pollfd> ready = std::span<const pollfd>(polled).subspan(1);
     for (auto child = running.begin(); child != running.end();) {
       ready = child->process.take_ready(ready);
       if (child->process.ended()) {
-        finish(*child, judge(*child->test, child->process));
-      } else if (has_limit && now - child->start >= limit) {
-        child->process.kill();
-        std::string message = "test timed out after ";
-        append_shortest(message, *settings.timeout_seconds);
-        message += " s";
-        finish(*child, failure_at(*child->test, std::move(message), FailureKind::TimedOut));
-      } else {
-        ++child;
+        recorder.finished(*child->test, failure_of(*child), now - child->start, child->process.take_output());
+        // What the test left running in its group goes with it.
+        groups.stop(child->process.group(), now);
+        child = running.erase(child);
         continue;
       }
-      child = running.erase(child);
+      if (has_limit && child->stop == Stop::None && now - child->start >= limit) {
+        child->stop = Stop::TimedOut;
+        groups.stop(child->process.group(), now);
+      }
+      ++child;
     }
   }
-  return recorder.finish(Clock::now() - run_start);
+
+  // Interrupted: the tests not started yet are not run.
+  for (; next < plan.tests.size(); ++next) {
+    const PlannedTest& planned = plan.tests[next];
+    if (planned.run) {
+      recorder.not_run(*planned.test);
+    } else {
+      recorder.ignored(*planned.test);
+    }
+  }
+  groups.finish();
+  const Counts counts = recorder.finish(Clock::now() - run_start);
+  // A signal that came as the last test ended still asked to stop.
+  if (const int late = signals.finish(); interrupted_by == 0) interrupted_by = late;
+  return {counts, interrupted_by};
 }
 
 }  // namespace harness

@@ -1,11 +1,17 @@
 // Running each test in a child process of its own, both sides. The parent
-// schedules: it keeps up to the thread count of children running, kills those
+// schedules: it keeps up to the thread count of children running, stops those
 // past the time limit, holds back new ones while descriptors or processes run
 // short, and judges each test from its child. The child (ChildProcess, the
-// executable started again with --run-one NAME --result-fd 3) runs that test
-// and writes its result record (result_record.hpp) to descriptor 3. A child
-// that dies before writing a whole record, or exits unsuccessfully after it,
-// failed as a crash.
+// executable started again with --run-one NAME --result-fd 3 --parent-pid PID)
+// runs that test and writes its result record (result_record.hpp) to that
+// descriptor. A child that dies before writing a whole record, or exits
+// unsuccessfully after it, failed as a crash.
+//
+// Nothing a child starts outlives the run: each child's process group is
+// stopped when the child ends or times out (process_groups.hpp), and a child
+// dies with the harness. SIGINT or SIGTERM stops the running children, which
+// fail as "interrupted", reports the tests not yet started as not run and
+// ends the run early (run_signals.hpp).
 #pragma once
 
 #include <span>
@@ -15,13 +21,19 @@
 
 namespace harness {
 
+struct IsolatedRun {
+  Counts counts;
+  int interrupted_by = 0;  // the signal that cut the run short, else 0
+};
+
 // Runs the plan's tests in up to `settings.threads` child processes at once,
 // capturing each child's standard output and error. `argv0` is the child's argv[0].
-Counts run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
-                         Reporter& reporter);
+IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
+                              Reporter& reporter);
 
 // The child's side: runs the test named `name` and writes its result to
-// `result_fd`. Returns the process's exit status.
-int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd);
+// `result_fd`. With `parent_pid` (not 0) the process dies with that parent,
+// and ends at once if it is gone already. Returns the process's exit status.
+int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd, int parent_pid);
 
 }  // namespace harness

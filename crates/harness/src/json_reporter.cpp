@@ -22,6 +22,7 @@ std::string_view kind_name(FailureKind kind) noexcept {
     case FailureKind::Failed: return "failed";
     case FailureKind::Crashed: return "crashed";
     case FailureKind::TimedOut: return "timed_out";
+    case FailureKind::Interrupted: return "interrupted";
   }
   return "failed";
 }

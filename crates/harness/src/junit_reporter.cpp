@@ -17,6 +17,7 @@ std::string_view failure_type(FailureKind kind) noexcept {
     case FailureKind::Failed: return "failure";
     case FailureKind::Crashed: return "crash";
     case FailureKind::TimedOut: return "timeout";
+    case FailureKind::Interrupted: return "interrupted";
   }
   return "failure";
 }
@@ -58,7 +59,7 @@ class JunitReporter final : public Reporter {
     const TestEntry* test;
     Outcome outcome;
     Failure failure;
-    CapturedOutput output;
+    std::shared_ptr<const CapturedOutput> output;  // may be null
     Duration duration;
   };
 
@@ -80,8 +81,7 @@ class JunitReporter final : public Reporter {
   void on(const TestSlow&) {}
 
   void on(const TestFinished& e) {
-    cases_.push_back({e.test, e.outcome, e.failure ? *e.failure : Failure{},
-                      e.output ? *e.output : CapturedOutput{}, e.duration});
+    cases_.push_back({e.test, e.outcome, e.failure ? *e.failure : Failure{}, e.output, e.duration});
   }
 
   void on(const RunFinished& e) {
@@ -103,7 +103,10 @@ class JunitReporter final : public Reporter {
            ">\n  <testsuite", Attribute{"name", suite_}, counts, " timestamp=\"", Timestamp{info_.started}, '"',
            Attribute{"hostname", info_.hostname}, ">\n");
     properties();
-    for (const Case& c : cases_) test_case(c);
+    for (const Case& c : cases_) {
+      test_case(c);
+      out_.end_event();  // written as it goes: the cases' output together may be large
+    }
     out += "  </testsuite>\n</testsuites>\n";
     out_.flush();
   }
@@ -139,7 +142,7 @@ class JunitReporter final : public Reporter {
     std::string& out = out_.buffer();
     append(out, "    <testcase", Attribute{"name", c.test->name}, Attribute{"classname", info_.suite}, " time=\"",
            Seconds{c.duration, 3}, '"');
-    const bool has_output = !c.output.out.empty() || !c.output.err.empty();
+    const bool has_output = c.output && (!c.output->out.empty() || !c.output->err.empty());
     if (c.outcome == Outcome::Passed && !has_output) {
       out += "/>\n";
       return;
@@ -164,8 +167,10 @@ class JunitReporter final : public Reporter {
     const auto stream = [&out](std::string_view element, const std::string& text) {
       if (!text.empty()) append(out, "      <", element, '>', XmlText{text}, "</", element, ">\n");
     };
-    stream("system-out", c.output.out);
-    stream("system-err", c.output.err);
+    if (c.output) {
+      stream("system-out", c.output->out);
+      stream("system-err", c.output->err);
+    }
     out += "    </testcase>\n";
   }
 

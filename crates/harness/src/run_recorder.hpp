@@ -39,12 +39,12 @@ class RunRecorder {
   }
 
   void finished(const TestEntry& test, const std::optional<Failure>& failure, Duration duration,
-                const CapturedOutput* output = nullptr) {
+                std::shared_ptr<const CapturedOutput> output = nullptr) {
     const std::scoped_lock lock(mutex_);
     ++(failure ? counts_.failed : counts_.passed);
     if (failure && settings_.fail_fast) stopped_.store(true, std::memory_order_relaxed);
     reporter_.report(TestFinished{&test, failure ? Outcome::Failed : Outcome::Passed,
-                                  failure ? &*failure : nullptr, shown(duration), output});
+                                  failure ? &*failure : nullptr, shown(duration), std::move(output)});
   }
 
   Counts finish(Duration run_duration) {

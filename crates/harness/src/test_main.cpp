@@ -109,7 +109,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return exit_usage_error;
   }
   const std::span<const TestEntry> tests = *ordered;
-  if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd);
+  if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd, options->parent_pid);
 
   const RunnerRequest runner = read_runner_environment(*options, process_environment);
   RunnerFiles runner_files(runner);
@@ -155,8 +155,12 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                              .no_time = options->no_time,
                              .info = &info};
   const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "tests";
-  const Counts counts = options->isolate ? run_plan_isolated(plan, settings, argv0, reporters)
-                                         : run_plan(plan, settings, reporters);
+  if (options->isolate) {
+    const IsolatedRun run = run_plan_isolated(plan, settings, argv0, reporters);
+    if (run.interrupted_by != 0) return exit_interrupted + run.interrupted_by;
+    return run.counts.failed == 0 ? exit_success : exit_test_failed;
+  }
+  const Counts counts = run_plan(plan, settings, reporters);
   return counts.failed == 0 ? exit_success : exit_test_failed;
 }
 

@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the first '=' ends the name.
         ParseCase{{"--logfile=a=b"}, {.logfile = "a=b"}},
         ParseCase{{"--run-one", "x", "--result-fd", "3"}, {.run_one = "x", .result_fd = 3}},
-        ParseCase{{"--result-fd=0", "--run-one="}, {.run_one = "", .result_fd = 0}}),
+        ParseCase{{"--result-fd=0", "--run-one="}, {.run_one = "", .result_fd = 0}},
+        ParseCase{{"--run-one", "x", "--result-fd", "3", "--parent-pid", "2147483647"},
+                  {.run_one = "x", .result_fd = 3, .parent_pid = 2147483647}}),
     [](const testing::TestParamInfo<ParseCase>& param) { return case_name(param.index, param.param.args); });
 
 struct RefusalCase {
@@ -115,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid value '1/' for --partition: expected K/N with 1 <= K <= N, such as 2/4"},
         RefusalCase{{"--result-fd", "-1", "--run-one", "x"},
                     "invalid value '-1' for --result-fd: expected a file descriptor"},
+        RefusalCase{{"--parent-pid", "0", "--run-one", "x", "--result-fd", "3"},
+                    "invalid value '0' for --parent-pid: expected a whole number from 1 to 2147483647"},
         RefusalCase{{"--color", "Always"}, "invalid value 'Always' for --color: expected auto, always or never"},
         RefusalCase{{"--run-one", "x"}, "--run-one and --result-fd go together"},
         RefusalCase{{"--result-fd", "3"}, "--run-one and --result-fd go together"},

@@ -16,7 +16,7 @@ namespace harness_tests {
 namespace {
 
 // What a child process of --isolate is started with; never documented.
-constexpr std::string_view internal_options[] = {"--run-one", "--result-fd"};
+constexpr std::string_view internal_options[] = {"--run-one", "--result-fd", "--parent-pid"};
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
   std::ranges::sort(names);

@@ -1,0 +1,266 @@
+// --isolate against tests that misuse their own process
+// (isolation_hazards_fixture): nothing they start may outlive the run, a
+// signal to the harness must still give a whole report, and neither closed
+// descriptors, an ignored SIGCHLD, a missing pidfd nor a flood of output may
+// cost a test its result or the run its memory.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "fixture_process.hpp"
+
+namespace report_tests {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* no_pidfd = "HARNESS_TEST_ISOLATE_WITHOUT_PIDFD=1";
+
+// One line of HAZARDS_PID_FILE: a process a test started, and who started it.
+struct Started {
+  pid_t harness;
+  pid_t child;
+  pid_t started;
+};
+
+std::vector<Started> read_started(const std::string& path) {
+  std::vector<Started> lines;
+  std::ifstream file(path);
+  for (Started line{}; file >> line.harness >> line.child >> line.started;) lines.push_back(line);
+  return lines;
+}
+
+// True once `pid` names no process, or a zombie only, which has ended (reaping
+// it is its new parent's business). Waits up to two seconds for it to go.
+bool gone(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  do {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (const auto close = text.rfind(')'); close != std::string::npos && text.substr(close, 3) == ") Z") return true;
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+void expect_all_gone(const std::vector<Started>& started) {
+  for (const Started& line : started) {
+    EXPECT_TRUE(gone(line.child)) << "test process " << line.child << " outlived the run";
+    EXPECT_TRUE(gone(line.started)) << "process " << line.started << " started by a test outlived the run";
+  }
+}
+
+// The finished events of a JSON report by test name, and the closing summary under "".
+std::map<std::string, nlohmann::json> finished_events(const std::string& report) {
+  std::map<std::string, nlohmann::json> events;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json event = nlohmann::json::parse(line);
+    if (event["event"] == "started") continue;
+    events[event["type"] == "suite" ? std::string() : event.value("name", "")] = event;
+  }
+  return events;
+}
+
+struct HazardCase {
+  std::string label;
+  std::string test;
+  std::vector<std::string> args;  // after the common ones, so that a later --timeout counts
+  std::vector<std::string> env;
+  std::string event;         // the JSON event
+  std::string failure_kind;  // empty when none
+  std::string message;       // part of the failure message
+  bool starts_process;       // the test records a process it started
+};
+
+void PrintTo(const HazardCase& c, std::ostream* out) { *out << c.label; }
+
+class Hazard : public testing::TestWithParam<HazardCase> {};
+
+TEST_P(Hazard, IsReportedAsWhatTheTestDidAndLeavesNoProcess) {
+  const HazardCase& c = GetParam();
+  const std::string pid_file = temporary_path("hazard_" + c.label);
+  std::remove(pid_file.c_str());
+  std::vector<std::string> args = {"--isolate", "--format", "json", "--timeout", "5", "--exact", c.test};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  std::vector<std::string> env = c.env;
+  env.push_back("HAZARDS_PID_FILE=" + pid_file);
+
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, env);
+  EXPECT_EQ(run.exit_code, c.event == "ok" ? 0 : 1) << run.err;
+  const auto events = finished_events(run.out);
+  ASSERT_TRUE(events.contains(c.test)) << run.out;
+  const nlohmann::json& event = events.at(c.test);
+  EXPECT_EQ(event["event"], c.event) << event.dump();
+  EXPECT_EQ(event.value("failure_kind", ""), c.failure_kind) << event.dump();
+  EXPECT_TRUE(event.value("message", "").contains(c.message)) << event.dump();
+
+  const std::vector<Started> started = read_started(pid_file);
+  EXPECT_EQ(started.size(), c.starts_process ? 1u : 0u);
+  expect_all_gone(started);
+  std::remove(pid_file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Isolation, Hazard,
+    testing::Values(
+        // A process left behind holding the capture pipes neither delays the
+        // result nor outlives the run.
+        HazardCase{"left_process", "leaves_background_process", {}, {}, "ok", "", "", true},
+        HazardCase{"left_process_without_pidfd", "leaves_background_process", {}, {no_pidfd}, "ok", "", "", true},
+        // A timeout stops the test's whole group, by SIGKILL what ignores SIGTERM.
+        HazardCase{"timeout", "hangs_with_background_process", {"--timeout", "0.5"}, {}, "failed", "timed_out",
+                   "test timed out after 0.5 s", true},
+        HazardCase{"timeout_sigterm_ignored", "hangs_ignoring_sigterm", {"--timeout", "0.5"}, {}, "failed",
+                   "timed_out", "test timed out after 0.5 s", true},
+        HazardCase{"timeout_without_pidfd", "hangs_ignoring_sigterm", {"--timeout", "0.5"}, {no_pidfd}, "failed",
+                   "timed_out", "test timed out after 0.5 s", true},
+        // The result channel is not among the descriptors a test may close.
+        HazardCase{"closed_descriptors", "closes_descriptors_then_fails", {}, {}, "failed", "",
+                   "assertion failed: after_closing_descriptors", false},
+        // Started with SIGCHLD ignored, the harness still learns how each child ended.
+        HazardCase{"sigchld_ignored", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1"}, "ok", "", "", false},
+        HazardCase{"sigchld_ignored_fails", "closes_descriptors_then_fails", {}, {"HAZARDS_IGNORE_SIGCHLD=1"},
+                   "failed", "", "assertion failed: after_closing_descriptors", false}),
+    [](const testing::TestParamInfo<HazardCase>& param) { return param.param.label; });
+
+// Sends `signal` to the harness once `count` tests have recorded what they
+// started, unless stopped first or that takes half a minute.
+std::jthread signal_when_started(const std::string& pid_file, std::size_t count, int signal) {
+  return std::jthread([=](const std::stop_token& stop) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+      if (const auto started = read_started(pid_file); started.size() == count) {
+        ::kill(started.front().harness, signal);
+        return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+}
+
+struct InterruptCase {
+  int signal;
+  int exit_code;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << sigabbrev_np(c.signal); }
+
+class Interrupt : public testing::TestWithParam<InterruptCase> {};
+
+// Two tests hang (one ignoring SIGTERM), each with a process it started, and
+// a third waits for a free slot, when the harness is signalled.
+TEST_P(Interrupt, StopsEveryChildAndCompletesTheReport) {
+  const InterruptCase& c = GetParam();
+  const std::string pid_file = temporary_path(std::string("interrupt_") + sigabbrev_np(c.signal));
+  std::remove(pid_file.c_str());
+  std::jthread signaller = signal_when_started(pid_file, 2, c.signal);
+  const std::vector<std::string> args = {"--isolate", "--test-threads", "2", "--format", "json", "--timeout", "60",
+                                         "--exact", "hangs_ignoring_sigterm", "hangs_with_background_process",
+                                         "passes"};
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, {"HAZARDS_PID_FILE=" + pid_file});
+  signaller.request_stop();
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+  const auto events = finished_events(run.out);
+  for (const std::string name : {"hangs_ignoring_sigterm", "hangs_with_background_process"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(events.contains(name)) << run.out;
+    EXPECT_EQ(events.at(name)["event"], "failed");
+    EXPECT_EQ(events.at(name).value("message", ""), "interrupted");
+    EXPECT_EQ(events.at(name).value("failure_kind", ""), "interrupted");
+  }
+  ASSERT_TRUE(events.contains("passes")) << run.out;
+  EXPECT_EQ(events.at("passes")["event"], "not_run");
+  ASSERT_TRUE(events.contains("")) << run.out;
+  EXPECT_EQ(events.at("")["failed"], 2);
+  EXPECT_EQ(events.at("")["not_run"], 1);
+
+  const std::vector<Started> started = read_started(pid_file);
+  EXPECT_EQ(started.size(), 2u);
+  expect_all_gone(started);
+  std::remove(pid_file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, Interrupt,
+                         testing::Values(InterruptCase{SIGINT, 130}, InterruptCase{SIGTERM, 143}),
+                         [](const testing::TestParamInfo<InterruptCase>& param) {
+                           return std::string(sigabbrev_np(param.param.signal));
+                         });
+
+// Killed outright, the harness can stop nothing; its test's process still
+// dies with it. (What that process started lives on, and is killed here.)
+TEST(Isolation, TestProcessDiesWithAKilledHarness) {
+  const std::string pid_file = temporary_path("harness_killed");
+  std::remove(pid_file.c_str());
+  std::jthread signaller = signal_when_started(pid_file, 1, SIGKILL);
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--timeout", "60", "--exact", "hangs_with_background_process"},
+                                        {"HAZARDS_PID_FILE=" + pid_file});
+  signaller.request_stop();
+  EXPECT_EQ(run.exit_code, -1);
+  const std::vector<Started> started = read_started(pid_file);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_TRUE(gone(started.front().child)) << "test process " << started.front().child << " outlived the harness";
+  for (const pid_t pid : {started.front().child, started.front().started}) ::kill(pid, SIGKILL);
+  std::remove(pid_file.c_str());
+}
+
+// Ten failing tests write 9 MiB to each stream, and the console report keeps
+// every failure's output to the end: the run keeps 64 MiB in all, each stream
+// at most 8 MiB, and each stream cut short says how much it lost.
+TEST(Isolation, FloodedOutputIsKeptWithinTheRunsBoundAndTheRestCounted) {
+  constexpr std::size_t written = 9 * 1024 * 1024;
+  constexpr std::size_t stream_limit = 8 * 1024 * 1024;
+  constexpr std::size_t run_limit = 64 * 1024 * 1024;
+  const std::string log = temporary_path("flood.json");
+  // The filter selects floods_output_00 to floods_output_09.
+  const ProcessResult run =
+      run_process(ISOLATION_HAZARDS_FIXTURE, {"--isolate", "--test-threads", "4", "--format", "json", "--logfile", log,
+                                              "--color", "never", "floods_output_0"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_TRUE(run.out.contains("test result: FAILED. 0 passed; 10 failed;"))
+      << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 500));
+
+  constexpr std::string_view note_start = "\n[output truncated: ";
+  constexpr std::string_view note_end = " bytes not kept]\n";
+  std::size_t kept_in_all = 0;
+  std::size_t most_kept = 0;
+  int streams = 0;
+  for (const auto& [name, event] : finished_events(read_file(log))) {
+    if (name.empty()) continue;
+    for (const std::string stream : {"stdout", "stderr"}) {
+      SCOPED_TRACE(name + " " + stream);
+      const std::string text = event.value(stream, "");
+      // The note ends the stream: "\n[output truncated: N bytes not kept]\n".
+      const std::size_t kept = text.rfind(note_start);
+      ASSERT_NE(kept, std::string::npos) << text.substr(text.size() - std::min<std::size_t>(text.size(), 80));
+      ASSERT_TRUE(text.ends_with(note_end)) << text.substr(kept);
+      const std::string dropped = text.substr(kept + note_start.size(),
+                                              text.size() - kept - note_start.size() - note_end.size());
+      EXPECT_EQ(kept + std::stoull(dropped), written) << dropped;
+      EXPECT_EQ(text.find_first_not_of(stream == "stdout" ? 'o' : 'e'), kept);
+      kept_in_all += kept;
+      most_kept = std::max(most_kept, kept);
+      ++streams;
+    }
+  }
+  EXPECT_EQ(streams, 20);
+  EXPECT_LE(kept_in_all, run_limit);
+  EXPECT_EQ(most_kept, stream_limit);
+  std::remove(log.c_str());
+}
+
+}  // namespace
+}  // namespace report_tests
