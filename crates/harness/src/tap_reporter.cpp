@@ -114,7 +114,7 @@ class TapReporter final : public Reporter {
       case Outcome::NotRun: out += " # SKIP not run"; break;
     }
     out += '\n';
-    if (e.outcome == Outcome::Failed) diagnostics(*e.failure, e.output);
+    if (e.outcome == Outcome::Failed) diagnostics(*e.failure, e.output.get());
   }
 
   void diagnostics(const Failure& failure, const CapturedOutput* output) {

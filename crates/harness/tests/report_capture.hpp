@@ -77,7 +77,8 @@ inline std::vector<harness::Event> sample_events(const harness::RunInfo& info, c
   using harness::Outcome;
   return {harness::RunStarted{4, seed, &info},
           harness::TestStarted{&b_fails},
-          harness::TestFinished{&b_fails, Outcome::Failed, &failure, microseconds{12'700}, output},
+          harness::TestFinished{&b_fails, Outcome::Failed, &failure, microseconds{12'700},
+                                output ? std::make_shared<const harness::CapturedOutput>(*output) : nullptr},
           harness::TestFinished{&a_passes, Outcome::Passed, nullptr, microseconds{1'500}},
           harness::TestFinished{&d_not_run, Outcome::NotRun, nullptr, {}},
           harness::TestFinished{&c_ignored, Outcome::Ignored, nullptr, {}},
