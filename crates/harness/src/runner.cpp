@@ -34,7 +34,8 @@ std::optional<Failure> call_body(const TestEntry& test) {
   } catch (const AssertionFailure& failure) {
     return Failure{failure.message(), std::string(failure.file()), failure.line()};
   } catch (const std::exception& error) {
-    return failure_at(test, "test threw " + type_name(typeid(error)) + ": " + error.what());
+    const char* what = error.what();  // an override may return null
+    return failure_at(test, "test threw " + type_name(typeid(error)) + ": " + (what ? what : ""));
   } catch (...) {
     const std::type_info* type = abi::__cxa_current_exception_type();
     return failure_at(test, "test threw " + (type ? type_name(*type) : std::string("an unknown exception")));
