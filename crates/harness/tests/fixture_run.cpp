@@ -121,17 +121,6 @@ std::string case_name(std::size_t index, const std::vector<std::string>& args) {
   return name;
 }
 
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 std::vector<ReportedTest> reported_tests(std::string_view report) {
   std::vector<ReportedTest> tests;
   for (const std::string& line : lines_of(report)) {

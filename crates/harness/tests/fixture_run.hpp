@@ -47,7 +47,4 @@ std::map<std::string, std::string> reported_failures(std::string_view report);
 // A GoogleTest parameter name for the case at `index` run with `args`.
 std::string case_name(std::size_t index, const std::vector<std::string>& args);
 
-// The report's lines.
-std::vector<std::string> lines_of(std::string_view text);
-
 }  // namespace harness_tests

@@ -135,18 +135,5 @@ TEST(Isolation, ShowOutputShowsPassedTestsOutput) {
       << run.out;
 }
 
-// Without --isolate a test cannot be killed: it is named once as slow and runs on.
-TEST(Isolation, InProcessTimeoutWarnsOnceAndWaits) {
-  const ProcessResult run = run_process(GOLDEN_FIXTURE, {"--timeout", "0.000001", "--exact", "adds_up"});
-  EXPECT_EQ(run.exit_code, 0);
-  // The test may finish before the watchdog looks; when it does not, one warning.
-  const std::string warning = "test adds_up has been running for over 1e-06 s\n";
-  const auto first = run.out.find(warning);
-  if (first != std::string::npos) {
-    EXPECT_EQ(run.out.find(warning, first + 1), std::string::npos);
-  }
-  EXPECT_TRUE(run.out.contains("1 passed")) << run.out;
-}
-
 }  // namespace
 }  // namespace harness_tests

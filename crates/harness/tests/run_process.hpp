@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,5 +34,8 @@ ProcessResult run_process(const std::vector<std::string>& args, const ProcessOpt
 // Runs `program` with `args` after it.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const ProcessOptions& options = {});
+
+// The lines of what a process printed, without their line ends.
+std::vector<std::string> lines_of(std::string_view text);
 
 }  // namespace harness_tests
