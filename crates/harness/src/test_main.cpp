@@ -14,7 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "append.hpp"
 #include "command_line.hpp"
+#include "escape.hpp"
 #include "isolation.hpp"
 #include "output.hpp"
 #include "plan.hpp"
@@ -118,10 +120,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
 
   Plan plan = select_tests(tests, options->selection);
   if (options->list) {
-    for (const PlannedTest& planned : plan.tests) {
-      out.write(planned.test->name);
-      out.write(": test\n");
-    }
+    for (const PlannedTest& planned : plan.tests) append(out.buffer(), ConsoleLine{planned.test->name}, ": test\n");
     return exit_success;
   }
   if (options->shuffle) shuffle(plan, options->shuffle_seed.value_or(std::random_device{}()));

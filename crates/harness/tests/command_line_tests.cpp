@@ -119,7 +119,7 @@ std::vector<std::string> listed(const std::vector<std::string>& args) {
   return names;
 }
 
-TEST(CommandLine, ListShowsEveryTestInByteOrderOfNames) { EXPECT_EQ(listed({}), all_names()); }
+TEST(CommandLine, ListShowsEveryTestInByteOrderOfNames) { EXPECT_EQ(listed({}), console_names(all_names())); }
 
 struct FilterCase {
   std::vector<std::string> args;
@@ -130,7 +130,7 @@ void PrintTo(const FilterCase& c, std::ostream* out) { *out << testing::PrintToS
 
 class Filter : public testing::TestWithParam<FilterCase> {};
 
-TEST_P(Filter, SelectsTheTestsNamed) { EXPECT_EQ(listed(GetParam().args), GetParam().names); }
+TEST_P(Filter, SelectsTheTestsNamed) { EXPECT_EQ(listed(GetParam().args), console_names(GetParam().names)); }
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FilterCase>& param) { return case_name(param.index, param.param.args); });
 
 TEST(CommandLine, ExactWithoutFilterSelectsEverything) {
-  EXPECT_EQ(listed({"--exact"}), all_names());
+  EXPECT_EQ(listed({"--exact"}), console_names(all_names()));
 }
 
 // The names of the tests a pretty report shows, in its order.
@@ -188,10 +188,10 @@ TEST(Shuffle, SameSeedSameOrderOtherSeedOtherOrder) {
 
   EXPECT_EQ(run_order(first), run_order(again));
   EXPECT_NE(run_order(first), run_order(other));
-  EXPECT_NE(run_order(first), all_names());
+  EXPECT_NE(run_order(first), console_names(all_names()));
   std::vector<std::string> sorted = run_order(first);
   std::ranges::sort(sorted);
-  std::vector<std::string> expected = all_names();
+  std::vector<std::string> expected = console_names(all_names());
   std::ranges::sort(expected);
   EXPECT_EQ(sorted, expected);
   EXPECT_EQ(reported_failures(first.out), reported_failures(other.out));

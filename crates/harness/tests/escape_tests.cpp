@@ -1,6 +1,6 @@
-// The escapes of the harness: the debug quote of failure reports, JSON string
-// literals and XML text and attributes. Each takes any bytes and must give
-// valid UTF-8.
+// The escapes of the harness: the debug quote of failure reports, the console's
+// names and messages, JSON string literals and XML text and attributes. Each
+// takes any bytes and must give valid UTF-8.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -53,6 +53,45 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"\xc0\xaf", R"("\xc0\xaf")"},
                     EscapeCase{"a\xf4\x90\x80\x80z", R"("a\xf4\x90\x80\x80z")"},
                     EscapeCase{"\x80\xc3\xa9", "\"\\x80\xc3\xa9\""}));
+
+struct ConsoleCase {
+  std::string input;
+  std::string line;   // as a name or a file name
+  std::string lines;  // as a message
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << testing::PrintToString(c.input); }
+
+class ConsoleText : public testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleText, EscapesWhatWouldDriveATerminal) {
+  std::string line = "x";
+  harness::append_console_text(line, GetParam().input, harness::ConsoleText::Line);
+  EXPECT_EQ(line, "x" + GetParam().line);
+  std::string lines = "x";
+  harness::append_console_text(lines, GetParam().input, harness::ConsoleText::Lines);
+  EXPECT_EQ(lines, "x" + GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConsoleText,
+    testing::Values(ConsoleCase{"", "", ""},
+                    // Quotation marks and backslashes as they are: the text is not a literal.
+                    ConsoleCase{R"(a "b" \c\)", R"(a "b" \c\)", R"(a "b" \c\)"},
+                    ConsoleCase{"  left: 1\n right: 2\t.", R"(  left: 1\n right: 2\t.)",
+                                "  left: 1\n right: 2\t."},
+                    ConsoleCase{"a\r\nb", R"(a\r\nb)", "a\\r\nb"},
+                    ConsoleCase{"\x1b[2Jgone", R"(\u{1b}[2Jgone)", R"(\u{1b}[2Jgone)"},
+                    ConsoleCase{"a\0b"s, R"(a\0b)", R"(a\0b)"},
+                    ConsoleCase{"\x01\x0f\x10\x1f ", R"(\u{1}\u{f}\u{10}\u{1f} )", R"(\u{1}\u{f}\u{10}\u{1f} )"},
+                    ConsoleCase{"~\x7f", R"(~\u{7f})", R"(~\u{7f})"},
+                    ConsoleCase{"\xc2\x80\xc2\x9b\xc2\x9f\xc2\xa0", "\\u{80}\\u{9b}\\u{9f}\xc2\xa0",
+                                "\\u{80}\\u{9b}\\u{9f}\xc2\xa0"},
+                    ConsoleCase{"\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8", "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8",
+                                "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8"},
+                    // An ill-formed byte, 0x9B among them (CSI to a terminal reading 8-bit controls).
+                    ConsoleCase{"\x9b" "2J\xff\n", R"(\x9b2J\xff\n)", "\\x9b2J\\xff\n"},
+                    ConsoleCase{"\xe2\x82\txy\xc3", R"(\xe2\x82\txy\xc3)", "\\xe2\\x82\txy\\xc3"}));
 
 class JsonString : public testing::TestWithParam<EscapeCase> {};
 
@@ -149,6 +188,24 @@ TEST(Quote, AnyBytesGiveValidUtf8WithoutControlCharacters) {
     // Valid text needing no escape comes out as it went in.
     if (valid_utf8(text) && !needs_escape(text)) {
       EXPECT_EQ(quoted, "\"" + text + "\"") << testing::PrintToString(text);
+    }
+  }
+}
+
+// No byte string gives a control character but, in a message, a newline or a tab.
+TEST(ConsoleText, AnyBytesGiveValidUtf8WithoutControlCharacters) {
+  for (const std::string& text : short_byte_strings()) {
+    for (const auto kind : {harness::ConsoleText::Line, harness::ConsoleText::Lines}) {
+      std::string shown;
+      harness::append_console_text(shown, text, kind);
+      EXPECT_TRUE(valid_utf8(shown)) << testing::PrintToString(text);
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(shown[i]);
+        const bool kept = kind == harness::ConsoleText::Lines && (byte == '\n' || byte == '\t');
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || kept) << testing::PrintToString(text);
+        const bool c1 = byte == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) < 0xA0;
+        EXPECT_FALSE(c1) << testing::PrintToString(text);
+      }
     }
   }
 }
