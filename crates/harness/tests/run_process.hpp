@@ -18,7 +18,7 @@ struct ProcessResult {
 
 struct ProcessOptions {
   // Environment changes: a value sets the variable, nothing removes it.
-  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment{};
   // Standard output goes to a pseudo-terminal instead of a pipe.
   bool terminal_output = false;
   // Standard descriptors (0, 1 or 2) the child starts with closed instead of
