@@ -1,5 +1,7 @@
 #include "escape.hpp"
 
+#include <algorithm>
+
 #include <utf8/utf8.hpp>
 
 #include "append.hpp"
@@ -114,6 +116,11 @@ std::string quote(std::string_view text) {
 }
 
 void append_console_text(std::string& out, std::string_view text, ConsoleText kind) {
+  // Names are mostly printable ASCII, which needs no decoding: a report of many tests stays cheap.
+  if (std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    out += text;
+    return;
+  }
   append_escaped(out, text, {.quotes = false, .line_breaks = kind == ConsoleText::Line});
 }
 
