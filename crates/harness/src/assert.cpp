@@ -89,8 +89,9 @@ std::string describe_current_exception() {
   try {
     throw;
   } catch (const std::exception& error) {
+    const char* what = error.what();  // an override may return null
     text += ": ";
-    text += error.what();
+    if (what != nullptr) text += what;
   } catch (...) {
   }
   return text;

@@ -76,8 +76,13 @@ std::expected<int, std::string> file_descriptor(std::string_view text) {
   return *fd;
 }
 
+// A path that looks like an option is refused: most likely the value was
+// forgotten, and the next option would become a file name.
 std::expected<std::string, std::string> file_path(std::string_view text) {
   if (text.empty()) return std::unexpected(std::string("a file path"));
+  if (text.starts_with("--")) {
+    return std::unexpected("a file path (write ./" + shown(text) + " for a file whose name starts with '--')");
+  }
   return std::string(text);
 }
 

@@ -1,9 +1,11 @@
 // The human-readable report, one line per test (pretty) or one character per
-// test (terse), then the failures and a summary line.
+// test (terse), then the failures and a summary line. Names, file names and
+// messages are escaped for a terminal, which they must not drive.
 #include <algorithm>
 #include <vector>
 
 #include "append.hpp"
+#include "escape.hpp"
 #include "format_reporters.hpp"
 
 namespace harness {
@@ -54,7 +56,7 @@ class ConsoleReporter final : public Reporter {
       out += '\n';
       terse_column_ = 0;
     }
-    append(out, "test ", e.test->name, " has been running for over ", Shortest{e.limit_seconds}, " s\n");
+    append(out, "test ", ConsoleLine{e.test->name}, " has been running for over ", Shortest{e.limit_seconds}, " s\n");
   }
 
   void on(const TestFinished& e) {
@@ -79,13 +81,13 @@ class ConsoleReporter final : public Reporter {
       return;
     }
     std::string& out = out_.buffer();
-    append(out, "test ", e.test->name, " ... ");
+    append(out, "test ", ConsoleLine{e.test->name}, " ... ");
     switch (e.outcome) {
       case Outcome::Passed: paint(green, "ok"); break;
       case Outcome::Failed: paint(red, "FAILED"); break;
       case Outcome::Ignored:
         paint(yellow, "ignored");
-        if (e.test->ignore_message) append(out, ", ", *e.test->ignore_message);
+        if (e.test->ignore_message) append(out, ", ", ConsoleLine{*e.test->ignore_message});
         break;
       case Outcome::NotRun: break;
     }
@@ -98,7 +100,7 @@ class ConsoleReporter final : public Reporter {
     const auto stream = [&](std::string_view label, const std::string& text) {
       if (text.empty()) return;
       std::string& out = out_.buffer();
-      append(out, "---- ", name, label, " ----\n", text);
+      append(out, "---- ", ConsoleLine{name}, label, " ----\n", text);
       if (!text.ends_with('\n')) out += '\n';
     };
     stream(" stdout", output->out);
@@ -116,20 +118,20 @@ class ConsoleReporter final : public Reporter {
         out_.end_event();  // written as it goes: the tests' output together may be large
       }
       out += "\nsuccesses:\n";
-      for (const PassedTest& test : passed_) append(out, "    ", test.name, '\n');
+      for (const PassedTest& test : passed_) append(out, "    ", ConsoleLine{test.name}, '\n');
     }
     if (!failed_.empty()) {
       // Threads finish in any order; the report does not depend on it.
       std::ranges::sort(failed_, {}, &FailedTest::name);
       out += "\nfailures:\n";
       for (const FailedTest& test : failed_) {
-        append(out, "\n---- ", test.name, " ----\n", test.failure.file, ':', test.failure.line, ": ",
-               test.failure.message, '\n');
+        append(out, "\n---- ", ConsoleLine{test.name}, " ----\n", ConsoleLine{test.failure.file}, ':',
+               test.failure.line, ": ", ConsoleLines{test.failure.message}, '\n');
         append_output(test.name, test.output.get());
         out_.end_event();
       }
       out += "\nfailures:\n";
-      for (const FailedTest& test : failed_) append(out, "    ", test.name, '\n');
+      for (const FailedTest& test : failed_) append(out, "    ", ConsoleLine{test.name}, '\n');
     }
     out += "\ntest result: ";
     if (e.counts.failed == 0) paint(green, "ok");

@@ -1,5 +1,7 @@
 #include "escape.hpp"
 
+#include <algorithm>
+
 #include <utf8/utf8.hpp>
 
 #include "append.hpp"
@@ -63,27 +65,36 @@ void append_xml(std::string& out, std::string_view text, bool attribute) {
   if (attribute) out += '"';
 }
 
-}  // namespace
+// What append_escaped escapes besides the other control characters and ill-formed bytes.
+struct Escapes {
+  bool quotes;       // quotation marks and backslashes, as in a quoted literal
+  bool line_breaks;  // newlines and tabs
+};
 
-std::string quote(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
+// The debug form's escapes, used by quote() and by the console: each control
+// character (C0, DEL, C1) as \n, \r, \t, \0 or \u{HEX}, each ill-formed UTF-8
+// byte as \xNN.
+void append_escaped(std::string& out, std::string_view text, Escapes escapes) {
   std::size_t offset = 0;
   utf8::for_each(text, [&](utf8::Decoded unit) {
+    const char32_t c = unit.scalar;
     if (!unit.valid) {
       for (std::size_t i = 0; i < unit.length; ++i) {
         out += "\\x";
         append_hex(out, static_cast<unsigned char>(text[offset + i]), 2);
       }
-    } else if (const char escape = short_escape(unit.scalar)) {
+    } else if ((c == U'"' || c == U'\\') && !escapes.quotes) {
+      out += static_cast<char>(c);
+    } else if ((c == U'\n' || c == U'\t') && !escapes.line_breaks) {
+      out += static_cast<char>(c);
+    } else if (const char escape = short_escape(c)) {
       out += '\\';
       out += escape;
-    } else if (unit.scalar == 0) {
+    } else if (c == 0) {
       out += "\\0";
-    } else if (unit.scalar < 0x20 || (unit.scalar >= 0x7F && unit.scalar < 0xA0)) {
+    } else if (is_control_character(c)) {
       out += "\\u{";
-      append_hex(out, unit.scalar, unit.scalar < 0x10 ? 1 : 2);
+      append_hex(out, c, c < 0x10 ? 1 : 2);
       out += '}';
     } else {
       out.append(text, offset, unit.length);
@@ -91,8 +102,26 @@ std::string quote(std::string_view text) {
     offset += unit.length;
     return true;
   });
+}
+
+}  // namespace
+
+std::string quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  append_escaped(out, text, {.quotes = true, .line_breaks = true});
   out += '"';
   return out;
+}
+
+void append_console_text(std::string& out, std::string_view text, ConsoleText kind) {
+  // Names are mostly printable ASCII, which needs no decoding: a report of many tests stays cheap.
+  if (std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    out += text;
+    return;
+  }
+  append_escaped(out, text, {.quotes = false, .line_breaks = kind == ConsoleText::Line});
 }
 
 void append_json_string(std::string& out, std::string_view text) {

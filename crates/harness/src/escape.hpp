@@ -1,11 +1,29 @@
 // Escaping text for the places the harness writes it: debug quotes in failure
-// reports, JSON strings and XML. Any bytes go in; what comes out is valid UTF-8.
+// reports, the console, JSON strings and XML. Any bytes go in; what comes out
+// is valid UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace harness {
+
+// C0, DEL or C1: the characters a terminal may act on instead of showing.
+constexpr bool is_control_character(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+enum class ConsoleText : std::uint8_t {
+  Line,   // a name or a file name: stays on its line, newlines and tabs escaped too
+  Lines,  // a message: its newlines and tabs are kept
+};
+
+// Appends `text` for a terminal, which must not be driven by it: control
+// characters (C0, DEL, C1) escaped as quote() escapes them, each ill-formed
+// UTF-8 byte as \xNN, and the rest, quotation marks and backslashes included,
+// as it is.
+//   append_console_text(out, "bell\a \"x\"\n", ConsoleText::Line) appends  bell\u{7} "x"\n
+//   append_console_text(out, "bell\a \"x\"\n", ConsoleText::Lines) appends bell\u{7} "x" and a newline
+void append_console_text(std::string& out, std::string_view text, ConsoleText kind);
 
 // Appends `text` as a JSON string literal, quotation marks included. Each
 // ill-formed UTF-8 subsequence becomes U+FFFD.
@@ -27,6 +45,14 @@ void append_xml_attribute(std::string& out, std::string_view text);
 struct JsonString {
   std::string_view text;
   void append_to(std::string& out) const { append_json_string(out, text); }
+};
+struct ConsoleLine {
+  std::string_view text;
+  void append_to(std::string& out) const { append_console_text(out, text, ConsoleText::Line); }
+};
+struct ConsoleLines {
+  std::string_view text;
+  void append_to(std::string& out) const { append_console_text(out, text, ConsoleText::Lines); }
 };
 struct XmlText {
   std::string_view text;

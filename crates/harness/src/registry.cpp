@@ -6,10 +6,26 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <utf8/utf8.hpp>
+
+#include "command_line.hpp"
+#include "escape.hpp"
+
 namespace harness {
 namespace {
 
 bool by_name(const TestEntry& a, const TestEntry& b) { return a.name < b.name; }
+
+// C0, DEL or C1: a name holding one would break the one-line forms of --list
+// and the reports, or a program reading them.
+bool has_control_character(std::string_view name) {
+  bool found = false;
+  utf8::for_each(name, [&found](utf8::Decoded unit) {
+    found = unit.valid && is_control_character(unit.scalar);
+    return !found;
+  });
+  return found;
+}
 
 // Pointers are sorted, not entries, as they move cheaply, by a bottom-up merge
 // sort: an unsorted registry is usually a few sorted runs put together (one
@@ -43,8 +59,11 @@ std::expected<std::span<const TestEntry>, std::string> name_ordered(std::span<co
                                                                     std::vector<TestEntry>& storage) {
   const std::span<const TestEntry> tests =
       std::ranges::is_sorted(registry, by_name) ? registry : sorted_copy(registry, storage);
+  if (const auto odd = std::ranges::find_if(tests, has_control_character, &TestEntry::name); odd != tests.end()) {
+    return std::unexpected("test name '" + shown(odd->name) + "' holds a control character");
+  }
   if (const auto twin = std::ranges::adjacent_find(tests, {}, &TestEntry::name); twin != tests.end()) {
-    return std::unexpected("more than one test is named '" + std::string(twin->name) + "'");
+    return std::unexpected("more than one test is named '" + shown(twin->name) + "'");
   }
   return tests;
 }

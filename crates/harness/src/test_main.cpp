@@ -14,8 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "append.hpp"
 #include "command_line.hpp"
 #include "environment.hpp"
+#include "escape.hpp"
 #include "isolation.hpp"
 #include "output.hpp"
 #include "plan.hpp"
@@ -37,13 +39,35 @@ std::uint32_t available_cpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool use_color(ColorMode mode) {
+// Opens /dev/null on each of descriptors 0 to 2 that is closed, so that no
+// file the run opens takes the number and receives what is written there.
+void occupy_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", O_RDWR);  // the lowest free number: `fd`
+    if (null > fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+// The report's own duplicate of standard output, above the standard
+// descriptors: a test that closes, reopens or redirects descriptor 1 changes
+// neither whether the report is written nor where it goes. Standard output
+// itself when no descriptor is left.
+int report_descriptor() {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  return fd >= 0 ? fd : STDOUT_FILENO;
+}
+
+bool use_color(ColorMode mode, int fd) {
   switch (mode) {
     case ColorMode::Always: return true;
     case ColorMode::Never: return false;
     case ColorMode::Auto: {
       const char* no_color = std::getenv("NO_COLOR");
-      return ::isatty(STDOUT_FILENO) == 1 && (no_color == nullptr || *no_color == '\0');
+      return ::isatty(fd) == 1 && (no_color == nullptr || *no_color == '\0');
     }
   }
   return false;
@@ -64,8 +88,8 @@ bool open_log_file(const std::string& path, std::optional<Output>& log) {
 
 // The chosen format on standard output; with a log file, the pretty report on
 // standard output and the chosen format, uncoloured, in the log.
-ReporterList make_reporters(const Options& options, Output& out, Output* log) {
-  const ReportStyle style{.color = use_color(options.color),
+ReporterList make_reporters(const Options& options, Output& out, int out_fd, Output* log) {
+  const ReportStyle style{.color = use_color(options.color, out_fd),
                           .show_output = options.show_output,
                           .report_time = options.report_time};
   ReporterList reporters;
@@ -93,6 +117,7 @@ std::string host_name() {
 }  // namespace
 
 int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
+  occupy_standard_descriptors();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const std::string_view program = program_name(argc, argv);
   auto options = parse_command_line(args);
@@ -115,7 +140,8 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   RunnerFiles runner_files(runner);
   if (runner.error) return exit_usage_error;
 
-  Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
+  const int out_fd = report_descriptor();
+  Output out(out_fd, ::isatty(out_fd) == 1, out_fd != STDOUT_FILENO);
   if (options->help) {
     out.write(help_text(program));
     return exit_success;
@@ -123,10 +149,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
 
   Plan plan = select_tests(tests, options->selection);
   if (options->list) {
-    for (const PlannedTest& planned : plan.tests) {
-      out.write(planned.test->name);
-      out.write(": test\n");
-    }
+    for (const PlannedTest& planned : plan.tests) append(out.buffer(), ConsoleLine{planned.test->name}, ": test\n");
     return exit_success;
   }
   if (options->shuffle) shuffle(plan, options->shuffle_seed.value_or(std::random_device{}()));
@@ -144,7 +167,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                      .started = options->no_time ? std::chrono::system_clock::time_point{}
                                                  : std::chrono::system_clock::now(),
                      .selection = &options->selection};
-  ReporterList reporters = make_reporters(*options, out, log ? &*log : nullptr);
+  ReporterList reporters = make_reporters(*options, out, out_fd, log ? &*log : nullptr);
   if (junit_file != nullptr) {
     reporters.add(make_reporter(Format::Junit, *junit_file, {.show_output = options->show_output}));
   }

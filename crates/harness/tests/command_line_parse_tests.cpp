@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--timeout", "1e9"}, {.timeout_seconds = 1e9}},
         // Only the first '=' ends the name.
         ParseCase{{"--logfile=a=b"}, {.logfile = "a=b"}},
+        // A path may start with one dash; one that starts with two is written with a directory.
+        ParseCase{{"--logfile", "-", "--logfile", "-log"}, {.logfile = "-log"}},
+        ParseCase{{"--logfile", "./--format"}, {.logfile = "./--format"}},
         ParseCase{{"--run-one", "x", "--result-fd", "3"}, {.run_one = "x", .result_fd = 3}},
         ParseCase{{"--result-fd=0", "--run-one="}, {.run_one = "", .result_fd = 0}},
         ParseCase{{"--run-one", "x", "--result-fd", "3", "--parent-pid", "2147483647"},
@@ -109,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"--skip"}, "--skip needs a value"},
         RefusalCase{{"--run-one"}, "--run-one needs a value"},
         RefusalCase{{"--logfile="}, "invalid value '' for --logfile: expected a file path"},
+        // A forgotten value: the next option is not taken for the file's name.
+        RefusalCase{{"--logfile", "--format", "junit"},
+                    "invalid value '--format' for --logfile: expected a file path (write ./--format for a file "
+                    "whose name starts with '--')"},
+        RefusalCase{{"--logfile=--", "x"},
+                    "invalid value '--' for --logfile: expected a file path (write ./-- for a file whose name "
+                    "starts with '--')"},
         RefusalCase{{"--timeout", "0"},
                     "invalid value '0' for --timeout: expected a number of seconds greater than 0, such as 2 or 0.5"},
         RefusalCase{{"--timeout=nan"},

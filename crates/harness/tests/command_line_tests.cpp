@@ -53,6 +53,31 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"--format", "xml"}, "invalid value 'xml' for --format: expected pretty, terse, json or junit"},
         UsageErrorCase{{"--color", "sometimes"},
                        "invalid value 'sometimes' for --color: expected auto, always or never"},
+        UsageErrorCase{{"--timeout", "0"},
+                       "invalid value '0' for --timeout: expected a number of seconds greater than 0, "
+                       "such as 2 or 0.5"},
+        UsageErrorCase{{"--timeout", "-1"},
+                       "invalid value '-1' for --timeout: expected a number of seconds greater than 0, "
+                       "such as 2 or 0.5"},
+        UsageErrorCase{{"--timeout", "nan"},
+                       "invalid value 'nan' for --timeout: expected a number of seconds greater than 0, "
+                       "such as 2 or 0.5"},
+        UsageErrorCase{{"--timeout=1s"},
+                       "invalid value '1s' for --timeout: expected a number of seconds greater than 0, "
+                       "such as 2 or 0.5"},
+        UsageErrorCase{{"--partition", "0/3"},
+                       "invalid value '0/3' for --partition: expected K/N with 1 <= K <= N, such as 2/4"},
+        UsageErrorCase{{"--partition", "4/3"},
+                       "invalid value '4/3' for --partition: expected K/N with 1 <= K <= N, such as 2/4"},
+        UsageErrorCase{{"--partition", "1/0"},
+                       "invalid value '1/0' for --partition: expected K/N with 1 <= K <= N, such as 2/4"},
+        UsageErrorCase{{"--partition", "2"},
+                       "invalid value '2' for --partition: expected K/N with 1 <= K <= N, such as 2/4"},
+        UsageErrorCase{{"--partition", "1/2/3"},
+                       "invalid value '1/2/3' for --partition: expected K/N with 1 <= K <= N, such as 2/4"},
+        UsageErrorCase{{"--isolate=yes"}, "--isolate takes no value"},
+        UsageErrorCase{{"--logfile"}, "--logfile needs a value"},
+        UsageErrorCase{{"--run-one", "pass_expect_value"}, "--run-one and --result-fd go together"},
         UsageErrorCase{{"--list=yes"}, "--list takes no value"},
         UsageErrorCase{{"--exact=throw_int"}, "--exact takes no value"},
         UsageErrorCase{{"--ignored", "--include-ignored"},
@@ -60,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"--include-ignored", "pass_", "--ignored"},
                        "--ignored and --include-ignored cannot be used together"}),
     [](const testing::TestParamInfo<UsageErrorCase>& param) { return case_name(param.index, param.param.args); });
+
+// A log file that cannot be opened is a usage error too, found before any test runs.
+TEST(CommandLine, UnopenableLogFileExitsWithStatusTwo) {
+  const ProcessResult run = run_fixture({"--logfile", "/nonexistent-directory/x.xml"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "error: cannot open log file '/nonexistent-directory/x.xml': No such file or directory\n");
+}
 
 TEST(CommandLine, HelpPrintsUsageAndRunsNothing) {
   for (const char* option : {"--help", "-h"}) {
@@ -86,7 +119,7 @@ std::vector<std::string> listed(const std::vector<std::string>& args) {
   return names;
 }
 
-TEST(CommandLine, ListShowsEveryTestInByteOrderOfNames) { EXPECT_EQ(listed({}), all_names()); }
+TEST(CommandLine, ListShowsEveryTestInByteOrderOfNames) { EXPECT_EQ(listed({}), console_names(all_names())); }
 
 struct FilterCase {
   std::vector<std::string> args;
@@ -97,7 +130,7 @@ void PrintTo(const FilterCase& c, std::ostream* out) { *out << testing::PrintToS
 
 class Filter : public testing::TestWithParam<FilterCase> {};
 
-TEST_P(Filter, SelectsTheTestsNamed) { EXPECT_EQ(listed(GetParam().args), GetParam().names); }
+TEST_P(Filter, SelectsTheTestsNamed) { EXPECT_EQ(listed(GetParam().args), console_names(GetParam().names)); }
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -131,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FilterCase>& param) { return case_name(param.index, param.param.args); });
 
 TEST(CommandLine, ExactWithoutFilterSelectsEverything) {
-  EXPECT_EQ(listed({"--exact"}), all_names());
+  EXPECT_EQ(listed({"--exact"}), console_names(all_names()));
 }
 
 // The names of the tests a pretty report shows, in its order.
@@ -155,10 +188,10 @@ TEST(Shuffle, SameSeedSameOrderOtherSeedOtherOrder) {
 
   EXPECT_EQ(run_order(first), run_order(again));
   EXPECT_NE(run_order(first), run_order(other));
-  EXPECT_NE(run_order(first), all_names());
+  EXPECT_NE(run_order(first), console_names(all_names()));
   std::vector<std::string> sorted = run_order(first);
   std::ranges::sort(sorted);
-  std::vector<std::string> expected = all_names();
+  std::vector<std::string> expected = console_names(all_names());
   std::ranges::sort(expected);
   EXPECT_EQ(sorted, expected);
   EXPECT_EQ(reported_failures(first.out), reported_failures(other.out));

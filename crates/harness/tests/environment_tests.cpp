@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "environment.hpp"
-#include "fixture_process.hpp"
+#include "run_process.hpp"
+#include "test_files.hpp"
 
-namespace report_tests {
+namespace harness_tests {
 namespace {
 
 using Variables = std::map<std::string, std::string>;
@@ -263,7 +264,7 @@ TEST(RunnerEnvironment, ShardRunsAsItsPartitionAndWritesItsJunitReport) {
   const RunnerRun runner("runner_shard");
   const ProcessResult shard = run_process(
       GOLDEN_FIXTURE, with_fixed({"--skip", "prints"}),
-      runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}}));
+      with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}})));
   const ProcessResult pretty = run_process(GOLDEN_FIXTURE, with_fixed({"--skip", "prints", "--partition", "2/3"}));
   const ProcessResult junit =
       run_process(GOLDEN_FIXTURE, with_fixed({"--skip", "prints", "--partition", "2/3", "--format", "junit"}));
@@ -281,7 +282,7 @@ TEST(RunnerEnvironment, ShardRunsAsItsPartitionAndWritesItsJunitReport) {
 TEST(RunnerEnvironment, FilterSelectsAsAFilterArgumentDoes) {
   const RunnerRun runner("runner_filter");
   const ProcessResult filtered =
-      run_process(GOLDEN_FIXTURE, with_fixed({"--list"}), runner.environment({{"TESTBRIDGE_TEST_ONLY", "fails"}}));
+      run_process(GOLDEN_FIXTURE, with_fixed({"--list"}), with_environment(runner.environment({{"TESTBRIDGE_TEST_ONLY", "fails"}})));
   EXPECT_EQ(filtered.out, run_process(GOLDEN_FIXTURE, with_fixed({"--list", "fails"})).out);
   EXPECT_EQ(filtered.out, "fails_as_expected: test\nfails_unexpectedly_well: test\nprints_and_fails: test\n");
 }
@@ -289,7 +290,7 @@ TEST(RunnerEnvironment, FilterSelectsAsAFilterArgumentDoes) {
 TEST(RunnerEnvironment, OverriddenShardIsWarnedOfAndNotClaimed) {
   const RunnerRun runner("runner_overridden");
   const ProcessResult run = run_process(GOLDEN_FIXTURE, with_fixed({"--list", "--partition", "1/2"}),
-                                        runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "0"}}));
+                                        with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "0"}})));
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, run_process(GOLDEN_FIXTURE, with_fixed({"--list", "--partition", "1/2"})).out);
   const std::string warning = "warning: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given\n";
@@ -301,7 +302,7 @@ TEST(RunnerEnvironment, OverriddenShardIsWarnedOfAndNotClaimed) {
 TEST(RunnerEnvironment, ShardNamingNoneRefusesTheRun) {
   const RunnerRun runner("runner_refused");
   const ProcessResult run = run_process(GOLDEN_FIXTURE, with_fixed({}),
-                                        runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}}));
+                                        with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}})));
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
   const std::string error =
@@ -330,7 +331,7 @@ class Ends : public testing::TestWithParam<EndCase> {};
 TEST_P(Ends, AsThePrematureExitFileTells) {
   const RunnerRun runner("runner_end");
   const EndCase& c = GetParam();
-  const ProcessResult run = run_process(ISOLATION_FIXTURE, with_fixed(c.args), runner.environment());
+  const ProcessResult run = run_process(ISOLATION_FIXTURE, with_fixed(c.args), with_environment(runner.environment()));
   if (c.exit_code == -1) {
     EXPECT_NE(run.exit_code, 0);
   } else {
@@ -354,4 +355,4 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{{"--exact", "crash_exit_zero", "--isolate"}, 1, false, R"(type="crash")"}));
 
 }  // namespace
-}  // namespace report_tests
+}  // namespace harness_tests

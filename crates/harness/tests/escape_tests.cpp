@@ -1,5 +1,6 @@
-// The two escapes of the harness: the debug quote of failure reports and JSON
-// string literals. Both take any bytes and must give valid UTF-8.
+// The escapes of the harness: the debug quote of failure reports, the console's
+// names and messages, JSON string literals and XML text and attributes. Each
+// takes any bytes and must give valid UTF-8.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -35,8 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"\n\r\t", R"("\n\r\t")"},
                     EscapeCase{"a\0b"s, R"("a\0b")"},
                     EscapeCase{"\x01\x1b\x1f", R"("\u{1}\u{1b}\u{1f}")"},
+                    // The ends of the escaped ranges and of the one-digit form.
+                    EscapeCase{"\x0f", R"("\u{f}")"},
+                    EscapeCase{"\x10", R"("\u{10}")"},
+                    EscapeCase{"\x1f ", R"("\u{1f} ")"},
                     EscapeCase{"\x7f", R"("\u{7f}")"},
+                    EscapeCase{"~\x7f", R"("~\u{7f}")"},
                     EscapeCase{"\xc2\x80\xc2\x9f", R"("\u{80}\u{9f}")"},
+                    EscapeCase{"\xc2\x9f", R"("\u{9f}")"},
+                    EscapeCase{"\xc2\xa0", "\"\xc2\xa0\""},
                     EscapeCase{"\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8", "\"\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8\""},
                     EscapeCase{"\xff", R"("\xff")"},
                     EscapeCase{"x\xc3", R"("x\xc3")"},
@@ -45,6 +53,45 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"\xc0\xaf", R"("\xc0\xaf")"},
                     EscapeCase{"a\xf4\x90\x80\x80z", R"("a\xf4\x90\x80\x80z")"},
                     EscapeCase{"\x80\xc3\xa9", "\"\\x80\xc3\xa9\""}));
+
+struct ConsoleCase {
+  std::string input;
+  std::string line;   // as a name or a file name
+  std::string lines;  // as a message
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << testing::PrintToString(c.input); }
+
+class ConsoleText : public testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleText, EscapesWhatWouldDriveATerminal) {
+  std::string line = "x";
+  harness::append_console_text(line, GetParam().input, harness::ConsoleText::Line);
+  EXPECT_EQ(line, "x" + GetParam().line);
+  std::string lines = "x";
+  harness::append_console_text(lines, GetParam().input, harness::ConsoleText::Lines);
+  EXPECT_EQ(lines, "x" + GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConsoleText,
+    testing::Values(ConsoleCase{"", "", ""},
+                    // Quotation marks and backslashes as they are: the text is not a literal.
+                    ConsoleCase{R"(a "b" \c\)", R"(a "b" \c\)", R"(a "b" \c\)"},
+                    ConsoleCase{"  left: 1\n right: 2\t.", R"(  left: 1\n right: 2\t.)",
+                                "  left: 1\n right: 2\t."},
+                    ConsoleCase{"a\r\nb", R"(a\r\nb)", "a\\r\nb"},
+                    ConsoleCase{"\x1b[2Jgone", R"(\u{1b}[2Jgone)", R"(\u{1b}[2Jgone)"},
+                    ConsoleCase{"a\0b"s, R"(a\0b)", R"(a\0b)"},
+                    ConsoleCase{"\x01\x0f\x10\x1f ", R"(\u{1}\u{f}\u{10}\u{1f} )", R"(\u{1}\u{f}\u{10}\u{1f} )"},
+                    ConsoleCase{"~\x7f", R"(~\u{7f})", R"(~\u{7f})"},
+                    ConsoleCase{"\xc2\x80\xc2\x9b\xc2\x9f\xc2\xa0", "\\u{80}\\u{9b}\\u{9f}\xc2\xa0",
+                                "\\u{80}\\u{9b}\\u{9f}\xc2\xa0"},
+                    ConsoleCase{"\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8", "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8",
+                                "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8"},
+                    // An ill-formed byte, 0x9B among them (CSI to a terminal reading 8-bit controls).
+                    ConsoleCase{"\x9b" "2J\xff\n", R"(\x9b2J\xff\n)", "\\x9b2J\\xff\n"},
+                    ConsoleCase{"\xe2\x82\txy\xc3", R"(\xe2\x82\txy\xc3)", "\\xe2\\x82\txy\\xc3"}));
 
 class JsonString : public testing::TestWithParam<EscapeCase> {};
 
@@ -142,6 +189,71 @@ TEST(Quote, AnyBytesGiveValidUtf8WithoutControlCharacters) {
     if (valid_utf8(text) && !needs_escape(text)) {
       EXPECT_EQ(quoted, "\"" + text + "\"") << testing::PrintToString(text);
     }
+  }
+}
+
+// No byte string gives a control character but, in a message, a newline or a tab.
+TEST(ConsoleText, AnyBytesGiveValidUtf8WithoutControlCharacters) {
+  for (const std::string& text : short_byte_strings()) {
+    for (const auto kind : {harness::ConsoleText::Line, harness::ConsoleText::Lines}) {
+      std::string shown;
+      harness::append_console_text(shown, text, kind);
+      EXPECT_TRUE(valid_utf8(shown)) << testing::PrintToString(text);
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(shown[i]);
+        const bool kept = kind == harness::ConsoleText::Lines && (byte == '\n' || byte == '\t');
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || kept) << testing::PrintToString(text);
+        const bool c1 = byte == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) < 0xA0;
+        EXPECT_FALSE(c1) << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+// XML escaping of any bytes: the five markup characters, characters XML 1.0
+// cannot hold, and ill-formed UTF-8, in text and in attribute values.
+struct XmlCase {
+  std::string input;
+  std::string text;       // as character data
+  std::string attribute;  // as an attribute value, quotation marks included
+};
+
+const XmlCase xml_cases[] = {
+    {"", "", R"("")"},
+    {"plain é 名", "plain é 名", R"("plain é 名")"},
+    {R"(<a b="c" d='e'>&amp;</a>)", "&lt;a b=&quot;c&quot; d=&apos;e&apos;&gt;&amp;amp;&lt;/a&gt;",
+     R"("&lt;a b=&quot;c&quot; d=&apos;e&apos;&gt;&amp;amp;&lt;/a&gt;")"},
+    {"]]>", "]]&gt;", R"("]]&gt;")"},
+    // Whitespace: kept in text except CR, which readers would turn into LF; kept
+    // in attributes only as references, which readers would turn into spaces.
+    {"a\tb\nc\rd", "a\tb\nc&#13;d", R"("a&#9;b&#10;c&#13;d")"},
+    // C0 controls, NUL included, cannot be written even as references.
+    {"\0\x01\x08\x0B\x0C\x1B\x1F!"s, "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!",
+     "\"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!\""},
+    // Noncharacters XML excludes; U+FFFD and U+FFFC themselves are fine.
+    {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xEF\xBF\xBC", "\uFFFD\uFFFD\uFFFD\uFFFC",
+     "\"\uFFFD\uFFFD\uFFFD\uFFFC\""},
+    // DEL, C1 controls and characters beyond the BMP are allowed.
+    {"\x7F\xC2\x85\xF0\x9F\x98\x80", "\x7F\xC2\x85\xF0\x9F\x98\x80", "\"\x7F\xC2\x85\xF0\x9F\x98\x80\""},
+    // Ill-formed UTF-8, one U+FFFD per maximal ill-formed subsequence: a lone
+    // continuation byte, a truncated sequence, an overlong form, a surrogate,
+    // a value past U+10FFFF, and a truncation at the very end.
+    {"a\x80" "b\xE2\x82" "c\xC0\xAF" "d\xED\xA0\x80" "e\xF4\x90\x80\x80" "f\xF0\x9F\x98",
+     "a\uFFFDb\uFFFDc\uFFFD\uFFFDd\uFFFD\uFFFD\uFFFDe\uFFFD\uFFFD\uFFFD\uFFFDf\uFFFD",
+     "\"a\uFFFDb\uFFFDc\uFFFD\uFFFDd\uFFFD\uFFFD\uFFFDe\uFFFD\uFFFD\uFFFD\uFFFDf\uFFFD\""},
+    // An ill-formed byte does not swallow the markup after it.
+    {"\xC3<\xE2&", "\uFFFD&lt;\uFFFD&amp;", "\"\uFFFD&lt;\uFFFD&amp;\""},
+};
+
+TEST(XmlEscape, EscapesTextAndAttributes) {
+  for (const XmlCase& c : xml_cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    std::string text = "x";
+    harness::append_xml_text(text, c.input);
+    EXPECT_EQ(text, "x" + c.text);
+    std::string attribute;
+    harness::append_xml_attribute(attribute, c.input);
+    EXPECT_EQ(attribute, c.attribute);
   }
 }
 

@@ -66,6 +66,28 @@ const FixtureTest& fixture_test(std::string_view name) {
   throw std::out_of_range("no fixture test " + std::string(name));
 }
 
+// Written out, not made by the harness's escaper: the expectation must not share its faults.
+std::string console_name(std::string_view name) {
+  if (name == harness_fixture::hostile_failing_name) {
+    return R"(hostile \xff\xc3(\xed\xa0\x80 )" "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8";
+  }
+  return std::string(name);
+}
+
+std::string console_message(std::string_view message) {
+  if (message == harness_fixture::hostile_message) {
+    return R"(message "q" \ )" "\n" R"(\r)" "\t"
+           R"(\u{1}\u{1b}\u{7f} \xff\xfe \xe2\x82 ok )" "\xc3\xa9 \xf0\x9f\x98\x80";
+  }
+  return std::string(message);
+}
+
+std::vector<std::string> console_names(const std::vector<std::string>& names) {
+  std::vector<std::string> shown;
+  for (const std::string& name : names) shown.push_back(console_name(name));
+  return shown;
+}
+
 namespace {
 
 bool byte_less(std::string_view a, std::string_view b) {
@@ -119,17 +141,6 @@ std::string case_name(std::size_t index, const std::vector<std::string>& args) {
     }
   }
   return name;
-}
-
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 std::vector<ReportedTest> reported_tests(std::string_view report) {

@@ -24,6 +24,12 @@ struct FixtureTest {
 const std::vector<FixtureTest>& fixture_tests();
 const FixtureTest& fixture_test(std::string_view name);
 
+// A name or a message as the console shows it: the hostile texts escaped, the
+// others unchanged.
+std::string console_name(std::string_view name);
+std::string console_message(std::string_view message);
+std::vector<std::string> console_names(const std::vector<std::string>& names);
+
 // The names of fixture_tests() that start with any of `prefixes`, sorted byte by byte.
 std::vector<std::string> names_starting_with(const std::vector<std::string_view>& prefixes);
 // All the fixture's names in the order bytes compare, as unsigned values.
@@ -46,8 +52,5 @@ std::map<std::string, std::string> reported_failures(std::string_view report);
 
 // A GoogleTest parameter name for the case at `index` run with `args`.
 std::string case_name(std::size_t index, const std::vector<std::string>& args);
-
-// The report's lines.
-std::vector<std::string> lines_of(std::string_view text);
 
 }  // namespace harness_tests

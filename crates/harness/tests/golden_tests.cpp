@@ -6,9 +6,10 @@
 
 #include <cstdlib>
 
-#include "fixture_process.hpp"
+#include "run_process.hpp"
+#include "test_files.hpp"
 
-namespace report_tests {
+namespace harness_tests {
 namespace {
 
 struct GoldenCase {
@@ -81,4 +82,4 @@ TEST(GoldenLogfile, WritesFormatToFileAndPrettyToConsole) {
 }
 
 }  // namespace
-}  // namespace report_tests
+}  // namespace harness_tests

@@ -18,9 +18,10 @@
 #include <sstream>
 #include <thread>
 
-#include "fixture_process.hpp"
+#include "run_process.hpp"
+#include "test_files.hpp"
 
-namespace report_tests {
+namespace harness_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -98,7 +99,7 @@ TEST_P(Hazard, IsReportedAsWhatTheTestDidAndLeavesNoProcess) {
   std::vector<std::string> env = c.env;
   env.push_back("HAZARDS_PID_FILE=" + pid_file);
 
-  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, env);
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, with_environment(env));
   EXPECT_EQ(run.exit_code, c.event == "ok" ? 0 : 1) << run.err;
   const auto events = finished_events(run.out);
   ASSERT_TRUE(events.contains(c.test)) << run.out;
@@ -170,7 +171,7 @@ TEST_P(Interrupt, StopsEveryChildAndCompletesTheReport) {
   const std::vector<std::string> args = {"--isolate", "--test-threads", "2", "--format", "json", "--timeout", "60",
                                          "--exact", "hangs_ignoring_sigterm", "hangs_with_background_process",
                                          "passes"};
-  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, {"HAZARDS_PID_FILE=" + pid_file});
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, with_environment({"HAZARDS_PID_FILE=" + pid_file}));
   signaller.request_stop();
   EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
   const auto events = finished_events(run.out);
@@ -207,9 +208,9 @@ TEST(Isolation, TestProcessDiesWithAKilledHarness) {
   std::jthread signaller = signal_when_started(pid_file, 1, SIGKILL);
   const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
                                         {"--isolate", "--timeout", "60", "--exact", "hangs_with_background_process"},
-                                        {"HAZARDS_PID_FILE=" + pid_file});
+                                        with_environment({"HAZARDS_PID_FILE=" + pid_file}));
   signaller.request_stop();
-  EXPECT_EQ(run.exit_code, -1);
+  EXPECT_EQ(run.exit_code, 128 + SIGKILL);
   const std::vector<Started> started = read_started(pid_file);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(gone(started.front().child)) << "test process " << started.front().child << " outlived the harness";
@@ -263,4 +264,4 @@ TEST(Isolation, FloodedOutputIsKeptWithinTheRunsBoundAndTheRestCounted) {
 }
 
 }  // namespace
-}  // namespace report_tests
+}  // namespace harness_tests

@@ -6,9 +6,10 @@
 #include <map>
 #include <sstream>
 
-#include "fixture_process.hpp"
+#include "run_process.hpp"
+#include "test_files.hpp"
 
-namespace report_tests {
+namespace harness_tests {
 namespace {
 
 struct Expected {
@@ -134,48 +135,5 @@ TEST(Isolation, ShowOutputShowsPassedTestsOutput) {
       << run.out;
 }
 
-// Without --isolate a test cannot be killed: it is named once as slow and runs on.
-TEST(Isolation, InProcessTimeoutWarnsOnceAndWaits) {
-  const ProcessResult run = run_process(GOLDEN_FIXTURE, {"--timeout", "0.000001", "--exact", "adds_up"});
-  EXPECT_EQ(run.exit_code, 0);
-  // The test may finish before the watchdog looks; when it does not, one warning.
-  const std::string warning = "test adds_up has been running for over 1e-06 s\n";
-  const auto first = run.out.find(warning);
-  if (first != std::string::npos) {
-    EXPECT_EQ(run.out.find(warning, first + 1), std::string::npos);
-  }
-  EXPECT_TRUE(run.out.contains("1 passed")) << run.out;
-}
-
-struct UsageCase {
-  std::vector<std::string> args;
-  std::string error;
-};
-
-TEST(CommandLine, RejectsBadValuesWithStatusTwo) {
-  const UsageCase cases[] = {
-      {{"--timeout", "0"}, "invalid value '0' for --timeout"},
-      {{"--timeout", "-1"}, "invalid value '-1' for --timeout"},
-      {{"--timeout", "nan"}, "invalid value 'nan' for --timeout"},
-      {{"--timeout=1s"}, "invalid value '1s' for --timeout"},
-      {{"--partition", "0/3"}, "invalid value '0/3' for --partition"},
-      {{"--partition", "4/3"}, "invalid value '4/3' for --partition"},
-      {{"--partition", "1/0"}, "invalid value '1/0' for --partition"},
-      {{"--partition", "2"}, "invalid value '2' for --partition"},
-      {{"--partition", "1/2/3"}, "invalid value '1/2/3' for --partition"},
-      {{"--format", "xml"}, "invalid value 'xml' for --format"},
-      {{"--isolate=yes"}, "--isolate takes no value"},
-      {{"--logfile"}, "--logfile needs a value"},
-      {{"--run-one", "adds_up"}, "--run-one and --result-fd go together"},
-      {{"--logfile", "/nonexistent-directory/x.xml"}, "cannot open log file '/nonexistent-directory/x.xml'"},
-  };
-  for (const UsageCase& usage : cases) {
-    SCOPED_TRACE(usage.args.front());
-    const ProcessResult run = run_process(GOLDEN_FIXTURE, usage.args);
-    EXPECT_EQ(run.exit_code, 2);
-    EXPECT_TRUE(run.err.contains(usage.error)) << run.err;
-  }
-}
-
 }  // namespace
-}  // namespace report_tests
+}  // namespace harness_tests

@@ -20,7 +20,7 @@ std::string result_text(Expected outcome) {
 }
 
 std::string expected_failure_text(const FixtureTest& test) {
-  return location_of(test.marker.empty() ? test.name : test.marker) + ": " + test.message;
+  return location_of(test.marker.empty() ? test.name : test.marker) + ": " + console_message(test.message);
 }
 
 std::string summary_line(const ProcessResult& run) {
@@ -48,9 +48,9 @@ TEST(FixtureRun, ReportsEveryTestOnceWithItsOutcomeAndFailure) {
   std::map<std::string, std::string> expected_failures;
   std::size_t counts[3] = {};
   for (const FixtureTest& test : fixture_tests()) {
-    expected_results[test.name] = result_text(test.outcome);
+    expected_results[console_name(test.name)] = result_text(test.outcome);
     ++counts[static_cast<int>(test.outcome)];
-    if (test.outcome == Expected::Failed) expected_failures[test.name] = expected_failure_text(test);
+    if (test.outcome == Expected::Failed) expected_failures[console_name(test.name)] = expected_failure_text(test);
   }
   expected_results["ignored_passes"] = "ignored, needs a network";
   EXPECT_EQ(results, expected_results);
@@ -61,6 +61,21 @@ TEST(FixtureRun, ReportsEveryTestOnceWithItsOutcomeAndFailure) {
                            " ignored; 0 filtered out; finished in [0-9]+\\.[0-9]{2}s");
   EXPECT_TRUE(std::regex_match(summary_line(run), summary)) << summary_line(run);
   EXPECT_TRUE(run.out.ends_with("s\n\n"));
+}
+
+// The hostile message's control characters reach the console escaped; only
+// the line breaks of the report and of multi-line messages stay.
+TEST(FixtureRun, ReportsAndListHoldNoControlCharactersButLineBreaks) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--color", "never"}, {"--color", "never", "--format", "terse"}, {"--list"}}) {
+    const ProcessResult run = run_fixture(args);
+    SCOPED_TRACE(args.back());
+    EXPECT_TRUE(run.out.contains("hostile")) << run.out;
+    for (const char c : run.out) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || c == '\n' || c == '\t') << "byte " << unsigned{byte};
+    }
+  }
 }
 
 // The report of a run with the order in which tests finished taken out.
@@ -76,7 +91,7 @@ TEST(FixtureRun, OneThreadRunsInRegistryOrderAndManyThreadsReportTheSame) {
   const ProcessResult one = run_fixture({"--color", "never", "--test-threads", "1"});
   std::vector<std::string> order;
   for (const ReportedTest& test : reported_tests(one.out)) order.push_back(test.name);
-  EXPECT_EQ(order, all_names());
+  EXPECT_EQ(order, console_names(all_names()));
 
   for (const char* threads : {"2", "16", "1000"}) {
     const ProcessResult many = run_fixture({"--color", "never", "--test-threads", threads});

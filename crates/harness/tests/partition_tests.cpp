@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "fixture_process.hpp"
+#include "run_process.hpp"
 
-namespace report_tests {
+namespace harness_tests {
 namespace {
 
 struct Reported {
@@ -82,4 +82,4 @@ TEST(Partition, IsTakenInRegistryOrderBeforeShuffling) {
 }
 
 }  // namespace
-}  // namespace report_tests
+}  // namespace harness_tests

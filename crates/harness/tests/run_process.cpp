@@ -1,3 +1,4 @@
+// Starts a child with posix_spawn and reads its output and error at once.
 #include "run_process.hpp"
 
 #include <cerrno>
@@ -105,6 +106,10 @@ void drain(int out_fd, std::string& out, int err_fd, std::string& err) {
   }
 }
 
+bool closed_in_child(const ProcessOptions& options, int fd) {
+  return std::ranges::find(options.closed, fd) != options.closed.end();
+}
+
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& args, const ProcessOptions& options) {
@@ -113,9 +118,14 @@ ProcessResult run_process(const std::vector<std::string>& args, const ProcessOpt
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const auto connect = [&](int fd, const Fd& target) {
+    if (closed_in_child(options, fd)) posix_spawn_file_actions_addclose(&actions, fd);
+    else posix_spawn_file_actions_adddup2(&actions, target.get(), fd);
+  };
+  connect(STDOUT_FILENO, out.write);
+  connect(STDERR_FILENO, err.write);
+  if (closed_in_child(options, STDIN_FILENO)) posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
   std::vector<std::string> argv_strings = args;
   std::vector<std::string> env_strings = child_environment(options);
@@ -137,6 +147,35 @@ ProcessResult run_process(const std::vector<std::string>& args, const ProcessOpt
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const ProcessOptions& options) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, options);
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+ProcessOptions with_environment(const std::vector<std::string>& entries) {
+  ProcessOptions options;
+  for (const std::string& entry : entries) {
+    const std::size_t equals = entry.find('=');
+    options.environment.emplace_back(entry.substr(0, equals),
+                                     equals == std::string::npos ? std::nullopt
+                                                                 : std::optional<std::string>(entry.substr(equals + 1)));
+  }
+  return options;
 }
 
 }  // namespace harness_tests

@@ -17,9 +17,11 @@ inline constexpr int exit_usage_error = 2;   // the command line, or the environ
 inline constexpr int exit_interrupted = 128;
 
 // Reads the command line, runs the selected tests of `registry` in name order
-// (whatever order the registry lists them in), reports on standard output and
-// returns the process's exit status. A registry that names two tests alike is
-// refused with exit_usage_error before anything runs.
+// (whatever order the registry lists them in), reports on standard output (as
+// it was when the run started, whatever the tests do to descriptor 1) and
+// returns the process's exit status. A registry that names two tests alike,
+// or a test with a control character, is refused with exit_usage_error before
+// anything runs.
 int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv);
 
 }  // namespace harness

@@ -1,0 +1,111 @@
+// The threads of an in-process run, seen from threads_fixture's reports: as
+// many threads as --test-threads run side by side, --fail-fast on many threads
+// reports every test once, and the watchdog names each test that runs past
+// --timeout, once, before its result.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_process.hpp"
+
+namespace harness_tests {
+namespace {
+
+TEST(Threads, AsManyAsAskedForRunSideBySide) {
+  const ProcessResult run = run_process(THREADS_FIXTURE, {"--test-threads", "8", "--color", "never", "side_by_side_"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.contains("test result: ok. 8 passed; 0 failed;")) << run.out;
+}
+
+// The not-run reports come from every thread at once; each test is reported
+// once all the same, and the summary counts what was reported.
+TEST(Threads, FailFastReportsEveryTestOnce) {
+  const ProcessResult run =
+      run_process(THREADS_FIXTURE, {"--format", "json", "--fail-fast", "--test-threads", "8", "fail_fast_"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "");  // nothing from a sanitizer either
+  std::map<std::string, std::string> outcomes;
+  std::map<std::string, std::size_t> counts;
+  nlohmann::json summary;
+  for (const std::string& line : lines_of(run.out)) {
+    const nlohmann::json event = nlohmann::json::parse(line);
+    if (event["type"] == "suite" && event["event"] != "started") summary = event;
+    if (event["type"] != "test" || event["event"] == "started") continue;
+    EXPECT_TRUE(outcomes.emplace(event["name"], event["event"]).second) << "reported twice: " << event["name"];
+    ++counts[event["event"]];
+  }
+  ASSERT_EQ(outcomes.size(), 64u) << run.out;
+  EXPECT_EQ(outcomes["fail_fast_10"], "failed");
+  EXPECT_EQ(counts["failed"], 1u);
+  EXPECT_EQ(counts["ok"] + counts["failed"] + counts["not_run"], 64u);
+  EXPECT_GT(counts["not_run"], 0u);
+  EXPECT_EQ(summary.value("passed", 0u), counts["ok"]);
+  EXPECT_EQ(summary.value("failed", 0u), 1u);
+  EXPECT_EQ(summary.value("not_run", 0u), counts["not_run"]);
+}
+
+// The lines that name `test` as slow, and where its result line stands among `lines`.
+struct SlowReport {
+  std::vector<std::size_t> warnings;
+  std::size_t result = std::string::npos;
+};
+
+SlowReport slow_report(const std::vector<std::string>& lines, const std::string& test) {
+  SlowReport report;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with("test " + test + " has been running")) {
+      EXPECT_EQ(lines[i], "test " + test + " has been running for over 0.05 s");
+      report.warnings.push_back(i);
+    }
+    if (lines[i].starts_with("test " + test + " ... ")) report.result = i;
+  }
+  return report;
+}
+
+TEST(InProcessTimeout, WarnsOnceForTheSlowTestOnly) {
+  const ProcessResult run = run_process(
+      THREADS_FIXTURE, {"--timeout", "0.05", "--test-threads", "2", "--color", "never", "--exact", "slow_first",
+                        "then_quick"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const std::vector<std::string> lines = lines_of(run.out);
+  const SlowReport slow = slow_report(lines, "slow_first");
+  ASSERT_EQ(slow.warnings.size(), 1u) << run.out;
+  EXPECT_LT(slow.warnings[0], slow.result) << run.out;
+  EXPECT_TRUE(slow_report(lines, "then_quick").warnings.empty()) << run.out;
+}
+
+// One thread runs both: the second test is watched afresh.
+TEST(InProcessTimeout, WarnsForEachSlowTestOnOneThread) {
+  const ProcessResult run = run_process(
+      THREADS_FIXTURE,
+      {"--timeout", "0.05", "--test-threads", "1", "--color", "never", "--exact", "slow_first", "slow_second"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const std::vector<std::string> lines = lines_of(run.out);
+  for (const std::string test : {"slow_first", "slow_second"}) {
+    const SlowReport slow = slow_report(lines, test);
+    ASSERT_EQ(slow.warnings.size(), 1u) << test << "\n" << run.out;
+    EXPECT_LT(slow.warnings[0], slow.result) << test << "\n" << run.out;
+  }
+}
+
+// Without --isolate a test cannot be killed: it is named once as slow and runs on,
+// however small the limit.
+TEST(InProcessTimeout, WarnsOnceAndWaits) {
+  const ProcessResult run = run_process(GOLDEN_FIXTURE, {"--timeout", "0.000001", "--exact", "adds_up"});
+  EXPECT_EQ(run.exit_code, 0);
+  // The test may finish before the watchdog looks; when it does not, one warning.
+  const std::string warning = "test adds_up has been running for over 1e-06 s\n";
+  const auto first = run.out.find(warning);
+  if (first != std::string::npos) {
+    EXPECT_EQ(run.out.find(warning, first + 1), std::string::npos);
+  }
+  EXPECT_TRUE(run.out.contains("1 passed")) << run.out;
+}
+
+}  // namespace
+}  // namespace harness_tests
