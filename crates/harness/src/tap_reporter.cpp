@@ -78,6 +78,8 @@ class TapReporter final : public Reporter {
 
   bool wants_test_started() const noexcept override { return false; }
 
+  void run_aborted(std::string_view reason) override { write_tap_bail_out(out_, reason); }
+
  private:
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();

@@ -11,6 +11,7 @@ namespace harness {
 inline constexpr int exit_success = 0;       // no selected test failed (also: none selected)
 inline constexpr int exit_test_failed = 1;   // a selected test failed
 inline constexpr int exit_usage_error = 2;   // the command line was not understood
+inline constexpr int exit_no_tests = 4;      // none selected, under --no-tests fail (cargo-nextest's status)
 
 // Reads the command line, runs the selected tests of `registry` in name order
 // (whatever order the registry lists them in), reports on standard output and
