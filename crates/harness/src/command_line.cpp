@@ -230,7 +230,7 @@ constexpr OptionRow option_table[] = {
     {.name = "--format",
      .value = "FORMAT",
      .help = "pretty (default), terse (one character per test), json (one JSON object per line), junit "
-             "(JUnit XML) or tap (TAP version 14)",
+             "(JUnit XML) or tap (TAP version 14, or 13 when TAP_VERSION says so, as prove does)",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.format, one_of(v, formats)); }},
     {.name = "--logfile",
      .value = "PATH",
@@ -411,6 +411,11 @@ std::optional<std::string> read_environment(Parsed& parsed, const Environment& e
     }
   }
 
+  // A hint from the harness, not a request of the user's: a value that is no
+  // number leaves TAP 14.
+  if (const auto tap_version = variable("TAP_VERSION")) {
+    if (const auto version = parse_number<std::uint32_t>(*tap_version)) parsed.options.tap_version = *version;
+  }
   if (const auto status_file = variable("GTEST_SHARD_STATUS_FILE")) {
     parsed.options.shard_status_file = std::string(*status_file);
   }

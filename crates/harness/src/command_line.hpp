@@ -60,6 +60,7 @@ struct Options {
   std::uint32_t repeat = 1;                 // runs of the selection, one after another
   GtestOptions gtest{};
   std::optional<std::string> shard_status_file{};  // created to tell that sharding is supported
+  std::uint32_t tap_version = 14;  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
 
   // Internal: a child process of --isolate runs this one test and writes its
   // result to the descriptor.
@@ -82,8 +83,8 @@ Environment process_environment();
 
 // Reads the arguments after the program name, and the GoogleTest variables of
 // `environment` (GTEST_FILTER, GTEST_OUTPUT, GTEST_COLOR, GTEST_BRIEF, the
-// sharding ones) as defaults that the arguments override. An empty variable
-// counts as unset.
+// sharding ones) as defaults that the arguments override, and TAP_VERSION. An
+// empty variable counts as unset.
 std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args,
                                                        const Environment& environment = {});
 

@@ -80,7 +80,8 @@ bool open_gtest_output(const std::string& path, std::optional<Output>& file) {
 ReporterList make_reporters(const Options& options, Output& out, Output* log, Output* gtest_file) {
   const ReportStyle style{.color = use_color(options.color),
                           .show_output = options.show_output,
-                          .report_time = options.report_time};
+                          .report_time = options.report_time,
+                          .tap_version = options.tap_version};
   const auto console = [&options](Format format, Output& to, const ReportStyle& with) {
     if (format == Format::Pretty && options.gtest.dialect) {
       return make_gtest_console_reporter(to, {.color = with.color, .brief = options.gtest.brief});
@@ -90,7 +91,8 @@ ReporterList make_reporters(const Options& options, Output& out, Output* log, Ou
   ReporterList reporters;
   if (log) {
     reporters.add(console(Format::Pretty, out, style));
-    reporters.add(make_reporter(options.format, *log, {.show_output = options.show_output}));
+    reporters.add(
+        make_reporter(options.format, *log, {.show_output = options.show_output, .tap_version = options.tap_version}));
   } else {
     reporters.add(console(options.format, out, style));
   }

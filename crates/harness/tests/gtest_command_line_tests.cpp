@@ -122,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{}, {{"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"}}, {}},
         GtestCase{{"--partition", "1/2"}, {{"GTEST_TOTAL_SHARDS", "3"}, {"GTEST_SHARD_INDEX", "2"}},
                   {.selection = {.partition = {{1, 2}}}}},
-        GtestCase{{}, {{"GTEST_SHARD_STATUS_FILE", "/tmp/status"}}, {.shard_status_file = "/tmp/status"}}),
+        GtestCase{{}, {{"GTEST_SHARD_STATUS_FILE", "/tmp/status"}}, {.shard_status_file = "/tmp/status"}},
+        // prove's TAP::Parser tells its tests the latest TAP it reads; a value that is no number is no hint.
+        GtestCase{{"--format", "tap"}, {{"TAP_VERSION", "13"}}, {.format = harness::Format::Tap, .tap_version = 13}},
+        GtestCase{{}, {{"TAP_VERSION", "thirteen"}}, {}}),
     [](const testing::TestParamInfo<GtestCase>& param) {
       std::vector<std::string> words = param.param.args;
       for (const auto& [name, value] : param.param.variables) words.push_back(name + value);
