@@ -2,9 +2,11 @@
 #                        [EXTRA_ARGS arg...] [PROPERTIES name value...])
 #
 # Gives each test of the harness executable TARGET a ctest test of its own,
-# named PREFIX + the test's name and running `TARGET EXTRA_ARGS --exact -- NAME`,
-# so that ctest -R, -j, --output-junit and TIMEOUT apply per test. PROPERTIES
-# are set on every one of them.
+# named PREFIX + the test's name and running
+# `TARGET EXTRA_ARGS --no-tests fail --exact -- NAME`, so that ctest -R, -j,
+# --output-junit and TIMEOUT apply per test, and an entry whose test was
+# renamed away fails (exit status 4) instead of passing with nothing run.
+# PROPERTIES are set on every one of them.
 #
 # The tests are listed (TARGET --list) when ctest runs, not when the target is
 # built: a build never runs what it just linked (which may be cross-compiled or
@@ -128,7 +130,7 @@ function(_harness_add_discovered_tests target executable tests_file prefix direc
     _harness_bracket(quoted_name "${name}")
     _harness_bracket(quoted_test "${prefix}${name}")
     string(APPEND script
-      "add_test(${quoted_test} ${quoted_executable}${extra_args} --exact -- ${quoted_name})\n"
+      "add_test(${quoted_test} ${quoted_executable}${extra_args} --no-tests fail --exact -- ${quoted_name})\n"
       "set_tests_properties(${quoted_test} PROPERTIES WORKING_DIRECTORY ${quoted_directory}${properties})\n")
   endwhile()
   file(WRITE "${tests_file}" "${script}")

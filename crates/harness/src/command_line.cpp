@@ -5,21 +5,25 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 
 #include "environment.hpp"
+#include "gtest_filter.hpp"
 #include "harness/debug_format.hpp"
 
 namespace harness {
 namespace {
 
-// What the arguments have set so far. The two ignored-test flags are kept
-// apart until the end, which refuses them together in either order.
+// What the arguments have set so far. The ignored-test flags are kept apart
+// until the end, which refuses ours together in either order.
 struct Parsed {
   Options options;
   bool ignored = false;
   bool include_ignored = false;
+  bool also_run_disabled = false;    // --gtest_also_run_disabled_tests
+  std::optional<NoTests> no_tests{};  // given: the default no longer depends on the filter
 };
 
 // Nothing when a value is taken, else what a valid one looks like, as the
@@ -106,20 +110,70 @@ std::expected<Enum, std::string> one_of(std::string_view text, const Choice<Enum
   return std::unexpected(std::move(names));
 }
 
-constexpr Choice<Format> formats[] = {
-    {"pretty", Format::Pretty}, {"terse", Format::Terse}, {"json", Format::Json}, {"junit", Format::Junit}};
+constexpr Choice<Format> formats[] = {{"pretty", Format::Pretty},
+                                      {"terse", Format::Terse},
+                                      {"json", Format::Json},
+                                      {"junit", Format::Junit},
+                                      {"tap", Format::Tap}};
 constexpr Choice<ColorMode> color_modes[] = {
     {"auto", ColorMode::Auto}, {"always", ColorMode::Always}, {"never", ColorMode::Never}};
+constexpr Choice<NoTests> no_tests_choices[] = {
+    {"pass", NoTests::Pass}, {"warn", NoTests::Warn}, {"fail", NoTests::Fail}};
+// GoogleTest's words for --gtest_color, of which it takes any case.
+constexpr Choice<ColorMode> gtest_colors[] = {{"yes", ColorMode::Always}, {"no", ColorMode::Never},
+                                              {"auto", ColorMode::Auto},  {"true", ColorMode::Always},
+                                              {"t", ColorMode::Always},   {"1", ColorMode::Always},
+                                              {"false", ColorMode::Never}, {"f", ColorMode::Never},
+                                              {"0", ColorMode::Never}};
+
+std::expected<ColorMode, std::string> gtest_color(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const auto mode = one_of(lower, gtest_colors);
+  if (!mode) return std::unexpected(std::string("yes, no or auto"));
+  return *mode;
+}
+
+// xml or json, then ':' and a path: a file, or a directory when it ends in '/'.
+Refusal set_gtest_output(GtestOptions& gtest, std::string_view text) {
+  const std::string expected = "xml[:PATH] or json[:PATH]";
+  const std::size_t colon = text.find(':');
+  const std::string_view format = text.substr(0, colon);
+  GtestOutputFormat output;
+  if (format == "xml") output = GtestOutputFormat::Xml;
+  else if (format == "json") output = GtestOutputFormat::Json;
+  else return expected;
+  if (colon != std::string_view::npos && colon + 1 == text.size()) return expected;
+  gtest.output = output;
+  gtest.output_path = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+  return std::nullopt;
+}
+
+// GoogleTest's reading of a flag's value: false when it starts with 0, f or F.
+bool gtest_bool(std::string_view text) noexcept {
+  return !(text.starts_with('0') || text.starts_with('f') || text.starts_with('F'));
+}
+
+enum class OptionGroup : std::uint8_t {
+  Harness,   // our own, listed first by --help
+  Gtest,     // GoogleTest's, which take a value only after '='
+  Internal,  // for the harness's own child processes, left out of --help
+};
 
 // One option. A flag has set_flag; an option with a value has a placeholder
-// and set_value.
+// and set_value; a GoogleTest bool flag (--gtest_x, --gtest_x=1, --gtest_x=0)
+// has set_bool. `env` names the environment variable that gives the default.
 struct OptionRow {
   std::string_view name;          // "--quiet"
   std::string_view short_name{};  // "-q", or none
   std::string_view value{};       // the value's name in --help, such as "N"
   std::string_view help{};        // one paragraph, wrapped by --help
-  bool hidden = false;            // internal, left out of --help
+  OptionGroup group = OptionGroup::Harness;
+  std::string_view env{};
   void (*set_flag)(Parsed&) = nullptr;
+  void (*set_bool)(Parsed&, bool value) = nullptr;
   Refusal (*set_value)(Parsed&, std::string_view value) = nullptr;
 };
 
@@ -181,8 +235,8 @@ constexpr OptionRow option_table[] = {
      .set_flag = [](Parsed& p) { p.options.format = Format::Terse; }},
     {.name = "--format",
      .value = "FORMAT",
-     .help = "pretty (default), terse (one character per test), json (one JSON object per line) or junit "
-             "(JUnit XML)",
+     .help = "pretty (default), terse (one character per test), json (one JSON object per line), junit "
+             "(JUnit XML) or tap (TAP version 14, or 13 when TAP_VERSION says so, as prove does)",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.format, one_of(v, formats)); }},
     {.name = "--logfile",
      .value = "PATH",
@@ -206,14 +260,84 @@ constexpr OptionRow option_table[] = {
      .help = "report every duration as zero, the JUnit timestamp as 1970-01-01T00:00:00 and the hostname as "
              "'localhost', so that reports of the same run compare equal",
      .set_flag = [](Parsed& p) { p.options.no_time = true; }},
+    {.name = "--no-tests",
+     .value = "WHAT",
+     .help = "what a run that selects no test does: pass (default), warn (on standard error) or fail (exit "
+             "status 4); the default is fail when --gtest_filter or GTEST_FILTER names tests without wildcards",
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.no_tests, one_of(v, no_tests_choices)); }},
+    {.name = "--nocapture",
+     .help = "accepted for libtest's callers, such as cargo-nextest: a test's output goes to the console as it "
+             "is written anyway (with --isolate it is captured and shown for failed tests)",
+     .set_flag = [](Parsed&) {}},
     {.name = "--help",
      .short_name = "-h",
      .help = "print this help and exit",
      .set_flag = [](Parsed& p) { p.options.help = true; }},
+    {.name = "--gtest_list_tests",
+     .help = "list the tests that --gtest_filter matches, in any shard, and exit: a line 'SUITE.', the suite "
+             "being this executable's name, then a line per test, its name indented by two spaces",
+     .group = OptionGroup::Gtest,
+     .set_bool = [](Parsed& p, bool v) { p.options.gtest.list_tests = v; }},
+    {.name = "--gtest_filter",
+     .value = "FILTER",
+     .help = "POSITIVE[-NEGATIVE]: run the tests whose 'SUITE.NAME' matches a ':'-separated glob of POSITIVE "
+             "('*' any text, '?' one character) and none of NEGATIVE",
+     .group = OptionGroup::Gtest,
+     .env = "GTEST_FILTER",
+     .set_value = [](Parsed& p, std::string_view v) -> Refusal {
+       p.options.selection.gtest_filter = std::string(v);
+       return std::nullopt;
+     }},
+    {.name = "--gtest_also_run_disabled_tests",
+     .help = "run the ignored tests too",
+     .group = OptionGroup::Gtest,
+     .set_bool = [](Parsed& p, bool v) { p.also_run_disabled = v; }},
+    {.name = "--gtest_output",
+     .value = "FORMAT[:PATH]",
+     .help = "also write GoogleTest's xml or json report to PATH (default test_detail.xml or .json; a PATH "
+             "ending in '/' is a directory, which gets EXECUTABLE.xml or .json)",
+     .group = OptionGroup::Gtest,
+     .env = "GTEST_OUTPUT",
+     .set_value = [](Parsed& p, std::string_view v) { return set_gtest_output(p.options.gtest, v); }},
+    {.name = "--gtest_color",
+     .value = "WHEN",
+     .help = "yes, no or auto, as --color always, never or auto",
+     .group = OptionGroup::Gtest,
+     .env = "GTEST_COLOR",
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.color, gtest_color(v)); }},
+    {.name = "--gtest_brief",
+     .help = "show only the failed tests and the summary",
+     .group = OptionGroup::Gtest,
+     .env = "GTEST_BRIEF",
+     .set_bool = [](Parsed& p, bool v) { p.options.gtest.brief = v; }},
+    {.name = "--gtest_shuffle",
+     .help = "run the tests in random order",
+     .group = OptionGroup::Gtest,
+     .set_bool = [](Parsed& p, bool v) { p.options.shuffle = v; }},
+    {.name = "--gtest_random_seed",
+     .value = "N",
+     .help = "with --gtest_shuffle, shuffle with seed N (1 to 99999; 0 takes one from the clock)",
+     .group = OptionGroup::Gtest,
+     .set_value = [](Parsed& p, std::string_view v) -> Refusal {
+       const auto seed = parse_number<std::uint32_t>(v);
+       if (!seed || *seed > 99999) return std::string("a whole number from 0 to 99999");
+       p.options.gtest.random_seed = *seed;
+       return std::nullopt;
+     }},
+    {.name = "--gtest_repeat",
+     .value = "N",
+     .help = "run the selected tests N times, one run after the other, a shuffled run with the seed after the "
+             "last run's; the exit status tells whether any run failed (-1, forever, is refused)",
+     .group = OptionGroup::Gtest,
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.repeat, whole_number<std::uint32_t>(v, 1)); }},
+    {.name = "--gtest_fail_fast",
+     .help = "as --fail-fast",
+     .group = OptionGroup::Gtest,
+     .set_bool = [](Parsed& p, bool v) { p.options.fail_fast = v; }},
     {.name = "--run-one",
      .value = "NAME",
      .help = "in a child process of --isolate: run this one test",
-     .hidden = true,
+     .group = OptionGroup::Internal,
      .set_value = [](Parsed& p, std::string_view v) -> Refusal {
        p.options.run_one = std::string(v);
        return std::nullopt;
@@ -221,21 +345,26 @@ constexpr OptionRow option_table[] = {
     {.name = "--result-fd",
      .value = "FD",
      .help = "in a child process of --isolate: write the test's result to this descriptor",
-     .hidden = true,
+     .group = OptionGroup::Internal,
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.result_fd, file_descriptor(v)); }},
     {.name = "--parent-pid",
      .value = "PID",
      .help = "in a child process of --isolate: the harness that started it, with which it dies",
-     .hidden = true,
+     .group = OptionGroup::Internal,
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.parent_pid, whole_number(v, 1)); }},
 };
 
-// Each row is a flag or takes a value, and no name is given twice.
+// Each row is a flag or takes a value, GoogleTest's bool flags are theirs
+// alone, the groups stand together in --help's order, and no name is given twice.
 consteval bool well_formed(std::span<const OptionRow> table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     const OptionRow& row = table[i];
-    const bool flag = row.set_flag != nullptr;
-    if (flag == (row.set_value != nullptr) || flag != row.value.empty() || row.help.empty()) return false;
+    const bool gtest = row.group == OptionGroup::Gtest;
+    const int setters = (row.set_flag != nullptr) + (row.set_bool != nullptr) + (row.set_value != nullptr);
+    if (setters != 1 || (row.set_value == nullptr) != row.value.empty() || row.help.empty()) return false;
+    if (gtest != row.name.starts_with("--gtest_") || (row.set_bool != nullptr && !gtest)) return false;
+    if (row.set_flag != nullptr && !row.env.empty()) return false;
+    if (i > 0 && row.group < table[i - 1].group) return false;
     if (!row.name.starts_with("--") || row.name.size() < 3 || row.name.contains('=')) return false;
     if (!row.short_name.empty() && (row.short_name.size() != 2 || row.short_name[0] != '-')) return false;
     for (std::size_t j = 0; j < i; ++j) {
@@ -260,15 +389,62 @@ std::string invalid_value(std::string_view option, std::string_view value, std::
          std::string(expected);
 }
 
-// "      --timeout SECONDS" or "  -q, --quiet": the option column of --help.
+// "      --timeout SECONDS", "  -q, --quiet", "      --gtest_filter=FILTER"
+// or "      --gtest_brief[=0|1]": the option column of --help.
 std::string synopsis(const OptionRow& row) {
   std::string text = row.short_name.empty() ? "      " : "  " + std::string(row.short_name) + ", ";
   text += row.name;
+  if (row.set_bool != nullptr) text += "[=0|1]";
   if (!row.value.empty()) {
-    text += ' ';
+    text += row.group == OptionGroup::Gtest ? '=' : ' ';
     text += row.value;
   }
   return text;
+}
+
+// Sets what the rows' environment variables give, then GoogleTest's sharding:
+// GTEST_TOTAL_SHARDS shards, of which this is GTEST_SHARD_INDEX (from 0), as
+// --partition INDEX+1/TOTAL.
+std::optional<std::string> read_environment(Parsed& parsed, const Environment& environment) {
+  const auto variable = [&environment](std::string_view name) -> std::optional<std::string_view> {
+    const auto value = environment ? environment(name) : std::nullopt;
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+  };
+  for (const OptionRow& row : option_table) {
+    if (row.env.empty()) continue;
+    const auto value = variable(row.env);
+    if (!value) continue;
+    if (row.set_bool != nullptr) {
+      row.set_bool(parsed, gtest_bool(*value));
+    } else if (const Refusal expected = row.set_value(parsed, *value)) {
+      return invalid_value(row.env, *value, *expected);
+    }
+  }
+
+  // A hint from the harness, not a request of the user's: a value that is no
+  // number leaves TAP 14.
+  if (const auto tap_version = variable("TAP_VERSION")) {
+    if (const auto version = parse_number<std::uint32_t>(*tap_version)) parsed.options.tap_version = *version;
+  }
+  if (const auto status_file = variable("GTEST_SHARD_STATUS_FILE")) {
+    parsed.options.shard_status_file = std::string(*status_file);
+  }
+  const auto total_text = variable("GTEST_TOTAL_SHARDS");
+  const auto index_text = variable("GTEST_SHARD_INDEX");
+  if (!total_text && !index_text) return std::nullopt;
+  if (!total_text) return std::string("GTEST_SHARD_INDEX is set but GTEST_TOTAL_SHARDS is not");
+  if (!index_text) return std::string("GTEST_TOTAL_SHARDS is set but GTEST_SHARD_INDEX is not");
+  const auto total = whole_number<std::uint32_t>(*total_text, 1);
+  if (!total) return invalid_value("GTEST_TOTAL_SHARDS", *total_text, total.error());
+  const auto index = parse_number<std::uint32_t>(*index_text);
+  if (!index || *index >= *total) {
+    return invalid_value("GTEST_SHARD_INDEX", *index_text,
+                         "a whole number from 0 to " + std::to_string(*total - 1) + ", below GTEST_TOTAL_SHARDS");
+  }
+  // One shard is the whole run, which GoogleTest does not call sharded.
+  if (*total > 1) parsed.options.selection.partition = {*index + 1, *total};
+  return std::nullopt;
 }
 
 // Appends `words` wrapped to lines of at most `width` columns, each but the
@@ -305,10 +481,22 @@ std::string shown(std::string_view argument) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
+Environment process_environment() {
+  return [](std::string_view name) -> std::optional<std::string_view> {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return value;
+  };
+}
+
 // Options take their value as `--name value` or `--name=value`; only long
-// names take the second form, and a flag takes neither.
-std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args) {
+// names take the second form, and a flag takes neither. GoogleTest's flags
+// take theirs only after '=', as GoogleTest does, and its bool flags may take
+// one there.
+std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args,
+                                                       const Environment& environment) {
   Parsed parsed;
+  if (auto refusal = read_environment(parsed, environment)) return std::unexpected(std::move(*refusal));
   bool options_ended = false;
   for (std::size_t next = 0; next < args.size();) {
     const std::string_view arg = args[next++];
@@ -328,6 +516,17 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
     }
     const OptionRow* option = find_option(name);
     if (option == nullptr) return std::unexpected("unrecognized option '" + shown(name) + "'");
+    if (option->group == OptionGroup::Gtest) {
+      parsed.options.gtest.dialect = true;
+      if (option->set_bool != nullptr) {
+        option->set_bool(parsed, !value || gtest_bool(*value));
+        continue;
+      }
+      if (!value) {
+        return std::unexpected(std::string(name) + " takes its value after '=', as " + std::string(name) + "=" +
+                               std::string(option->value));
+      }
+    }
     if (option->set_flag != nullptr) {
       if (value) return std::unexpected(std::string(name) + " takes no value");
       option->set_flag(parsed);
@@ -347,8 +546,18 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
     return std::unexpected(std::string("--ignored and --include-ignored cannot be used together"));
   }
   if (parsed.ignored) options.selection.ignored = IgnoredTests::Only;
-  if (parsed.include_ignored) options.selection.ignored = IgnoredTests::Include;
+  else if (parsed.include_ignored || parsed.also_run_disabled) options.selection.ignored = IgnoredTests::Include;
   if (options.shuffle_seed) options.shuffle = true;
+  if (options.shuffle && !options.shuffle_seed && options.gtest.random_seed.value_or(0) != 0) {
+    options.shuffle_seed = options.gtest.random_seed;
+  }
+  // A ctest entry of gtest_discover_tests names its one test: a run that finds
+  // none has lost it, and passing would hide that.
+  const bool names_tests = options.selection.gtest_filter && GtestFilter(*options.selection.gtest_filter).names_tests();
+  options.no_tests = parsed.no_tests.value_or(names_tests ? NoTests::Fail : NoTests::Pass);
+  if (options.repeat > 1 && (options.format == Format::Junit || options.format == Format::Tap)) {
+    return std::unexpected(std::string("--gtest_repeat cannot repeat a junit or tap report, which holds one run"));
+  }
   if (options.run_one.has_value() != (options.result_fd >= 0)) {
     return std::unexpected(std::string("--run-one and --result-fd go together"));
   }
@@ -358,7 +567,7 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
 std::vector<std::string_view> documented_option_names() {
   std::vector<std::string_view> names;
   for (const OptionRow& row : option_table) {
-    if (row.hidden) continue;
+    if (row.group == OptionGroup::Internal) continue;
     names.push_back(row.name);
     if (!row.short_name.empty()) names.push_back(row.short_name);
   }
@@ -367,33 +576,59 @@ std::vector<std::string_view> documented_option_names() {
 
 std::string help_text(std::string_view program) {
   constexpr std::size_t width = 80;  // columns of the options' lines
-  std::size_t indent = 0;            // where every option's help starts
+  // Our options' help starts in one column, past the longest synopsis;
+  // GoogleTest's long flag names have theirs on the lines below, as in
+  // GoogleTest's own help.
+  std::size_t indent = 0;
   for (const OptionRow& row : option_table) {
-    if (!row.hidden) indent = std::max(indent, synopsis(row).size() + 3);
+    if (row.group == OptionGroup::Harness) indent = std::max(indent, synopsis(row).size() + 3);
   }
+  constexpr std::size_t gtest_indent = 10;
+  const auto append_group = [&](std::string& text, OptionGroup group) {
+    for (const OptionRow& row : option_table) {
+      if (row.group != group) continue;
+      const std::string left = synopsis(row);
+      text += left;
+      if (group == OptionGroup::Gtest) {
+        text += '\n';
+        text.append(gtest_indent, ' ');
+        append_wrapped(text, row.help, gtest_indent, width);
+      } else {
+        text.append(indent - left.size(), ' ');
+        append_wrapped(text, row.help, indent, width);
+      }
+    }
+  };
 
   std::string text = "Usage: ";
   text += program;
   text += " [OPTIONS] [FILTER...]\n\n"
           "Runs the tests whose name contains any FILTER (all tests when none is given).\n\n"
           "Options:\n";
-  for (const OptionRow& row : option_table) {
-    if (row.hidden) continue;
-    const std::string left = synopsis(row);
-    text += left;
-    text.append(indent - left.size(), ' ');
-    append_wrapped(text, row.help, indent, width);
-  }
+  append_group(text, OptionGroup::Harness);
   text += R"(
 Options take their value as '--name value' or '--name=value'. Given more than
 once, FILTER and --skip add up; any other option's last value counts, and a flag
 given twice is the same as given once. After '--' every argument is a FILTER.
 JUnit timestamps are UTC.
 
+GoogleTest compatibility:
+)";
+  append_group(text, OptionGroup::Gtest);
+  text += R"(
+Any of these flags switches the console report to GoogleTest's, whose one test
+suite is this executable. They take a value only after '='; those marked [=0|1]
+are on alone or with =1, off with =0. GTEST_FILTER, GTEST_OUTPUT, GTEST_COLOR
+and GTEST_BRIEF give the default of the flag of that name, without switching
+the report; GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX (from 0) run one shard, as
+--partition INDEX+1/TOTAL; GTEST_SHARD_STATUS_FILE is created to tell that
+sharding is supported. Options win over variables.
+
 Exit status:
   0  no selected test failed (also when no test was selected)
   1  a selected test failed
   2  the command line, or the environment's shard, was not understood
+  4  no test was selected, with --no-tests fail
 )";
   text += environment_help();
   return text;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,27 @@
 namespace harness {
 
 enum class ColorMode : std::uint8_t { Auto, Always, Never };
+
+// What a run that selects no test ends with, as cargo-nextest's --no-tests.
+enum class NoTests : std::uint8_t {
+  Pass,  // success, as a run whose tests all passed
+  Warn,  // success, with a warning on standard error
+  Fail,  // exit_no_tests
+};
+
+enum class GtestOutputFormat : std::uint8_t { Xml, Json };
+
+// What the GoogleTest flags ask for beyond the options they share with ours.
+struct GtestOptions {
+  bool dialect = false;     // a --gtest_* flag was given: GoogleTest's console report
+  bool list_tests = false;  // list as --gtest_list_tests does, and exit
+  bool brief = false;       // only failures and the summary on the console
+  std::optional<std::uint32_t> random_seed{};  // 0: from the clock
+  std::optional<GtestOutputFormat> output{};   // --gtest_output=xml[:PATH] or json[:PATH]
+  std::string output_path{};                   // PATH as given; empty: GoogleTest's test_detail.xml or .json
+
+  friend bool operator==(const GtestOptions&, const GtestOptions&) = default;
+};
 
 // What the command line asks for; every member has an initializer, as in Selection.
 struct Options {
@@ -34,6 +56,11 @@ struct Options {
   bool report_time = false;
   bool fail_fast = false;
   bool no_time = false;                     // zero durations, fixed timestamp and hostname
+  NoTests no_tests = NoTests::Pass;         // when the selection holds no test
+  std::uint32_t repeat = 1;                 // runs of the selection, one after another
+  GtestOptions gtest{};
+  std::optional<std::string> shard_status_file{};  // created to tell that sharding is supported
+  std::uint32_t tap_version = 14;  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
 
   // Internal: a child process of --isolate runs this one test and writes its
   // result to the descriptor, dying with its parent.
@@ -49,12 +76,22 @@ struct Options {
 //   shown("a\nb") == "a\\nb"
 std::string shown(std::string_view argument);
 
-// Reads the arguments after the program name.
-std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args);
+// An environment variable's value by its name; nothing when it is not set.
+using Environment = std::function<std::optional<std::string_view>(std::string_view name)>;
+
+// The process's own environment variables.
+Environment process_environment();
+
+// Reads the arguments after the program name, and the GoogleTest variables of
+// `environment` (GTEST_FILTER, GTEST_OUTPUT, GTEST_COLOR, GTEST_BRIEF, the
+// sharding ones) as defaults that the arguments override, and TAP_VERSION. An
+// empty variable counts as unset.
+std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args,
+                                                       const Environment& environment = {});
 
 // The options --help lists, each by its long name followed by its short name,
-// if it has one: "--exact", ..., "--quiet", "-q", ... The internal ones are not
-// among them.
+// if it has one: "--exact", ..., "--quiet", "-q", ..., then the GoogleTest
+// flags: "--gtest_filter", ... The internal ones are not among them.
 std::vector<std::string_view> documented_option_names();
 
 // The text that --help prints; `program` is the executable's name.

@@ -24,10 +24,10 @@ using Shard = std::pair<std::uint32_t, std::uint32_t>;  // K of N, as --partitio
 constexpr const char* partial_suffix = ".partial";
 
 // Nothing when the variable is unset or empty.
-std::optional<std::string> value_of(const Environment& environment, const char* name) {
-  const char* value = environment(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
+std::optional<std::string> value_of(const Environment& environment, std::string_view name) {
+  const std::optional<std::string_view> value = environment(name);
+  if (!value || value->empty()) return std::nullopt;
+  return std::string(*value);
 }
 
 std::optional<std::uint32_t> whole_number(std::string_view text) {
@@ -88,10 +88,15 @@ RunnerRequest read_runner_environment(Options& options, const Environment& envir
 
   const auto total = value_of(environment, "TEST_TOTAL_SHARDS");
   const auto index = value_of(environment, "TEST_SHARD_INDEX");
-  if (options.selection.partition && (total || index)) {
+  // Bazel exports GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX with the same
+  // values, which the command line has already read as the partition: a
+  // partition that agrees with the shard is the shard, not an override.
+  const auto shard = shard_of(total, index);
+  const bool agrees = shard && *shard && options.selection.partition == **shard;
+  if (options.selection.partition && (total || index) && !agrees) {
     request.warnings.emplace_back("TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given");
-  } else if (auto shard = shard_of(total, index); !shard) {
-    request.error = std::move(shard.error());
+  } else if (!shard) {
+    request.error = shard.error();
   } else if (*shard) {
     options.selection.partition = **shard;
     request.shard_status_file = value_of(environment, "TEST_SHARD_STATUS_FILE").value_or("");
@@ -189,7 +194,7 @@ Environment (as test runners such as Bazel set it; an empty value is unset):
   TEST_TOTAL_SHARDS, TEST_SHARD_INDEX
       run shard INDEX (from 0) of TOTAL, as --partition INDEX+1/TOTAL, and touch
       TEST_SHARD_STATUS_FILE; values that name no shard give exit status 2
-  TESTBRIDGE_TEST_ONLY       a FILTER (Bazel's --test_filter): a part of the name
+  TESTBRIDGE_TEST_ONLY       a FILTER, as Bazel's --test_filter gives it
   XML_OUTPUT_FILE            write the JUnit report there too
   TEST_PREMATURE_EXIT_FILE   created at the start, removed when the run ends in
                              order, so that a runner can tell a run that died

@@ -26,13 +26,6 @@
 
 namespace harness {
 
-// An environment variable's value, or null when it is unset.
-using Environment = std::function<const char*(const char* name)>;
-
-// This process's environment (the standard library's functions may not be
-// taken by address).
-inline const char* process_environment(const char* name) { return std::getenv(name); }
-
 // What the environment asks of a run beyond what it changes in the Options.
 // A path is empty when the variable is unset or the command line overrides it.
 // Every member has an initializer, as in Selection.
@@ -87,7 +80,7 @@ class RunnerFiles {
 
 // Where temporary files go: TEST_TMPDIR, else TMPDIR, else /tmp. Nothing of
 // the harness writes one yet; whatever does should put it here.
-std::string temporary_directory(const Environment& environment = process_environment);
+std::string temporary_directory(const Environment& environment = process_environment());
 
 // The paragraph of --help on these variables.
 std::string_view environment_help();

@@ -109,6 +109,11 @@ class Reporter {
   // False when the reporter ignores TestStarted, which the runner then does not
   // send: every event is a lock taken by the thread that ran the test.
   virtual bool wants_test_started() const noexcept { return true; }
+
+  // The run cannot finish: the process ends without RunFinished. A format
+  // whose reader waits for what the run promised says so and why, as TAP's
+  // "Bail out!" does. Never called concurrently with report().
+  virtual void run_aborted(std::string_view /*reason*/) {}
 };
 
 }  // namespace harness

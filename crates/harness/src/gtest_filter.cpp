@@ -61,4 +61,10 @@ bool GtestFilter::matches(std::string_view full_name) const noexcept {
   return any_matches(positive_, full_name) && !any_matches(negative_, full_name);
 }
 
+bool GtestFilter::names_tests() const noexcept {
+  const auto wildcard = [](const std::string& pattern) { return pattern.find_first_of("*?") != std::string::npos; };
+  const auto empty = [](const std::string& pattern) { return pattern.empty(); };
+  return !std::ranges::any_of(positive_, wildcard) && !std::ranges::all_of(positive_, empty);
+}
+
 }  // namespace harness

@@ -33,6 +33,13 @@ class GtestFilter {
   // Whether the test whose full name is `full_name` ("SUITE.NAME") is selected.
   bool matches(std::string_view full_name) const noexcept;
 
+  // Whether the positive patterns name tests rather than match them: none
+  // has a '*' or '?', and one at least is not empty. A run asked for named
+  // tests that selects none has lost them, as a ctest entry of a renamed test.
+  //   GtestFilter("Suite.a:Suite.b").names_tests() == true
+  //   GtestFilter("Suite.*").names_tests() == false, and so for "-Suite.a" and ""
+  bool names_tests() const noexcept;
+
  private:
   std::vector<std::string> positive_;
   std::vector<std::string> negative_;

@@ -94,14 +94,16 @@ class JunitReporter final : public Reporter {
     const std::size_t failures = e.counts.failed - errors;
     const std::size_t skipped = e.counts.ignored + e.counts.not_run;
 
-    // The same counts open <testsuites> and its one <testsuite>.
+    // The same counts open <testsuites> and its one <testsuite>, less the
+    // skipped one on <testsuites>, which Jenkins' JUnit schema refuses there.
     std::string counts;
-    append(counts, " tests=\"", cases_.size(), "\" failures=\"", failures, "\" errors=\"", errors,
-           "\" skipped=\"", skipped, "\" time=\"", Seconds{e.duration, 3}, '"');
+    append(counts, " tests=\"", cases_.size(), "\" failures=\"", failures, "\" errors=\"", errors, '"');
+    std::string time;
+    append(time, " time=\"", Seconds{e.duration, 3}, '"');
     std::string& out = out_.buffer();
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites", Attribute{"name", suite_}, counts,
-           ">\n  <testsuite", Attribute{"name", suite_}, counts, " timestamp=\"", Timestamp{info_.started}, '"',
-           Attribute{"hostname", info_.hostname}, ">\n");
+           time, ">\n  <testsuite", Attribute{"name", suite_}, counts, " skipped=\"", skipped, '"', time,
+           " timestamp=\"", Timestamp{info_.started}, '"', Attribute{"hostname", info_.hostname}, ">\n");
     properties();
     for (const Case& c : cases_) {
       test_case(c);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "gtest_filter.hpp"
+
 namespace harness {
 namespace {
 
@@ -40,7 +42,15 @@ class SplitMix64 {
 
 }  // namespace
 
-Plan select_tests(std::span<const TestEntry> tests, const Selection& selection) {
+Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, std::string_view suite) {
+  std::optional<GtestFilter> gtest_filter;
+  if (selection.gtest_filter) gtest_filter.emplace(*selection.gtest_filter);
+  std::string full_name;  // "SUITE.NAME"
+  const auto gtest_selects = [&](const TestEntry& test) {
+    if (!gtest_filter) return true;
+    full_name.assign(suite).append(1, '.').append(test.name);
+    return gtest_filter->matches(full_name);
+  };
   Plan plan;
   plan.tests.reserve(tests.size());
   std::size_t selected_index = 0;  // among the tests the filters select, for --partition
@@ -48,6 +58,7 @@ Plan select_tests(std::span<const TestEntry> tests, const Selection& selection) 
     bool selected =
         (selection.filters.empty() || matches(test.name, selection.filters, selection.exact)) &&
         !matches(test.name, selection.skips, false) &&
+        gtest_selects(test) &&
         (selection.ignored != IgnoredTests::Only || test.ignored);
     if (selected && selection.partition) {
       const auto [k, n] = *selection.partition;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct Selection {
   std::vector<std::string> skips{};    // leave out tests whose name contains any of them
   IgnoredTests ignored = IgnoredTests::Skip;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> partition{};  // K of N, 1 <= K <= N
+  std::optional<std::string> gtest_filter{};  // GoogleTest's POSITIVE[-NEGATIVE] on "SUITE.NAME"
 
   friend bool operator==(const Selection&, const Selection&) = default;
 };
@@ -41,9 +43,10 @@ struct Plan {
   std::optional<std::uint64_t> shuffle_seed;
 };
 
-// Applies the filters, the skips, the ignored-test mode and then the partition
-// to `tests`, keeping registry order. Shuffling is left to shuffle().
-Plan select_tests(std::span<const TestEntry> tests, const Selection& selection);
+// Applies the filters, the GoogleTest filter (on "SUITE.NAME", with `suite`
+// the executable's name), the skips, the ignored-test mode and then the
+// partition to `tests`, keeping registry order. Shuffling is left to shuffle().
+Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, std::string_view suite = {});
 
 // Puts the plan's tests in an order that depends only on `seed`, the same on
 // every platform and standard library.

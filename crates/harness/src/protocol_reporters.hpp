@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,7 +38,10 @@ std::unique_ptr<Reporter> make_gtest_console_reporter(Output& out, GtestConsoleS
 std::string gtest_test_list(std::string_view suite, std::span<const PlannedTest> tests);
 
 // A TAP 14 stream: the plan first, a test point per test in the order they finish.
-std::unique_ptr<Reporter> make_tap_reporter(Output& out);
+// For a harness that reads no later version than `version`, the stream says
+// "TAP version 13" (prove's TAP::Parser 3.44 refuses 14), or for 12 and below
+// nothing; what follows is the same, since it is valid TAP 13 too.
+std::unique_ptr<Reporter> make_tap_reporter(Output& out, std::uint32_t version = 14);
 
 // Ends a TAP stream early: "Bail out! REASON". For a run that cannot go on,
 // so that a TAP reader stops waiting for the test points the plan promised.

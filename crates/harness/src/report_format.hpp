@@ -5,6 +5,6 @@
 
 namespace harness {
 
-enum class Format : std::uint8_t { Pretty, Terse, Json, Junit };
+enum class Format : std::uint8_t { Pretty, Terse, Json, Junit, Tap };
 
 }  // namespace harness

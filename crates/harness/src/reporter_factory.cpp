@@ -1,5 +1,6 @@
 // Chooses the reporter for a report format.
 #include "format_reporters.hpp"
+#include "protocol_reporters.hpp"
 
 namespace harness {
 
@@ -9,6 +10,7 @@ std::unique_ptr<Reporter> make_reporter(Format format, Output& out, const Report
     case Format::Terse: return make_console_reporter(out, true, style);
     case Format::Json: return make_json_reporter(out);
     case Format::Junit: return make_junit_reporter(out);
+    case Format::Tap: return make_tap_reporter(out, style.tap_version);
   }
   return make_console_reporter(out, false, style);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct ReportStyle {
   bool color = false;        // ANSI colours, where the format has any
   bool show_output = false;  // captured output of passed tests too
   bool report_time = false;  // each test's duration in the pretty report
+  std::uint32_t tap_version = 14;  // the latest TAP version the reader knows
 };
 
 // A reporter writing `format` to `out`.
@@ -29,6 +31,9 @@ class ReporterList final : public Reporter {
   }
   bool wants_test_started() const noexcept override {
     return std::ranges::any_of(reporters_, [](const auto& reporter) { return reporter->wants_test_started(); });
+  }
+  void run_aborted(std::string_view reason) override {
+    for (const auto& reporter : reporters_) reporter->run_aborted(reason);
   }
 
  private:

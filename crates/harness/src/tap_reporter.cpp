@@ -2,6 +2,8 @@
 // node-tap, tap-parser and meson's TAP protocol read. The plan comes first,
 // since a run knows how many tests it reports before any finishes; test points
 // are numbered in the order the tests finish.
+#include <algorithm>
+
 #include <utf8/utf8.hpp>
 
 #include "append.hpp"
@@ -69,7 +71,7 @@ void append_yaml_string(std::string& out, std::string_view text) {
 
 class TapReporter final : public Reporter {
  public:
-  explicit TapReporter(Output& out) : out_(out) {}
+  TapReporter(Output& out, std::uint32_t version) : out_(out), version_(std::min(version, 14u)) {}
 
   void report(const Event& event) override {
     std::visit([this](const auto& e) { on(e); }, event);
@@ -78,10 +80,13 @@ class TapReporter final : public Reporter {
 
   bool wants_test_started() const noexcept override { return false; }
 
+  void run_aborted(std::string_view reason) override { write_tap_bail_out(out_, reason); }
+
  private:
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
-    out += "TAP version 14\n1..";
+    if (version_ >= 13) append(out, "TAP version ", version_, '\n');
+    out += "1..";
     append_number(out, e.test_count);
     out += '\n';
   }
@@ -142,12 +147,15 @@ class TapReporter final : public Reporter {
   void on(const RunFinished&) { out_.flush(); }
 
   Output& out_;
+  std::uint32_t version_;
   std::size_t number_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Reporter> make_tap_reporter(Output& out) { return std::make_unique<TapReporter>(out); }
+std::unique_ptr<Reporter> make_tap_reporter(Output& out, std::uint32_t version) {
+  return std::make_unique<TapReporter>(out, version);
+}
 
 void write_tap_bail_out(Output& out, std::string_view reason) {
   std::string& text = out.buffer();

@@ -18,9 +18,11 @@
 #include "command_line.hpp"
 #include "environment.hpp"
 #include "escape.hpp"
+#include "gtest_protocol.hpp"
 #include "isolation.hpp"
 #include "output.hpp"
 #include "plan.hpp"
+#include "protocol_reporters.hpp"
 #include "registry.hpp"
 #include "reporters.hpp"
 #include "runner.hpp"
@@ -86,20 +88,54 @@ bool open_log_file(const std::string& path, std::optional<Output>& log) {
   return true;
 }
 
+// Opens the file --gtest_output names, making the directories above it.
+bool open_gtest_output(const std::string& path, std::optional<Output>& file) {
+  std::string error;
+  if (!create_parent_directories(path, error)) {
+    std::fprintf(stderr, "error: cannot create the directories of '%s': %s\n", shown(path).c_str(), error.c_str());
+    return false;
+  }
+  return open_log_file(path, file);
+}
+
 // The chosen format on standard output; with a log file, the pretty report on
-// standard output and the chosen format, uncoloured, in the log.
-ReporterList make_reporters(const Options& options, Output& out, int out_fd, Output* log) {
+// standard output and the chosen format, uncoloured, in the log. GoogleTest's
+// flags show GoogleTest's console report in place of the pretty one, and
+// --gtest_output adds GoogleTest's file.
+ReporterList make_reporters(const Options& options, Output& out, int out_fd, Output* log, Output* gtest_file) {
   const ReportStyle style{.color = use_color(options.color, out_fd),
                           .show_output = options.show_output,
-                          .report_time = options.report_time};
+                          .report_time = options.report_time,
+                          .tap_version = options.tap_version};
+  const auto console = [&options](Format format, Output& to, const ReportStyle& with) {
+    if (format == Format::Pretty && options.gtest.dialect) {
+      return make_gtest_console_reporter(to, {.color = with.color, .brief = options.gtest.brief});
+    }
+    return make_reporter(format, to, with);
+  };
   ReporterList reporters;
   if (log) {
-    reporters.add(make_reporter(Format::Pretty, out, style));
-    reporters.add(make_reporter(options.format, *log, {.show_output = options.show_output}));
+    reporters.add(console(Format::Pretty, out, style));
+    reporters.add(
+        make_reporter(options.format, *log, {.show_output = options.show_output, .tap_version = options.tap_version}));
   } else {
-    reporters.add(make_reporter(options.format, out, style));
+    reporters.add(console(options.format, out, style));
+  }
+  if (gtest_file) {
+    reporters.add(options.gtest.output == GtestOutputFormat::Xml ? make_gtest_xml_reporter(*gtest_file)
+                                                                 : make_gtest_json_reporter(*gtest_file));
   }
   return reporters;
+}
+
+// A TAP stream on standard output, whose reader is told why it ends early.
+bool tap_on_stdout(const Options& options) { return options.format == Format::Tap && !options.logfile; }
+
+// Ends a run that cannot start: the TAP reader of standard output gets the
+// reason too, as a bail-out, since it would otherwise see a stream without a plan.
+int cannot_run(const Options& options, Output& out, std::string_view reason) {
+  if (tap_on_stdout(options)) write_tap_bail_out(out, reason);
+  return exit_usage_error;
 }
 
 std::string_view program_name(int argc, const char* const* argv) {
@@ -120,42 +156,60 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   occupy_standard_descriptors();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const std::string_view program = program_name(argc, argv);
-  auto options = parse_command_line(args);
+  auto options = parse_command_line(args, process_environment());
   if (!options) {
     std::fprintf(stderr, "error: %s\nTry '%.*s --help' for more information.\n", options.error().c_str(),
                  static_cast<int>(program.size()), program.data());
     return exit_usage_error;
   }
 
+  const int out_fd = report_descriptor();
+  Output out(out_fd, ::isatty(out_fd) == 1, out_fd != STDOUT_FILENO);
   std::vector<TestEntry> sorted_registry;
   const auto ordered = name_ordered(registry, sorted_registry);
   if (!ordered) {
     std::fprintf(stderr, "error: %.*s\n", static_cast<int>(ordered.error().size()), ordered.error().data());
-    return exit_usage_error;
+    return cannot_run(*options, out, ordered.error());
   }
   const std::span<const TestEntry> tests = *ordered;
   if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd, options->parent_pid);
 
-  const RunnerRequest runner = read_runner_environment(*options, process_environment);
+  const RunnerRequest runner = read_runner_environment(*options, process_environment());
   RunnerFiles runner_files(runner);
-  if (runner.error) return exit_usage_error;
+  if (runner.error) return cannot_run(*options, out, *runner.error);
 
-  const int out_fd = report_descriptor();
-  Output out(out_fd, ::isatty(out_fd) == 1, out_fd != STDOUT_FILENO);
   if (options->help) {
     out.write(help_text(program));
     return exit_success;
   }
 
-  Plan plan = select_tests(tests, options->selection);
+  // GoogleTest creates it whether or not it shards: the file says it could.
+  if (options->shard_status_file) {
+    std::string error;
+    if (!touch_file(*options->shard_status_file, error)) {
+      std::fprintf(stderr, "error: cannot create the shard status file '%s': %s\n",
+                   shown(*options->shard_status_file).c_str(), error.c_str());
+      return cannot_run(*options, out, "cannot create the shard status file");
+    }
+  }
+
+  // As GoogleTest's, the listing is of the tests the filter matches, in any shard.
+  if (options->gtest.list_tests) {
+    Selection matching = options->selection;
+    matching.partition.reset();
+    out.write(gtest_test_list(program, select_tests(tests, matching, program).tests));
+    return exit_success;
+  }
+  const Plan plan = select_tests(tests, options->selection, program);
   if (options->list) {
     for (const PlannedTest& planned : plan.tests) append(out.buffer(), ConsoleLine{planned.test->name}, ": test\n");
     return exit_success;
   }
-  if (options->shuffle) shuffle(plan, options->shuffle_seed.value_or(std::random_device{}()));
 
   std::optional<Output> log;
-  if (options->logfile && !open_log_file(*options->logfile, log)) return exit_usage_error;
+  if (options->logfile && !open_log_file(*options->logfile, log)) {
+    return cannot_run(*options, out, "cannot open the log file");
+  }
   // The runner's JUnit report; without it the console report still tells the outcome.
   Output* const junit_file = runner_files.junit_output();
 
@@ -167,24 +221,55 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                      .started = options->no_time ? std::chrono::system_clock::time_point{}
                                                  : std::chrono::system_clock::now(),
                      .selection = &options->selection};
-  ReporterList reporters = make_reporters(*options, out, out_fd, log ? &*log : nullptr);
-  if (junit_file != nullptr) {
-    reporters.add(make_reporter(Format::Junit, *junit_file, {.show_output = options->show_output}));
-  }
-
   const RunSettings settings{.threads = options->test_threads.value_or(available_cpus()),
                              .fail_fast = options->fail_fast,
                              .timeout_seconds = options->timeout_seconds,
                              .no_time = options->no_time,
                              .info = &info};
+  const std::uint64_t seed = options->shuffle ? options->shuffle_seed.value_or(std::random_device{}()) : 0;
   const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "tests";
-  if (options->isolate) {
-    const IsolatedRun run = run_plan_isolated(plan, settings, argv0, reporters);
-    if (run.interrupted_by != 0) return exit_interrupted + run.interrupted_by;
-    return run.counts.failed == 0 ? exit_success : exit_test_failed;
+  bool failed = false;
+  for (std::uint32_t repetition = 0; repetition < options->repeat; ++repetition) {
+    Plan run = plan;
+    if (options->shuffle) shuffle(run, seed + repetition);
+    const bool gtest_console = options->gtest.dialect && !options->gtest.brief &&
+                               (options->format == Format::Pretty || options->logfile);
+    if (options->repeat > 1 && gtest_console) {
+      out.write("\nRepeating all tests (iteration " + std::to_string(repetition + 1) + ") . . .\n\n");
+    }
+    // Rewritten by every repetition, as GoogleTest does: the file holds the last.
+    std::optional<Output> gtest_file;
+    if (options->gtest.output &&
+        !open_gtest_output(gtest_output_path(*options->gtest.output, options->gtest.output_path, program),
+                           gtest_file)) {
+      return cannot_run(*options, out, "cannot open the --gtest_output file");
+    }
+    ReporterList reporters =
+        make_reporters(*options, out, out_fd, log ? &*log : nullptr, gtest_file ? &*gtest_file : nullptr);
+    if (junit_file != nullptr) {
+      reporters.add(make_reporter(Format::Junit, *junit_file, {.show_output = options->show_output}));
+    }
+    Counts counts;
+    if (options->isolate) {
+      const IsolatedRun isolated = run_plan_isolated(run, settings, argv0, reporters);
+      if (isolated.interrupted_by != 0) return exit_interrupted + isolated.interrupted_by;
+      counts = isolated.counts;
+    } else {
+      counts = run_plan(run, settings, reporters);
+    }
+    failed = failed || counts.failed > 0;
+    if (failed && options->fail_fast) break;
   }
-  const Counts counts = run_plan(plan, settings, reporters);
-  return counts.failed == 0 ? exit_success : exit_test_failed;
+  if (failed) return exit_test_failed;
+
+  if (plan.tests.empty() && options->no_tests != NoTests::Pass) {
+    out.flush();
+    const bool fail = options->no_tests == NoTests::Fail;
+    std::fprintf(stderr, "%s: no tests to run%s\n", fail ? "error" : "warning",
+                 options->selection.gtest_filter ? " (no test matches the GoogleTest filter)" : "");
+    if (fail) return exit_no_tests;
+  }
+  return exit_success;
 }
 
 }  // namespace harness

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"--ignored", "--include-ignored", "--bogus", "--format", "xml"},
                     "unrecognized option '--bogus'"},
         RefusalCase{{"--format", "xml", "--bogus"},
-                    "invalid value 'xml' for --format: expected pretty, terse, json or junit"},
+                    "invalid value 'xml' for --format: expected pretty, terse, json, junit or tap"},
         RefusalCase{{"--run-one", "x", "--ignored", "--include-ignored"},
                     "--ignored and --include-ignored cannot be used together"}),
     [](const testing::TestParamInfo<RefusalCase>& param) { return case_name(param.index, param.param.args); });

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "18446744073709551615"},
         UsageErrorCase{{"--shuffle-seed="},
                        "invalid value '' for --shuffle-seed: expected a whole number from 0 to 18446744073709551615"},
-        UsageErrorCase{{"--format", "xml"}, "invalid value 'xml' for --format: expected pretty, terse, json or junit"},
+        UsageErrorCase{{"--format", "xml"}, "invalid value 'xml' for --format: expected pretty, terse, json, junit or tap"},
         UsageErrorCase{{"--color", "sometimes"},
                        "invalid value 'sometimes' for --color: expected auto, always or never"},
         UsageErrorCase{{"--timeout", "0"},

@@ -20,9 +20,10 @@ namespace {
 using Variables = std::map<std::string, std::string>;
 
 harness::Environment lookup(const Variables& variables) {
-  return [&variables](const char* name) -> const char* {
-    const auto found = variables.find(name);
-    return found == variables.end() ? nullptr : found->second.c_str();
+  return [&variables](std::string_view name) -> std::optional<std::string_view> {
+    const auto found = variables.find(std::string(name));
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
   };
 }
 

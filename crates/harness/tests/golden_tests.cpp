@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "run_process.hpp"
 #include "test_files.hpp"
@@ -39,6 +40,21 @@ const GoldenCase golden_cases[] = {
     {"junit_filtered.xml",
      with_fixed({"--format", "junit", "--exact", "adds_up", "compares_markup", "--partition", "1/1"}), 1},
     {"junit_fail_fast.xml", with_fixed({"--isolate", "--format", "junit", "--fail-fast"}), 1},
+    {"tap.tap", with_fixed({"--isolate", "--format", "tap"}), 1},
+    // cargo-nextest's calls of a custom harness, as it makes them: the list,
+    // the ignored tests' list, and one test (--no-time for the summary's time).
+    {"nextest_list.txt", {"--list", "--format", "terse"}, 0},
+    {"nextest_list_ignored.txt", {"--list", "--format", "terse", "--ignored"}, 0},
+    {"nextest_run_one.txt", {"adds_up", "--nocapture", "--exact", "--no-time"}, 0},
+    {"nextest_run_one_ignored.txt", {"waits_for_fixture", "--nocapture", "--exact", "--ignored", "--no-time"}, 0},
+    // GoogleTest's dialect: the listing gtest_discover_tests and lit read, and the console reports.
+    {"gtest_list.txt", {"--gtest_list_tests"}, 0},
+    {"gtest_console.txt", with_fixed({"--skip", "prints", "--gtest_filter=*-*adds_up"}), 1},
+    {"gtest_brief.txt", with_fixed({"--skip", "prints", "--gtest_brief=1"}), 1},
+    {"gtest_repeat_shuffled.txt",
+     with_fixed({"--gtest_filter=*adds_up:*unicode*:*waits*", "--gtest_repeat=2", "--gtest_shuffle",
+                 "--gtest_random_seed=7"}),
+     0},
 };
 
 class GoldenTest : public testing::TestWithParam<GoldenCase> {};
@@ -79,6 +95,36 @@ TEST(GoldenLogfile, WritesFormatToFileAndPrettyToConsole) {
                                               "--skip", "silently"}));
   EXPECT_EQ(run.out, pretty.out);
   std::remove(log.c_str());
+}
+
+// --gtest_output with a directory: the file is named for the executable,
+// made with the directories above it, and holds the same report as a named
+// file, written although tests failed.
+TEST(GoldenGtestOutput, WritesGoogleTestFilesIntoDirectory) {
+  for (const std::string format : {"xml", "json"}) {
+    SCOPED_TRACE(format);
+    const std::string base = temporary_path("gtest_output_" + format);
+    const std::string directory = base + "/made/";
+    const ProcessResult run =
+        run_process(GOLDEN_FIXTURE, with_fixed({"--isolate", "--gtest_output=" + format + ":" + directory}));
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    const std::string golden = std::string(GOLDEN_DIR) + "/gtest_detail." + format;
+    const std::string written = directory + "golden_fixture." + format;
+    if (const char* update = std::getenv("HARNESS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+      write_file(golden, read_file(written));
+    }
+    EXPECT_EQ(read_file(written), read_file(golden));
+    // The same run by the variable, into a named file.
+    const std::string named = temporary_path("gtest_detail_named." + format);
+    const ProcessResult by_variable =
+        run_process(GOLDEN_FIXTURE, with_fixed({"--isolate"}), with_environment({"GTEST_OUTPUT=" + format + ":" + named}));
+    EXPECT_EQ(by_variable.exit_code, 1) << by_variable.err;
+    EXPECT_EQ(read_file(named), read_file(golden));
+    // A variable alone keeps our console report.
+    EXPECT_TRUE(by_variable.out.starts_with("\nrunning 10 tests\n")) << by_variable.out;
+    std::filesystem::remove(named);
+    std::filesystem::remove_all(base);
+  }
 }
 
 }  // namespace

@@ -108,5 +108,17 @@ TEST(GtestFilter, SelectsByPositiveThenNegativePatterns) {
   }
 }
 
+// Which filters name tests, so that selecting none of them means they are gone.
+TEST(GtestFilter, NamesTestsOnlyWithoutWildcards) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"suite.a", true},       {"suite.a:suite.b", true}, {"suite.a:", true},     {"suite.a-suite.b", true},
+      {"suite.*", false},      {"suite.a?", false},       {"suite.a:*", false},   {"-suite.a", false},
+      {"", false},             {":", false},              {"*", false},           {"suite.a-*", true},
+  };
+  for (const auto& [filter, names] : cases) {
+    EXPECT_EQ(harness::GtestFilter(filter).names_tests(), names) << "--gtest_filter=" << filter;
+  }
+}
+
 }  // namespace
 }  // namespace harness_tests

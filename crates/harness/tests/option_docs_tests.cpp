@@ -44,7 +44,7 @@ std::vector<std::string> readme_option_names() {
     for (std::size_t open = first_column.find('`'); open != std::string_view::npos;) {
       const std::size_t close = first_column.find('`', open + 1);
       const std::string_view span = first_column.substr(open + 1, close - open - 1);
-      if (span.starts_with('-')) names.emplace_back(span.substr(0, span.find(' ')));
+      if (span.starts_with('-')) names.emplace_back(span.substr(0, span.find_first_of(" =[")));
       open = close == std::string_view::npos ? close : first_column.find('`', close + 1);
     }
   }
@@ -68,21 +68,33 @@ TEST(OptionDocs, InternalOptionsAreTakenButNotDocumented) {
   EXPECT_TRUE(harness::parse_command_line(args).has_value());
 }
 
-// Each documented option starts one line of the help's option list, and every
-// option's text starts in the same column, which no line runs past 80.
+// Each documented option starts one line of the help's option lists. Our
+// options' text starts in the same column, which no line runs past 80; each
+// GoogleTest flag stands on a line of its own, its text indented below it.
 TEST(OptionDocs, HelpListsEachDocumentedOptionInAlignedColumns) {
   const std::string help = harness::help_text("t");
   std::vector<std::string> listed;
   std::vector<std::size_t> text_columns;
-  bool in_options = false;
+  enum class Section { None, Options, Gtest } section = Section::None;
+  std::size_t gtest_lines = 0;
   for (const std::string& line : lines_of(help)) {
     EXPECT_LE(line.size(), 80u) << line;
-    if (line == "Options:") {
-      in_options = true;
+    if (line == "Options:" || line == "GoogleTest compatibility:") {
+      section = line == "Options:" ? Section::Options : Section::Gtest;
       continue;
     }
-    if (!in_options) continue;
-    if (line.empty()) break;
+    if (line.empty()) section = Section::None;
+    if (section == Section::None) continue;
+    if (section == Section::Gtest) {
+      ++gtest_lines;
+      if (line.starts_with("      --gtest_")) {
+        EXPECT_EQ(line.find(' ', 6), std::string::npos) << line;
+        listed.emplace_back(line.substr(6, line.find_first_of("=[", 6) - 6));
+      } else {
+        EXPECT_TRUE(line.starts_with("          ") && line[10] != ' ') << line;
+      }
+      continue;
+    }
     // An option's first line: its synopsis, a gap, its text; else a wrapped line of text.
     const std::size_t start = line.find_first_not_of(' ');
     const std::size_t gap = line.find("  ", start);
@@ -99,6 +111,7 @@ TEST(OptionDocs, HelpListsEachDocumentedOptionInAlignedColumns) {
     }
   }
   EXPECT_EQ(sorted(listed), documented());
+  EXPECT_GT(gtest_lines, 0u);
   ASSERT_FALSE(text_columns.empty());
   EXPECT_EQ(std::ranges::count(text_columns, text_columns.front()), std::ssize(text_columns));
 }

@@ -85,6 +85,20 @@ TEST(TapReporter, EmptyRunPlansNoTests) {
   EXPECT_EQ(report_text(tap, events), "TAP version 14\n1..0\n");
 }
 
+// The version line follows what the harness reads; the stream after it does not change.
+TEST(TapReporter, VersionLineIsTheLatestTheHarnessReads) {
+  const harness::RunInfo info = sample_info();
+  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info},
+                                           harness::RunFinished{{}, {}}};
+  const std::pair<std::uint32_t, std::string_view> cases[] = {
+      {15, "TAP version 14\n1..0\n"}, {14, "TAP version 14\n1..0\n"}, {13, "TAP version 13\n1..0\n"},
+      {12, "1..0\n"}, {0, "1..0\n"}};
+  for (const auto& [version, text] : cases) {
+    const auto reporter = [version](harness::Output& out) { return harness::make_tap_reporter(out, version); };
+    EXPECT_EQ(report_text(reporter, events), text) << version;
+  }
+}
+
 TEST(TapReporter, BailsOutWithAnEscapedReason) {
   const auto bail_out = [](std::string_view reason) {
     return written_text([reason](harness::Output& out) { harness::write_tap_bail_out(out, reason); });

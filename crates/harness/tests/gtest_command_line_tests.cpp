@@ -1,0 +1,191 @@
+// GoogleTest's command line and environment variables, parsed in process:
+// what each flag and variable sets, that flags win over variables, that only
+// a flag switches the console dialect, and the refusals.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.hpp"
+#include "fixture_run.hpp"
+
+namespace harness_tests {
+namespace {
+
+using harness::ColorMode;
+using harness::GtestOutputFormat;
+using harness::IgnoredTests;
+using harness::NoTests;
+using harness::Options;
+
+using Variables = std::map<std::string, std::string, std::less<>>;
+
+std::expected<Options, std::string> parse(const std::vector<std::string>& args, const Variables& variables = {}) {
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  return harness::parse_command_line(views, [&variables](std::string_view name) -> std::optional<std::string_view> {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  });
+}
+
+struct GtestCase {
+  std::vector<std::string> args;
+  Variables variables;
+  Options options;
+};
+
+void PrintTo(const GtestCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.args) << " with " << testing::PrintToString(c.variables);
+}
+
+class GtestParses : public testing::TestWithParam<GtestCase> {};
+
+TEST_P(GtestParses, ToTheseOptions) {
+  const auto options = parse(GetParam().args, GetParam().variables);
+  ASSERT_TRUE(options.has_value()) << options.error();
+  EXPECT_TRUE(*options == GetParam().options);
+}
+
+// Options as any --gtest_* flag leaves them: in GoogleTest's dialect.
+Options dialect(Options options) {
+  options.gtest.dialect = true;
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, GtestParses,
+    testing::Values(
+        GtestCase{{"--gtest_list_tests"}, {}, dialect({.gtest = {.list_tests = true}})},
+        // Bool flags: alone or with a value that does not start with 0, f or F.
+        GtestCase{{"--gtest_list_tests=0"}, {}, dialect({})},
+        GtestCase{{"--gtest_brief=1"}, {}, dialect({.gtest = {.brief = true}})},
+        GtestCase{{"--gtest_brief", "--gtest_brief=false"}, {}, dialect({})},
+        GtestCase{{"--gtest_brief=F"}, {}, dialect({})},
+        GtestCase{{"--gtest_brief=yes"}, {}, dialect({.gtest = {.brief = true}})},
+        GtestCase{{"--gtest_fail_fast", "--gtest_shuffle"}, {}, dialect({.shuffle = true, .fail_fast = true})},
+        // Ignored tests are GoogleTest's disabled ones; --ignored still asks for them alone.
+        GtestCase{{"--gtest_also_run_disabled_tests"}, {}, dialect({.selection = {.ignored = IgnoredTests::Include}})},
+        GtestCase{{"--gtest_also_run_disabled_tests", "--ignored"}, {},
+                  dialect({.selection = {.ignored = IgnoredTests::Only}})},
+        // A filter that names tests defaults to failing when it selects none; one with wildcards does not.
+        GtestCase{{"--gtest_filter=s.a:s.b"}, {},
+                  dialect({.selection = {.gtest_filter = "s.a:s.b"}, .no_tests = NoTests::Fail})},
+        GtestCase{{"--gtest_filter=s.*"}, {}, dialect({.selection = {.gtest_filter = "s.*"}})},
+        GtestCase{{"--gtest_filter=-s.a"}, {}, dialect({.selection = {.gtest_filter = "-s.a"}})},
+        GtestCase{{"--gtest_filter=s.a", "--no-tests", "warn"}, {},
+                  dialect({.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Warn})},
+        // The value is everything after the first '=', ':' and '=' included.
+        GtestCase{{"--gtest_filter=a=b:c*"}, {}, dialect({.selection = {.gtest_filter = "a=b:c*"}})},
+        GtestCase{{"--gtest_output=xml"}, {}, dialect({.gtest = {.output = GtestOutputFormat::Xml}})},
+        GtestCase{{"--gtest_output=json:out/"}, {},
+                  dialect({.gtest = {.output = GtestOutputFormat::Json, .output_path = "out/"}})},
+        GtestCase{{"--gtest_output=xml:C:/r.xml"}, {},
+                  dialect({.gtest = {.output = GtestOutputFormat::Xml, .output_path = "C:/r.xml"}})},
+        GtestCase{{"--gtest_color=no"}, {}, dialect({.color = ColorMode::Never})},
+        GtestCase{{"--gtest_color=YES"}, {}, dialect({.color = ColorMode::Always})},
+        GtestCase{{"--gtest_color=auto", "--color", "never"}, {}, dialect({.color = ColorMode::Never})},
+        // The seed shuffles only with --gtest_shuffle, and 0 leaves the seed to the clock.
+        GtestCase{{"--gtest_random_seed=42"}, {}, dialect({.gtest = {.random_seed = 42u}})},
+        GtestCase{{"--gtest_random_seed=42", "--gtest_shuffle"}, {},
+                  dialect({.shuffle = true, .shuffle_seed = 42u, .gtest = {.random_seed = 42u}})},
+        GtestCase{{"--gtest_shuffle", "--gtest_random_seed=0"}, {},
+                  dialect({.shuffle = true, .gtest = {.random_seed = 0u}})},
+        GtestCase{{"--gtest_repeat=3"}, {}, dialect({.repeat = 3})},
+        // libtest's and nextest's words, ours.
+        GtestCase{{"--nocapture", "--exact", "a"}, {}, {.selection = {.filters = {"a"}, .exact = true}}},
+        GtestCase{{"--no-tests=fail"}, {}, {.no_tests = NoTests::Fail}},
+        GtestCase{{"--format", "tap"}, {}, {.format = harness::Format::Tap}}),
+    [](const testing::TestParamInfo<GtestCase>& param) { return case_name(param.index, param.param.args); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, GtestParses,
+    testing::Values(
+        // Variables set what their flag sets, without switching the dialect.
+        GtestCase{{}, {{"GTEST_FILTER", "s.a"}}, {.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Fail}},
+        GtestCase{{}, {{"GTEST_OUTPUT", "json:r.json"}},
+                  {.gtest = {.output = GtestOutputFormat::Json, .output_path = "r.json"}}},
+        GtestCase{{}, {{"GTEST_COLOR", "no"}}, {.color = ColorMode::Never}},
+        GtestCase{{}, {{"GTEST_BRIEF", "1"}}, {.gtest = {.brief = true}}},
+        GtestCase{{}, {{"GTEST_BRIEF", "0"}}, {}},
+        // Flags win, whatever their order relative to the variable.
+        GtestCase{{"--gtest_filter=s.*"}, {{"GTEST_FILTER", "s.a"}}, dialect({.selection = {.gtest_filter = "s.*"}})},
+        GtestCase{{"--color", "always"}, {{"GTEST_COLOR", "no"}}, {.color = ColorMode::Always}},
+        GtestCase{{"--gtest_brief=0"}, {{"GTEST_BRIEF", "1"}}, dialect({})},
+        // An empty variable counts as unset, and variables GoogleTest does not read here are ignored.
+        GtestCase{{}, {{"GTEST_FILTER", ""}, {"GTEST_OUTPUT", ""}, {"GTEST_SHUFFLE", "1"}}, {}},
+        // Shards count from 0 and become the partition INDEX+1/TOTAL; one shard is no sharding.
+        GtestCase{{}, {{"GTEST_TOTAL_SHARDS", "4"}, {"GTEST_SHARD_INDEX", "0"}}, {.selection = {.partition = {{1, 4}}}}},
+        GtestCase{{}, {{"GTEST_TOTAL_SHARDS", "4"}, {"GTEST_SHARD_INDEX", "3"}}, {.selection = {.partition = {{4, 4}}}}},
+        GtestCase{{}, {{"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"}}, {}},
+        GtestCase{{"--partition", "1/2"}, {{"GTEST_TOTAL_SHARDS", "3"}, {"GTEST_SHARD_INDEX", "2"}},
+                  {.selection = {.partition = {{1, 2}}}}},
+        GtestCase{{}, {{"GTEST_SHARD_STATUS_FILE", "/tmp/status"}}, {.shard_status_file = "/tmp/status"}},
+        // prove's TAP::Parser tells its tests the latest TAP it reads; a value that is no number is no hint.
+        GtestCase{{"--format", "tap"}, {{"TAP_VERSION", "13"}}, {.format = harness::Format::Tap, .tap_version = 13}},
+        GtestCase{{}, {{"TAP_VERSION", "thirteen"}}, {}}),
+    [](const testing::TestParamInfo<GtestCase>& param) {
+      std::vector<std::string> words = param.param.args;
+      for (const auto& [name, value] : param.param.variables) words.push_back(name + value);
+      return case_name(param.index, words);
+    });
+
+struct GtestRefusal {
+  std::vector<std::string> args;
+  Variables variables;
+  std::string error;
+};
+
+void PrintTo(const GtestRefusal& c, std::ostream* out) {
+  *out << testing::PrintToString(c.args) << " with " << testing::PrintToString(c.variables);
+}
+
+class GtestRefuses : public testing::TestWithParam<GtestRefusal> {};
+
+TEST_P(GtestRefuses, WithThisError) {
+  const auto options = parse(GetParam().args, GetParam().variables);
+  ASSERT_FALSE(options.has_value());
+  EXPECT_EQ(options.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, GtestRefuses,
+    testing::Values(
+        // Unknown GoogleTest flags are unknown options, and values come only after '='.
+        GtestRefusal{{"--gtest_print_time"}, {}, "unrecognized option '--gtest_print_time'"},
+        GtestRefusal{{"--gtest_filter", "s.a"}, {}, "--gtest_filter takes its value after '=', as --gtest_filter=FILTER"},
+        GtestRefusal{{"--gtest_output=yaml"}, {}, "invalid value 'yaml' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
+        GtestRefusal{{"--gtest_output=xml:"}, {}, "invalid value 'xml:' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
+        GtestRefusal{{"--gtest_color=maybe"}, {}, "invalid value 'maybe' for --gtest_color: expected yes, no or auto"},
+        GtestRefusal{{"--gtest_repeat=-1"}, {},
+                     "invalid value '-1' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
+        GtestRefusal{{"--gtest_repeat=0"}, {},
+                     "invalid value '0' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
+        GtestRefusal{{"--gtest_random_seed=100000"}, {},
+                     "invalid value '100000' for --gtest_random_seed: expected a whole number from 0 to 99999"},
+        GtestRefusal{{"--gtest_repeat=2", "--format", "tap"}, {},
+                     "--gtest_repeat cannot repeat a junit or tap report, which holds one run"},
+        GtestRefusal{{"--no-tests", "maybe"}, {}, "invalid value 'maybe' for --no-tests: expected pass, warn or fail"},
+        GtestRefusal{{"--nocapture=1"}, {}, "--nocapture takes no value"},
+        // A bad variable is named as such.
+        GtestRefusal{{}, {{"GTEST_COLOR", "maybe"}}, "invalid value 'maybe' for GTEST_COLOR: expected yes, no or auto"},
+        GtestRefusal{{}, {{"GTEST_SHARD_INDEX", "1"}}, "GTEST_SHARD_INDEX is set but GTEST_TOTAL_SHARDS is not"},
+        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "2"}}, "GTEST_TOTAL_SHARDS is set but GTEST_SHARD_INDEX is not"},
+        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "0"}, {"GTEST_SHARD_INDEX", "0"}},
+                     "invalid value '0' for GTEST_TOTAL_SHARDS: expected a whole number from 1 to 4294967295"},
+        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "2"}},
+                     "invalid value '2' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below "
+                     "GTEST_TOTAL_SHARDS"},
+        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "-1"}},
+                     "invalid value '-1' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below "
+                     "GTEST_TOTAL_SHARDS"}),
+    [](const testing::TestParamInfo<GtestRefusal>& param) {
+      std::vector<std::string> words = param.param.args;
+      for (const auto& [name, value] : param.param.variables) words.push_back(name + value);
+      return case_name(param.index, words);
+    });
+
+}  // namespace
+}  // namespace harness_tests
