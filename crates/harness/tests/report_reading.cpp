@@ -25,6 +25,7 @@ std::map<std::string, ReportedTest> reported_tests(const std::string& report) {
     test.file = event.value("file", "");
     test.line = event.value("line", 0);
     test.failure_kind = event.value("failure_kind", "");
+    test.out = event.value("stdout", "");
     test.err = event.value("stderr", "");
   }
   return tests;
