@@ -151,15 +151,15 @@ TEST(Check, IsOneStatement) {
 // A context made while another lives takes the checks until it ends.
 TEST(TestContext, InnerContextHidesTheOuterUntilItEnds) {
   harness::TestContext outer;
-  HARNESS_CHECK(!"outer, before");
-  const std::optional<harness::Failure> inner = recorded_by([] { HARNESS_CHECK(!"inner"); });
-  HARNESS_CHECK(!"outer, after");
+  HARNESS_CHECK(1 == 2);  // outer, before
+  const std::optional<harness::Failure> inner = recorded_by([] { HARNESS_CHECK(2 == 3); });
+  HARNESS_CHECK(3 == 4);  // outer, after
   ASSERT_TRUE(inner.has_value());
-  EXPECT_EQ(inner->message, "assertion failed: !\"inner\"");
+  EXPECT_EQ(inner->message, "assertion failed: 2 == 3");
   const std::optional<harness::Failure> failure = outer.finish(std::nullopt);
   ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->message, "assertion failed: !\"outer, before\"\ncrates/harness/tests/check_tests.cpp:" +
-                                  std::to_string(failure->line + 2) + ": assertion failed: !\"outer, after\"");
+  EXPECT_EQ(failure->message, "assertion failed: 1 == 2\ncrates/harness/tests/check_tests.cpp:" +
+                                  std::to_string(failure->line + 2) + ": assertion failed: 3 == 4");
 }
 
 // How the body ended comes after the checks; alone, it is the failure unchanged.
