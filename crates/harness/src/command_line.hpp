@@ -21,6 +21,7 @@ enum class ColorMode : std::uint8_t { Auto, Always, Never };
 struct Options {
   Selection selection{};
   bool list = false;
+  bool show_tags = false;                   // --list ends a tagged test's line with its tags
   bool help = false;
   std::optional<std::uint32_t> test_threads{};
   Format format = Format::Pretty;

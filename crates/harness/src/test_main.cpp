@@ -21,6 +21,7 @@
 #include "registry.hpp"
 #include "reporters.hpp"
 #include "runner.hpp"
+#include "tags.hpp"
 
 namespace harness {
 namespace {
@@ -77,6 +78,17 @@ ReporterList make_reporters(const Options& options, Output& out, Output* log) {
   return reporters;
 }
 
+// Appends " [slow, db]" for a test with tags, nothing for one without.
+void append_tags(std::string& out, std::string_view tags) {
+  bool first = true;
+  for_each_tag(tags, [&](std::string_view tag) {
+    out += first ? " [" : ", ";
+    out += tag;
+    first = false;
+  });
+  if (!first) out += ']';
+}
+
 std::string_view program_name(int argc, const char* const* argv) {
   if (argc < 1 || argv[0] == nullptr) return "tests";
   const std::string_view path = argv[0];
@@ -120,7 +132,9 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   if (options->list) {
     for (const PlannedTest& planned : plan.tests) {
       out.write(planned.test->name);
-      out.write(": test\n");
+      out.write(": test");
+      if (options->show_tags) append_tags(out.buffer(), planned.test->tags);
+      out.write("\n");
     }
     return exit_success;
   }
