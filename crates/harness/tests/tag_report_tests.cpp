@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "format_reporters.hpp"
+#include "report_capture.hpp"
 #include "report_reading.hpp"
 #include "run_process.hpp"
 
@@ -122,6 +124,16 @@ TEST(TagReport, JsonTestEventsCarryTheTags) {
   EXPECT_EQ(tests.at("parses_row").tags, (std::vector<std::string>{"fast", "parser"}));
   EXPECT_EQ(tests.at("loads_catalogue").tags, (std::vector<std::string>{"slow", "db"}));
   EXPECT_EQ(tests.at("sized/small").tags, std::vector<std::string>{"table"});
+}
+
+// A slow test's warning too, which no run can be relied on to send.
+TEST(TagReport, JsonSlowEventCarriesTheTags) {
+  constexpr harness::TestEntry tagged = harness::make_entry("waits", sample_file, 1, nullptr, {.tags = "net, slow"});
+  const std::string report = report_text([](harness::Output& out) { return harness::make_json_reporter(out); },
+                                         {harness::TestSlow{&tagged, 0.5}, harness::TestSlow{&a_passes, 2}});
+  EXPECT_EQ(report,
+            "{\"type\":\"test\",\"event\":\"slow\",\"name\":\"waits\",\"tags\":[\"net\",\"slow\"],\"limit\":0.5}\n"
+            "{\"type\":\"test\",\"event\":\"slow\",\"name\":\"a_passes\",\"limit\":2}\n");
 }
 
 std::string junit_of(const std::vector<std::string>& args) {
