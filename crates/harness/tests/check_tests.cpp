@@ -97,7 +97,8 @@ TEST(Check, GoesOnAfterFailingAndRecordsEachFailureWhereItHappened) {
   EXPECT_EQ(failure->line, first_line);
   EXPECT_EQ(failure->message, "assertion failed: reached == 1\ncrates/harness/tests/check_tests.cpp:" +
                                   std::to_string(first_line + 3) +
-                                  ": assertion `left == right` failed: reached == 2\n  left: 1\n right: 2\n  note: second");
+                                  ": assertion `left == right` failed: reached == 2\n"
+                                  "  left: 1\n right: 2\n  note: second");
 }
 
 TEST(Check, RecordsNothingWhenEveryCheckHolds) {

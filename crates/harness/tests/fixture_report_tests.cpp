@@ -36,7 +36,8 @@ const std::map<std::string, Expected>& expected_tests() {
         "  left: \"Emma\"\n right: \"Dubliners\"",
         "set up\nbody\ntorn down\n"}},
       // The body never runs after a failed set-up.
-      {"fail_set_up_assertion", {"failed", "assertion failed: std::string(\"db\").empty()\n  note: opening the database", ""}},
+      {"fail_set_up_assertion",
+       {"failed", "assertion failed: std::string(\"db\").empty()\n  note: opening the database", ""}},
       {"fail_set_up_throws", {"failed", "set-up of ThrowingSetUp threw std::runtime_error: no database", ""}},
       // The body's check first, then the tear-down's, which stands earlier in the file.
       {"fail_tear_down_check",

@@ -79,7 +79,8 @@ TEST(TagReport, SelectsByTag) {
 TEST(TagReport, RefusesATagThatNoTestCouldHave) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--tag", ""}, "invalid value '' for --tag: expected a tag name without commas or spaces around it"},
-      {{"--tag", "slow,db"}, "invalid value 'slow,db' for --tag: expected a tag name without commas or spaces around it"},
+      {{"--tag", "slow,db"},
+       "invalid value 'slow,db' for --tag: expected a tag name without commas or spaces around it"},
       {{"--tag= slow"}, "invalid value ' slow' for --tag: expected a tag name without commas or spaces around it"},
       {{"tag:"}, "invalid filter 'tag:': expected tag: and a tag name without commas or spaces around it"},
       {{"tag:a\nb,"}, "invalid filter 'tag:a\\nb,': expected tag: and a tag name without commas or spaces around it"},
