@@ -1,5 +1,5 @@
 // The out-of-line half of the assertions: the failure reports, the notes
-// they carry and the throw that ends the test.
+// they carry, the throw that ends the test and the record a check leaves.
 #include "harness/assert.hpp"
 
 #include <cstdlib>
@@ -7,6 +7,8 @@
 #include <memory>
 #include <typeinfo>
 #include <vector>
+
+#include "test_context.hpp"
 
 namespace harness {
 namespace {
@@ -17,13 +19,18 @@ constinit thread_local const ScopedNote* innermost_note = nullptr;
 
 constexpr std::string_view note_label = "\n  note: ";
 
-[[noreturn]] void raise(std::string message, const char* file, std::uint32_t line, std::string_view note) {
+// `message` with the scoped notes and then `note` added.
+std::string with_notes(std::string message, std::string_view note) {
   detail::append_notes(message);
   if (!note.empty()) {
     message += note_label;
     message += note;
   }
-  throw AssertionFailure(std::move(message), file, line);
+  return message;
+}
+
+[[noreturn]] void raise(std::string message, const char* file, std::uint32_t line, std::string_view note) {
+  throw AssertionFailure(with_notes(std::move(message), note), file, line);
 }
 
 std::string type_name(const std::type_info& type) {
@@ -81,6 +88,10 @@ std::string condition_failure(std::string_view expression) {
 }
 
 void Raise::operator=(const NoteText& note) { raise(std::move(message_), file_, line_, note.text()); }
+
+void Record::operator=(const NoteText& note) {
+  record_failure(with_notes(std::move(message_), note.text()), file_, line_);
+}
 
 std::string describe_current_exception() {
   const std::type_info* type = abi::__cxa_current_exception_type();

@@ -12,6 +12,7 @@
 #include "environment.hpp"
 #include "gtest_filter.hpp"
 #include "harness/debug_format.hpp"
+#include "tags.hpp"
 
 namespace harness {
 namespace {
@@ -87,6 +88,18 @@ std::expected<std::string, std::string> file_path(std::string_view text) {
   if (text.starts_with("--")) {
     return std::unexpected("a file path (write ./" + shown(text) + " for a file whose name starts with '--')");
   }
+  return std::string(text);
+}
+
+// A tag to select by: exactly one tag as TestEntry::tags would list it.
+std::expected<std::string, std::string> tag_name(std::string_view text) {
+  std::size_t count = 0;
+  std::string_view tag;
+  for_each_tag(text, [&](std::string_view each) {
+    ++count;
+    tag = each;
+  });
+  if (count != 1 || tag != text) return std::unexpected(std::string("a tag name without commas or spaces around it"));
   return std::string(text);
 }
 
@@ -189,6 +202,15 @@ constexpr OptionRow option_table[] = {
        p.options.selection.skips.emplace_back(v);
        return std::nullopt;
      }},
+    {.name = "--tag",
+     .value = "NAME",
+     .help = "of the tests the filters select, run only those tagged NAME (repeatable: any of them)",
+     .set_value = [](Parsed& p, std::string_view v) -> Refusal {
+       std::expected<std::string, std::string> tag = tag_name(v);
+       if (!tag) return std::move(tag.error());
+       p.options.selection.required_tags.push_back(std::move(*tag));
+       return std::nullopt;
+     }},
     {.name = "--partition",
      .value = "K/N",
      .help = "run only every N-th selected test, starting with the K-th (1 <= K <= N), in registry order "
@@ -198,6 +220,9 @@ constexpr OptionRow option_table[] = {
     {.name = "--list",
      .help = "list the selected tests, one 'NAME: test' per line, and exit",
      .set_flag = [](Parsed& p) { p.options.list = true; }},
+    {.name = "--show-tags",
+     .help = "with --list, end the line of each test that has tags with them: 'NAME: test [slow, db]'",
+     .set_flag = [](Parsed& p) { p.options.show_tags = true; }},
     {.name = "--ignored",
      .help = "run only the ignored tests",
      .set_flag = [](Parsed& p) { p.ignored = true; }},
@@ -492,14 +517,22 @@ Environment process_environment() {
 // Options take their value as `--name value` or `--name=value`; only long
 // names take the second form, and a flag takes neither. GoogleTest's flags
 // take theirs only after '=', as GoogleTest does, and its bool flags may take
-// one there.
+// one there. A FILTER tag:NAME selects by tag, except after "--", where every
+// argument is a name's part.
 std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args,
                                                        const Environment& environment) {
+  constexpr std::string_view tag_filter = "tag:";
   Parsed parsed;
   if (auto refusal = read_environment(parsed, environment)) return std::unexpected(std::move(*refusal));
   bool options_ended = false;
   for (std::size_t next = 0; next < args.size();) {
     const std::string_view arg = args[next++];
+    if (!options_ended && arg.starts_with(tag_filter)) {
+      std::expected<std::string, std::string> tag = tag_name(arg.substr(tag_filter.size()));
+      if (!tag) return std::unexpected("invalid filter '" + shown(arg) + "': expected tag: and " + tag.error());
+      parsed.options.selection.filter_tags.push_back(std::move(*tag));
+      continue;
+    }
     if (options_ended || !arg.starts_with('-') || arg == "-") {
       parsed.options.selection.filters.emplace_back(arg);
       continue;
@@ -611,6 +644,10 @@ Options take their value as '--name value' or '--name=value'. Given more than
 once, FILTER and --skip add up; any other option's last value counts, and a flag
 given twice is the same as given once. After '--' every argument is a FILTER.
 JUnit timestamps are UTC.
+
+A FILTER tag:NAME selects the tests tagged NAME besides those the other filters
+select; --tag NAME, which adds up as well, keeps only the tests tagged NAME of
+those selected. After '--', an argument tag:NAME is part of a name.
 
 GoogleTest compatibility:
 )";

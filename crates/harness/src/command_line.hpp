@@ -43,6 +43,7 @@ struct GtestOptions {
 struct Options {
   Selection selection{};
   bool list = false;
+  bool show_tags = false;                   // --list ends a tagged test's line with its tags
   bool help = false;
   std::optional<std::uint32_t> test_threads{};
   Format format = Format::Pretty;

@@ -3,6 +3,7 @@
 #include "append.hpp"
 #include "escape.hpp"
 #include "format_reporters.hpp"
+#include "tags.hpp"
 
 namespace harness {
 namespace {
@@ -27,6 +28,20 @@ std::string_view kind_name(FailureKind kind) noexcept {
   return "failed";
 }
 
+// `,"tags":["slow","db"]` for a test with tags, nothing for one without.
+struct JsonTags {
+  std::string_view tags;
+  void append_to(std::string& out) const {
+    bool first = true;
+    for_each_tag(tags, [&](std::string_view tag) {
+      out += first ? R"(,"tags":[)" : ",";
+      append_json_string(out, tag);
+      first = false;
+    });
+    if (!first) out += ']';
+  }
+};
+
 class JsonReporter final : public Reporter {
  public:
   explicit JsonReporter(Output& out) : out_(out) {}
@@ -45,18 +60,19 @@ class JsonReporter final : public Reporter {
   }
 
   void on(const TestStarted& e) {
-    append(out_.buffer(), R"({"type":"test","event":"started","name":)", JsonString{e.test->name});
+    append(out_.buffer(), R"({"type":"test","event":"started","name":)", JsonString{e.test->name},
+           JsonTags{e.test->tags});
   }
 
   void on(const TestSlow& e) {
-    append(out_.buffer(), R"({"type":"test","event":"slow","name":)", JsonString{e.test->name}, R"(,"limit":)",
-           Shortest{e.limit_seconds});
+    append(out_.buffer(), R"({"type":"test","event":"slow","name":)", JsonString{e.test->name},
+           JsonTags{e.test->tags}, R"(,"limit":)", Shortest{e.limit_seconds});
   }
 
   void on(const TestFinished& e) {
     std::string& out = out_.buffer();
     append(out, R"({"type":"test","event":")", event_name(e.outcome), R"(","name":)", JsonString{e.test->name},
-           R"(,"exec_time":)", Seconds{e.duration, 6});
+           JsonTags{e.test->tags}, R"(,"exec_time":)", Seconds{e.duration, 6});
     if (e.failure) {
       append(out, R"(,"message":)", JsonString{e.failure->message}, R"(,"file":)", JsonString{e.failure->file},
              R"(,"line":)", e.failure->line);

@@ -8,6 +8,7 @@
 #include "append.hpp"
 #include "escape.hpp"
 #include "format_reporters.hpp"
+#include "tags.hpp"
 
 namespace harness {
 namespace {
@@ -123,7 +124,9 @@ class JunitReporter final : public Reporter {
     if (info_.selection) {
       const Selection& selection = *info_.selection;
       for (const std::string& filter : selection.filters) list.emplace_back("filter", filter);
+      for (const std::string& tag : selection.filter_tags) list.emplace_back("filter", "tag:" + tag);
       if (selection.exact) list.emplace_back("exact", "true");
+      for (const std::string& tag : selection.required_tags) list.emplace_back("tag", tag);
       for (const std::string& skip : selection.skips) list.emplace_back("skip", skip);
       if (selection.partition) {
         std::string partition;
@@ -140,16 +143,29 @@ class JunitReporter final : public Reporter {
     out += "    </properties>\n";
   }
 
+  // A testcase's tags, one property "tag" each.
+  void tag_properties(std::string_view tags) {
+    std::string& out = out_.buffer();
+    bool first = true;
+    for_each_tag(tags, [&](std::string_view tag) {
+      if (first) out += "      <properties>\n";
+      append(out, "        <property name=\"tag\"", Attribute{"value", tag}, "/>\n");
+      first = false;
+    });
+    if (!first) out += "      </properties>\n";
+  }
+
   void test_case(const Case& c) {
     std::string& out = out_.buffer();
     append(out, "    <testcase", Attribute{"name", c.test->name}, Attribute{"classname", info_.suite}, " time=\"",
            Seconds{c.duration, 3}, '"');
     const bool has_output = c.output && (!c.output->out.empty() || !c.output->err.empty());
-    if (c.outcome == Outcome::Passed && !has_output) {
+    if (c.outcome == Outcome::Passed && !has_output && !has_tags(c.test->tags)) {
       out += "/>\n";
       return;
     }
     out += ">\n";
+    tag_properties(c.test->tags);
     switch (c.outcome) {
       case Outcome::Passed: break;
       case Outcome::Failed: {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gtest_filter.hpp"
+#include "tags.hpp"
 
 namespace harness {
 namespace {
@@ -55,8 +56,11 @@ Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, 
   plan.tests.reserve(tests.size());
   std::size_t selected_index = 0;  // among the tests the filters select, for --partition
   for (const TestEntry& test : tests) {
+    const bool asked = (selection.filters.empty() && selection.filter_tags.empty()) ||
+                       matches(test.name, selection.filters, selection.exact) ||
+                       has_any_tag(test.tags, selection.filter_tags);
     bool selected =
-        (selection.filters.empty() || matches(test.name, selection.filters, selection.exact)) &&
+        asked && (selection.required_tags.empty() || has_any_tag(test.tags, selection.required_tags)) &&
         !matches(test.name, selection.skips, false) &&
         gtest_selects(test) &&
         (selection.ignored != IgnoredTests::Only || test.ignored);

@@ -9,6 +9,7 @@
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
 #include "run_recorder.hpp"
+#include "test_context.hpp"
 #include "workers.hpp"
 
 namespace harness {
@@ -16,16 +17,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The body's own failure, or nothing when it returned normally.
+// The body's own failure, with its failed checks first, or nothing when it passed.
 std::optional<Failure> call_body(const TestEntry& test) {
   if (test.body == nullptr) return failure_at(test, "test has no body");
+  TestContext context;
   try {
     test.body();
-    return std::nullopt;
+    return context.finish(std::nullopt);
   } catch (const AssertionFailure& failure) {
-    return Failure{failure.message(), std::string(failure.file()), failure.line()};
+    return context.finish(Failure{failure.message(), std::string(failure.file()), failure.line()});
   } catch (...) {
-    return failure_at(test, "test threw " + detail::describe_current_exception());
+    return context.finish(failure_at(test, "test threw " + detail::describe_current_exception()));
   }
 }
 

@@ -26,6 +26,7 @@
 #include "registry.hpp"
 #include "reporters.hpp"
 #include "runner.hpp"
+#include "tags.hpp"
 
 namespace harness {
 namespace {
@@ -138,6 +139,17 @@ int cannot_run(const Options& options, Output& out, std::string_view reason) {
   return exit_usage_error;
 }
 
+// Appends " [slow, db]" for a test with tags, nothing for one without.
+void append_tags(std::string& out, std::string_view tags) {
+  bool first = true;
+  for_each_tag(tags, [&](std::string_view tag) {
+    out += first ? " [" : ", ";
+    out += tag;
+    first = false;
+  });
+  if (!first) out += ']';
+}
+
 std::string_view program_name(int argc, const char* const* argv) {
   if (argc < 1 || argv[0] == nullptr) return "tests";
   const std::string_view path = argv[0];
@@ -202,7 +214,11 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   }
   const Plan plan = select_tests(tests, options->selection, program);
   if (options->list) {
-    for (const PlannedTest& planned : plan.tests) append(out.buffer(), ConsoleLine{planned.test->name}, ": test\n");
+    for (const PlannedTest& planned : plan.tests) {
+      append(out.buffer(), ConsoleLine{planned.test->name}, ": test");
+      if (options->show_tags) append_tags(out.buffer(), planned.test->tags);
+      out.write("\n");
+    }
     return exit_success;
   }
 

@@ -3,57 +3,15 @@
 // message, the fixture's file and the line of the failed check.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "report_reading.hpp"
 #include "run_process.hpp"
 
 namespace harness_tests {
 namespace {
-
-// The line numbers of the fixture's `// at: NAME` marks, by name.
-std::map<std::string, int> marked_lines() {
-  std::ifstream source(ASSERTIONS_FIXTURE_SOURCE);
-  if (!source) throw std::runtime_error("cannot read " ASSERTIONS_FIXTURE_SOURCE);
-  constexpr std::string_view mark = "// at: ";
-  std::map<std::string, int> lines;
-  std::string line;
-  for (int number = 1; std::getline(source, line); ++number) {
-    const std::size_t at = line.rfind(mark);
-    if (at == std::string::npos) continue;
-    if (!lines.emplace(line.substr(at + mark.size()), number).second) throw std::runtime_error("mark twice: " + line);
-  }
-  return lines;
-}
-
-struct Reported {
-  std::string event;
-  std::string message;
-  std::string file;
-  int line = 0;
-};
-
-// The final event of each test in a JSON report, by name.
-std::map<std::string, Reported> reported(const std::string& report) {
-  std::map<std::string, Reported> tests;
-  std::size_t begin = 0;
-  while (begin < report.size()) {
-    const std::size_t end = report.find('\n', begin);
-    const nlohmann::json event = nlohmann::json::parse(report.substr(begin, end - begin));
-    begin = end == std::string::npos ? report.size() : end + 1;
-    if (event["type"] != "test" || event["event"] == "started") continue;
-    Reported& test = tests[event["name"].get<std::string>()];
-    test.event = event["event"].get<std::string>();
-    test.message = event.value("message", "");
-    test.file = event.value("file", "");
-    test.line = event.value("line", 0);
-  }
-  return tests;
-}
 
 // Every failing test of the fixture and its whole message.
 const std::map<std::string, std::string>& expected_failures() {
@@ -96,8 +54,8 @@ TEST(AssertionReport, EachFailureHasItsMessageFileAndLine) {
   const ProcessResult run = run_process({ASSERTIONS_FIXTURE_PATH, "--format", "json"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "");
-  const std::map<std::string, Reported> tests = reported(run.out);
-  const std::map<std::string, int> lines = marked_lines();
+  const std::map<std::string, ReportedTest> tests = reported_tests(run.out);
+  const std::map<std::string, std::vector<int>> lines = marked_lines(ASSERTIONS_FIXTURE_SOURCE);
   for (const auto& [name, message] : expected_failures()) {
     SCOPED_TRACE(name);
     const auto test = tests.find(name);
@@ -105,7 +63,8 @@ TEST(AssertionReport, EachFailureHasItsMessageFileAndLine) {
     EXPECT_EQ(test->second.event, "failed");
     EXPECT_EQ(test->second.message, message);
     EXPECT_EQ(test->second.file, ASSERTIONS_FIXTURE_SOURCE_RELATIVE);
-    EXPECT_EQ(test->second.line, lines.at(name));
+    EXPECT_EQ(lines.at(name).size(), 1u);
+    EXPECT_EQ(test->second.line, lines.at(name).at(0));
   }
   for (const std::string name : {"pass_compare", "pass_near", "pass_text", "pass_throws", "pass_notes"}) {
     ASSERT_TRUE(tests.contains(name)) << name;

@@ -15,6 +15,21 @@
 //   HARNESS_ASSERT_EQ(cell, expected) << "row " << row;
 // ScopedNote and HARNESS_NOTE (harness/failure.hpp) add a note to every
 // failure raised while they live. A report without notes has no note lines.
+//
+// Each HARNESS_ASSERT... has a non-fatal twin HARNESS_CHECK... (HARNESS_CHECK,
+// HARNESS_CHECK_EQ, ..._NEAR, ..._CONTAINS, ..._THROWS_WITH, ...): the same
+// check, the same report and notes, but a failure is recorded and the body
+// goes on. The test fails when its body ends, with every recorded failure,
+// and a failed assertion or an exception after them comes last:
+//   crates/x/tests/a.cpp:12: assertion `left == right` failed: width == 3
+//     left: 4
+//    right: 3
+//   crates/x/tests/a.cpp:13: assertion failed: rows.empty()
+// The test's failure is located at the first one, whose report the message
+// opens; each later one follows on a line of its own, as "file:line: " and its
+// report. A test with one failed check reports as if it had been an assertion.
+// Checks belong to the thread running the test: one failing on a thread the
+// test started ends the process (harness/failure.hpp, Record).
 #pragma once
 
 #include <concepts>
@@ -85,3 +100,6 @@ inline CheckResult check_condition(bool held, std::string_view expression) {
 // Fails with "assertion failed: <condition as written>" when the condition is false.
 #define HARNESS_ASSERT(...) \
   HARNESS_DETAIL_CHECK(::harness::detail::check_condition(static_cast<bool>(__VA_ARGS__), #__VA_ARGS__))
+// Records "assertion failed: <condition as written>" when the condition is false, and goes on.
+#define HARNESS_CHECK(...) \
+  HARNESS_DETAIL_RECORD(::harness::detail::check_condition(static_cast<bool>(__VA_ARGS__), #__VA_ARGS__))

@@ -136,25 +136,46 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
 // The public macros stringize their arguments themselves, since one level down
 // they would already be macro-expanded, and pass them on parenthesised, so
 // that an argument expanding to a braced list with commas stays one argument.
-#define HARNESS_DETAIL_COMPARE(op, check, expression, left, right) \
-  HARNESS_DETAIL_CHECK(::harness::detail::compare<::harness::detail::Comparison::op>(left, right, check, expression))
+// `fails` is what a failure does: HARNESS_DETAIL_CHECK ends the test,
+// HARNESS_DETAIL_RECORD records the failure and goes on.
+#define HARNESS_DETAIL_COMPARE(fails, op, symbol, left_text, right_text, left, right) \
+  fails(::harness::detail::compare<::harness::detail::Comparison::op>(                \
+      left, right, "left " symbol " right", left_text " " symbol " " right_text))
 
 // Fail unless `left OP right`, with the report
 //   assertion `left OP right` failed: <left as written> OP <right as written>
 //     left: <debug form of left>
 //    right: <debug form of right>
 #define HARNESS_ASSERT_EQ(left, right) \
-  HARNESS_DETAIL_COMPARE(Equal, "left == right", #left " == " #right, (left), (right))
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_CHECK, Equal, "==", #left, #right, (left), (right))
 #define HARNESS_ASSERT_NE(left, right) \
-  HARNESS_DETAIL_COMPARE(NotEqual, "left != right", #left " != " #right, (left), (right))
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_CHECK, NotEqual, "!=", #left, #right, (left), (right))
 #define HARNESS_ASSERT_LT(left, right) \
-  HARNESS_DETAIL_COMPARE(Less, "left < right", #left " < " #right, (left), (right))
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_CHECK, Less, "<", #left, #right, (left), (right))
 #define HARNESS_ASSERT_LE(left, right) \
-  HARNESS_DETAIL_COMPARE(LessEqual, "left <= right", #left " <= " #right, (left), (right))
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_CHECK, LessEqual, "<=", #left, #right, (left), (right))
 #define HARNESS_ASSERT_GT(left, right) \
-  HARNESS_DETAIL_COMPARE(Greater, "left > right", #left " > " #right, (left), (right))
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_CHECK, Greater, ">", #left, #right, (left), (right))
 #define HARNESS_ASSERT_GE(left, right) \
-  HARNESS_DETAIL_COMPARE(GreaterEqual, "left >= right", #left " >= " #right, (left), (right))
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_CHECK, GreaterEqual, ">=", #left, #right, (left), (right))
+
+// The same comparisons as non-fatal checks (harness/assert.hpp), with the same reports.
+#define HARNESS_CHECK_EQ(left, right) \
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_RECORD, Equal, "==", #left, #right, (left), (right))
+#define HARNESS_CHECK_NE(left, right) \
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_RECORD, NotEqual, "!=", #left, #right, (left), (right))
+#define HARNESS_CHECK_LT(left, right) \
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_RECORD, Less, "<", #left, #right, (left), (right))
+#define HARNESS_CHECK_LE(left, right) \
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_RECORD, LessEqual, "<=", #left, #right, (left), (right))
+#define HARNESS_CHECK_GT(left, right) \
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_RECORD, Greater, ">", #left, #right, (left), (right))
+#define HARNESS_CHECK_GE(left, right) \
+  HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_RECORD, GreaterEqual, ">=", #left, #right, (left), (right))
+
+#define HARNESS_DETAIL_NEAR(fails, left_text, right_text, within_text, left, right, within) \
+  fails(::harness::detail::check_near(left, right, within,                               \
+                                      left_text " near " right_text " within " within_text))
 
 // Fails unless the numbers `left` and `right` are near: the tolerance is a
 // number, the largest difference allowed, or a harness::Tolerance (abs, rel).
@@ -166,12 +187,14 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
 //    right: 1.41
 //     diff: 0.004213562373095225
 //    limit: 0.001
-#define HARNESS_ASSERT_NEAR(left, right, ...)                                           \
-  HARNESS_DETAIL_CHECK(::harness::detail::check_near((left), (right), (__VA_ARGS__),    \
-                                                     #left " near " #right " within " #__VA_ARGS__))
+#define HARNESS_ASSERT_NEAR(left, right, ...) \
+  HARNESS_DETAIL_NEAR(HARNESS_DETAIL_CHECK, #left, #right, #__VA_ARGS__, (left), (right), (__VA_ARGS__))
+#define HARNESS_CHECK_NEAR(left, right, ...) \
+  HARNESS_DETAIL_NEAR(HARNESS_DETAIL_RECORD, #left, #right, #__VA_ARGS__, (left), (right), (__VA_ARGS__))
 
-#define HARNESS_DETAIL_TEXT(kind, check, expression, text, part) \
-  HARNESS_DETAIL_CHECK(::harness::detail::check_text<::harness::detail::TextCheck::kind>(text, part, check, expression))
+#define HARNESS_DETAIL_TEXT(fails, kind, verb, text_text, part_text, text, part)  \
+  fails(::harness::detail::check_text<::harness::detail::TextCheck::kind>(       \
+      text, part, "text " verb " part", text_text " " verb " " part_text))
 
 // Fail unless `text` contains, starts with or ends with `part` (text or a
 // character), with both texts quoted and escaped:
@@ -179,8 +202,14 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
 //     text: "hello there"
 //     part: "world"
 #define HARNESS_ASSERT_CONTAINS(text, part) \
-  HARNESS_DETAIL_TEXT(Contains, "text contains part", #text " contains " #part, (text), (part))
+  HARNESS_DETAIL_TEXT(HARNESS_DETAIL_CHECK, Contains, "contains", #text, #part, (text), (part))
 #define HARNESS_ASSERT_STARTS_WITH(text, part) \
-  HARNESS_DETAIL_TEXT(StartsWith, "text starts with part", #text " starts with " #part, (text), (part))
+  HARNESS_DETAIL_TEXT(HARNESS_DETAIL_CHECK, StartsWith, "starts with", #text, #part, (text), (part))
 #define HARNESS_ASSERT_ENDS_WITH(text, part) \
-  HARNESS_DETAIL_TEXT(EndsWith, "text ends with part", #text " ends with " #part, (text), (part))
+  HARNESS_DETAIL_TEXT(HARNESS_DETAIL_CHECK, EndsWith, "ends with", #text, #part, (text), (part))
+#define HARNESS_CHECK_CONTAINS(text, part) \
+  HARNESS_DETAIL_TEXT(HARNESS_DETAIL_RECORD, Contains, "contains", #text, #part, (text), (part))
+#define HARNESS_CHECK_STARTS_WITH(text, part) \
+  HARNESS_DETAIL_TEXT(HARNESS_DETAIL_RECORD, StartsWith, "starts with", #text, #part, (text), (part))
+#define HARNESS_CHECK_ENDS_WITH(text, part) \
+  HARNESS_DETAIL_TEXT(HARNESS_DETAIL_RECORD, EndsWith, "ends with", #text, #part, (text), (part))

@@ -5,8 +5,11 @@
 //   for (CheckResult r = <check>; r;) Raise(*r, file, line) = NoteText() << ...
 // The check returns nothing when it held, so the loop body never runs; when it
 // failed, the body builds the optional `<<` note and throws from Raise's
-// operator=, out of line, so the loop never comes round again. The form is
-// a `for` rather than do { } while (false) so that a note can be streamed
+// operator=, out of line, so the loop never comes round again. A non-fatal
+// check (HARNESS_CHECK...) has the same form with Record in place of Raise and
+// r.reset() as the loop's step: Record adds the failure to the running test's
+// failures and returns, and the reset ends the loop after its one round. The
+// form is a `for` rather than do { } while (false) so that a note can be streamed
 // after the macro (HARNESS_ASSERT_EQ(a, b) << "row " << i;), and rather than an
 // if-else so that an `else` after the macro, or a brace-less `if` before it,
 // binds as it reads. The note's parts are evaluated only when the check
@@ -136,6 +139,23 @@ class Raise {
   std::uint32_t line_;
 };
 
+// Records the failure of a failed non-fatal check once its note is built, in
+// the test running on this thread, which goes on and fails when it ends. On a
+// thread running no test (one the test started, say) it ends the process with
+// the failure on standard error: there is no test to fail.
+class Record {
+ public:
+  Record(std::string& message, const char* file, std::uint32_t line) noexcept
+      : message_(message), file_(file), line_(line) {}
+  // Adds the scoped notes and `note`, then records.
+  void operator=(const NoteText& note);
+
+ private:
+  std::string& message_;
+  const char* file_;
+  std::uint32_t line_;
+};
+
 }  // namespace detail
 }  // namespace harness
 
@@ -150,6 +170,13 @@ class Raise {
   ::harness::detail::Raise(*result, __FILE__, __LINE__) = ::harness::detail::NoteText()
 #define HARNESS_DETAIL_CHECK(...) \
   HARNESS_DETAIL_CHECK_NAMED(HARNESS_DETAIL_CONCAT(harness_check_, __COUNTER__), __VA_ARGS__)
+
+// The statement every non-fatal check expands to.
+#define HARNESS_DETAIL_RECORD_NAMED(result, ...)                                  \
+  for (::harness::detail::CheckResult result = (__VA_ARGS__); result; result.reset()) \
+  ::harness::detail::Record(*result, __FILE__, __LINE__) = ::harness::detail::NoteText()
+#define HARNESS_DETAIL_RECORD(...) \
+  HARNESS_DETAIL_RECORD_NAMED(HARNESS_DETAIL_CONCAT(harness_check_, __COUNTER__), __VA_ARGS__)
 
 // A ScopedNote for the rest of the enclosing block, made from `parts`:
 //   HARNESS_NOTE("parsing ", path);

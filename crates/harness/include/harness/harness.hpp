@@ -4,4 +4,6 @@
 #include "harness/assert.hpp"
 #include "harness/read_file.hpp"
 #include "harness/test_entry.hpp"
+#include "harness/test_fixture.hpp"
+#include "harness/test_table.hpp"
 #include "harness/test_main.hpp"

@@ -4,6 +4,7 @@
 // defined is registered, with no list to keep and no start-up code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,6 +43,7 @@ struct TestEntry {
   ExpectedFailure expected_failure{};
   TestKind kind = TestKind::Unit;
   TestBody body = nullptr;  // returns normally to pass; a failed assertion throws
+  std::string_view tags{};  // comma-separated, such as "slow,db"; spaces around a tag are not part of it
 };
 
 // What a test's definition may say about it besides its name and body.
@@ -50,22 +52,32 @@ struct TestOptions {
   std::optional<std::string_view> ignore_message{};
   ExpectedFailure expected_failure{};
   TestKind kind = TestKind::Unit;
+  std::string_view tags{};  // as in TestEntry: .tags = "slow,db"
 };
 
 // The column at which HARNESS_TEST places a test's name when the macro starts its line.
 inline constexpr std::uint32_t name_column = sizeof("HARNESS_TEST(");
 
-// The start column is the name's true column in our source: each HARNESS_TEST starts its line.
-constexpr TestEntry make_entry(std::string_view name, std::string_view file, std::uint32_t line,
-                               TestBody body, const TestOptions& options = {}) {
-  const auto end_column = name_column + static_cast<std::uint32_t>(name.size());
+namespace detail {
+// An entry whose name in the source starts at `column` and is `name_length` long.
+constexpr TestEntry entry_at(std::string_view name, std::string_view file, std::uint32_t line,
+                             std::uint32_t column, std::size_t name_length, TestBody body,
+                             const TestOptions& options = {}) {
   return {.name = name,
           .ignored = options.ignored,
           .ignore_message = options.ignore_message,
-          .source = {file, line, name_column, line, end_column},
+          .source = {file, line, column, line, column + static_cast<std::uint32_t>(name_length)},
           .expected_failure = options.expected_failure,
           .kind = options.kind,
-          .body = body};
+          .body = body,
+          .tags = options.tags};
+}
+}  // namespace detail
+
+// The start column is the name's true column in our source: each HARNESS_TEST starts its line.
+constexpr TestEntry make_entry(std::string_view name, std::string_view file, std::uint32_t line,
+                               TestBody body, const TestOptions& options = {}) {
+  return detail::entry_at(name, file, line, name_column, name.size(), body, options);
 }
 
 // Makes the definition it starts, a TestEntry or an array of them, part of the
@@ -104,6 +116,9 @@ inline std::span<const TestEntry> registered_tests() {
 // optional second argument is a TestOptions:
 //   HARNESS_TEST(parses_empty_input) { ... }
 //   HARNESS_TEST(rejects_garbage, {.expected_failure = {true, "garbage"}}) { ... }
+//   HARNESS_TEST(loads_the_catalogue, {.tags = "slow,db"}) { ... }
+// Tests over a table of cases and tests with a fixture: harness/test_table.hpp
+// and harness/test_fixture.hpp.
 #define HARNESS_TEST(name, ...)                                                          \
   static void name();                                                                    \
   HARNESS_REGISTERED static constexpr ::harness::TestEntry name##_test =                 \

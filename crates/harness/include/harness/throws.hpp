@@ -108,33 +108,47 @@ CheckResult check_no_throw(Body body, std::string_view expression) {
 // The expression runs once, in a lambda that captures by reference, and its
 // value is discarded. HARNESS_ASSERT_THROWS and HARNESS_ASSERT_NO_THROW take any
 // expression; in the others an expression with a comma outside parentheses
-// (a braced list) needs parentheses of its own.
+// (a braced list) needs parentheses of its own. `fails` is HARNESS_DETAIL_CHECK
+// for the assertions, HARNESS_DETAIL_RECORD for the non-fatal checks.
+#define HARNESS_DETAIL_THROWS(fails, expression_text, ...) \
+  fails(::harness::detail::check_throws([&] { static_cast<void>(__VA_ARGS__); }, expression_text " throws"))
+#define HARNESS_DETAIL_THROWS_AS(fails, expression_text, type_text, expr, Type) \
+  fails(::harness::detail::check_throws_as<Type>([&] { static_cast<void>(expr); }, \
+                                                 expression_text " throws " type_text))
+#define HARNESS_DETAIL_THROWS_WITH(fails, expression_text, type_text, part_text, expr, Type, part) \
+  fails(::harness::detail::check_throws_with<Type>([&] { static_cast<void>(expr); }, part,          \
+                                                   expression_text " throws " type_text " containing " part_text))
+#define HARNESS_DETAIL_NO_THROW(fails, expression_text, ...) \
+  fails(::harness::detail::check_no_throw([&] { static_cast<void>(__VA_ARGS__); }, expression_text " does not throw"))
 
 // Fails unless `expr` throws, whatever it throws (a failed assertion aside):
 //   assertion `expr throws` failed: <expr> throws
 //    threw: nothing
-#define HARNESS_ASSERT_THROWS(...)                                                     \
-  HARNESS_DETAIL_CHECK(::harness::detail::check_throws([&] { static_cast<void>(__VA_ARGS__); }, \
-                                                       #__VA_ARGS__ " throws"))
+#define HARNESS_ASSERT_THROWS(...) HARNESS_DETAIL_THROWS(HARNESS_DETAIL_CHECK, #__VA_ARGS__, __VA_ARGS__)
 
 // Fails unless `expr` throws a `Type` (or a class derived from it):
 //   assertion `expr throws Type` failed: <expr> throws <Type as written>
 //    threw: nothing | <type>: <what()> | <type>
-#define HARNESS_ASSERT_THROWS_AS(expr, Type)                                                    \
-  HARNESS_DETAIL_CHECK(::harness::detail::check_throws_as<Type>([&] { static_cast<void>(expr); }, \
-                                                                #expr " throws " #Type))
+#define HARNESS_ASSERT_THROWS_AS(expr, Type) \
+  HARNESS_DETAIL_THROWS_AS(HARNESS_DETAIL_CHECK, #expr, #Type, expr, Type)
 
 // Fails unless `expr` throws a `Type` whose what() contains the text `part`:
 //   assertion `expr throws Type containing part` failed: <expr> throws <Type> containing <part>
 //    threw: nothing | <type>: <what()> | <type>
 //     part: "<part>"
-#define HARNESS_ASSERT_THROWS_WITH(expr, Type, part)                                           \
-  HARNESS_DETAIL_CHECK(::harness::detail::check_throws_with<Type>(                            \
-      [&] { static_cast<void>(expr); }, (part), #expr " throws " #Type " containing " #part))
+#define HARNESS_ASSERT_THROWS_WITH(expr, Type, part) \
+  HARNESS_DETAIL_THROWS_WITH(HARNESS_DETAIL_CHECK, #expr, #Type, #part, expr, Type, (part))
 
 // Fails if `expr` throws (a failed assertion passes through as itself):
 //   assertion `expr does not throw` failed: <expr> does not throw
 //    threw: <type>: <what()> | <type>
-#define HARNESS_ASSERT_NO_THROW(...)                                                      \
-  HARNESS_DETAIL_CHECK(::harness::detail::check_no_throw([&] { static_cast<void>(__VA_ARGS__); }, \
-                                                         #__VA_ARGS__ " does not throw"))
+#define HARNESS_ASSERT_NO_THROW(...) HARNESS_DETAIL_NO_THROW(HARNESS_DETAIL_CHECK, #__VA_ARGS__, __VA_ARGS__)
+
+// The same as non-fatal checks (harness/assert.hpp), with the same reports. A
+// failed assertion in the expression still ends the test.
+#define HARNESS_CHECK_THROWS(...) HARNESS_DETAIL_THROWS(HARNESS_DETAIL_RECORD, #__VA_ARGS__, __VA_ARGS__)
+#define HARNESS_CHECK_THROWS_AS(expr, Type) \
+  HARNESS_DETAIL_THROWS_AS(HARNESS_DETAIL_RECORD, #expr, #Type, expr, Type)
+#define HARNESS_CHECK_THROWS_WITH(expr, Type, part) \
+  HARNESS_DETAIL_THROWS_WITH(HARNESS_DETAIL_RECORD, #expr, #Type, #part, expr, Type, (part))
+#define HARNESS_CHECK_NO_THROW(...) HARNESS_DETAIL_NO_THROW(HARNESS_DETAIL_RECORD, #__VA_ARGS__, __VA_ARGS__)
