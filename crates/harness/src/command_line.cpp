@@ -383,6 +383,7 @@ Exit status:
   0  no selected test failed (also when no test was selected)
   1  a selected test failed
   2  the command line was not understood
+  3  the report could not be written in full (standard error says why)
 )";
   return text;
 }

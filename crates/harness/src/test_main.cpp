@@ -57,7 +57,7 @@ bool open_log_file(const std::string& path, std::optional<Output>& log) {
     std::fprintf(stderr, "error: cannot open log file '%s': %s\n", shown(path).c_str(), std::strerror(error));
     return false;
   }
-  log.emplace(fd, false, true);
+  log.emplace(fd, false, true, "log file '" + shown(path) + "'");
   return true;
 }
 
@@ -113,7 +113,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   if (options->help) {
     out.write(help_text(program));
-    return exit_success;
+    return close_outputs(exit_success, {&out});
   }
 
   Plan plan = select_tests(tests, options->selection);
@@ -122,7 +122,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
       out.write(planned.test->name);
       out.write(": test\n");
     }
-    return exit_success;
+    return close_outputs(exit_success, {&out});
   }
   if (options->shuffle) shuffle(plan, options->shuffle_seed.value_or(std::random_device{}()));
 
@@ -147,7 +147,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   const char* argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "tests";
   const Counts counts = options->isolate ? run_plan_isolated(plan, settings, argv0, reporters)
                                          : run_plan(plan, settings, reporters);
-  return counts.failed == 0 ? exit_success : exit_test_failed;
+  return close_outputs(counts.failed == 0 ? exit_success : exit_test_failed, {&out, log ? &*log : nullptr});
 }
 
 }  // namespace harness

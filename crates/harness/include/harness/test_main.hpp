@@ -11,6 +11,7 @@ namespace harness {
 inline constexpr int exit_success = 0;       // no selected test failed (also: none selected)
 inline constexpr int exit_test_failed = 1;   // a selected test failed
 inline constexpr int exit_usage_error = 2;   // the command line was not understood
+inline constexpr int exit_write_error = 3;   // the report could not be written in full
 
 // Reads the command line, runs the selected tests of `registry` in name order
 // (whatever order the registry lists them in), reports on standard output and
