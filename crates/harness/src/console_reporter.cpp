@@ -25,6 +25,8 @@ class ConsoleReporter final : public Reporter {
     out_.end_event();
   }
 
+  void flush() override { out_.flush(); }
+
   bool wants_test_started() const noexcept override { return false; }
 
  private:

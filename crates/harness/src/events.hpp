@@ -106,6 +106,11 @@ class Reporter {
   // False when the reporter ignores TestStarted, which the runner then does not
   // send: every event is a lock taken by the thread that ran the test.
   virtual bool wants_test_started() const noexcept { return true; }
+
+  // Writes out the text held back so far. The run calls it while no event
+  // comes, so that what happened is on its way even if nothing more does.
+  // A report written whole at the end holds nothing back.
+  virtual void flush() {}
 };
 
 }  // namespace harness

@@ -36,6 +36,8 @@ class GtestConsoleReporter final : public Reporter {
     out_.end_event();
   }
 
+  void flush() override { out_.flush(); }
+
   bool wants_test_started() const noexcept override { return false; }
 
  private:

@@ -36,6 +36,8 @@ class JsonReporter final : public Reporter {
     out_.end_event();
   }
 
+  void flush() override { out_.flush(); }
+
  private:
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();

@@ -12,12 +12,11 @@ namespace harness {
 namespace {
 
 constexpr std::size_t flush_size = 64 * 1024;
-constexpr auto flush_interval = std::chrono::milliseconds(200);
 
 }  // namespace
 
 Output::Output(int fd, bool interactive, bool owns_fd, std::string name)
-    : fd_(fd), interactive_(interactive), owns_fd_(owns_fd), name_(std::move(name)), last_flush_(std::chrono::steady_clock::now()) {
+    : fd_(fd), interactive_(interactive), owns_fd_(owns_fd), name_(std::move(name)) {
   buffer_.reserve(flush_size + 4096);
 }
 
@@ -27,11 +26,7 @@ Output::~Output() {
 }
 
 void Output::end_event() {
-  if (interactive_ || buffer_.size() >= flush_size) {
-    flush();
-  } else if (std::chrono::steady_clock::now() - last_flush_ >= flush_interval) {
-    flush();
-  }
+  if (interactive_ || buffer_.size() >= flush_size) flush();
 }
 
 int write_all(int fd, std::string_view bytes) noexcept {
@@ -60,7 +55,6 @@ void Output::flush() noexcept {
   if (buffer_.empty()) return;
   if (error_ == 0) error_ = write_all(fd_, buffer_);
   buffer_.clear();
-  last_flush_ = std::chrono::steady_clock::now();
 }
 
 std::size_t Output::make_room(std::size_t bytes) noexcept {

@@ -5,7 +5,6 @@
 // cannot write remembers why, so that the run's exit status can say so.
 #pragma once
 
-#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -76,7 +75,6 @@ class Output {
   int error_ = 0;
   std::string name_;
   std::string buffer_;
-  std::chrono::steady_clock::time_point last_flush_;
 };
 
 }  // namespace harness

@@ -30,6 +30,9 @@ class ReporterList final : public Reporter {
   bool wants_test_started() const noexcept override {
     return std::ranges::any_of(reporters_, [](const auto& reporter) { return reporter->wants_test_started(); });
   }
+  void flush() override {
+    for (const auto& reporter : reporters_) reporter->flush();
+  }
 
  private:
   std::vector<std::unique_ptr<Reporter>> reporters_;

@@ -58,8 +58,8 @@ std::optional<Failure> run_test(const TestEntry& test) {
 
 Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
   const auto run_start = Clock::now();
-  RunRecorder recorder(plan, settings, reporter);
-  // The calling thread works too, so one thread means no thread is started.
+  RunRecorder recorder(plan, settings, reporter, Flushing::Flusher);
+  // The calling thread works too, so one thread means a pool of none.
   const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
   std::optional<Watchdog> watchdog;
   if (settings.timeout_seconds && !plan.tests.empty()) {
@@ -95,9 +95,10 @@ Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporte
     }
   };
 
-  // The calling thread works too, so one thread means no thread is started.
-  DeferredPool pool(workers - 1, work,
-                    [&] { return next.load(std::memory_order_relaxed) < plan.tests.size(); });
+  DeferredPool pool(
+      workers - 1, work, [&] { return next.load(std::memory_order_relaxed) < plan.tests.size(); },
+      [&recorder] { recorder.flush(); });
+  if (!pool.started()) recorder.flush_each_event();
   work(0);
   pool.finish();
   watchdog.reset();

@@ -76,6 +76,8 @@ class TapReporter final : public Reporter {
     out_.end_event();
   }
 
+  void flush() override { out_.flush(); }
+
   bool wants_test_started() const noexcept override { return false; }
 
  private:
