@@ -27,13 +27,15 @@ class ConsoleReporter final : public Reporter {
 
   void flush() override { out_.flush(); }
 
+  // The running tests' lines, the failures section with them, the summary.
+  void report_cut_short(const RunCutShort& cut) noexcept override;
+
   bool wants_test_started() const noexcept override { return false; }
 
  private:
   struct FailedTest {
     std::string_view name;
-    Failure failure;
-    CapturedOutput output;
+    std::string block;  // its part of the failures section, rendered when it failed
   };
 
   struct PassedTest {
@@ -62,7 +64,11 @@ class ConsoleReporter final : public Reporter {
   void on(const TestFinished& e) {
     if (e.outcome == Outcome::NotRun) return;  // counted in the summary
     if (e.outcome == Outcome::Failed) {
-      failed_.push_back({e.test->name, *e.failure, e.output ? *e.output : CapturedOutput{}});
+      std::string block;
+      append(block, "\n---- ", e.test->name, " ----\n", e.failure->file, ':', e.failure->line, ": ",
+             e.failure->message, '\n');
+      if (e.output) append_output(block, e.test->name, *e.output);
+      failed_.push_back({e.test->name, std::move(block)});
     } else if (e.outcome == Outcome::Passed && style_.show_output && e.output &&
                !(e.output->out.empty() && e.output->err.empty())) {
       passed_.push_back({e.test->name, *e.output});
@@ -95,10 +101,9 @@ class ConsoleReporter final : public Reporter {
     out += '\n';
   }
 
-  void append_output(std::string_view name, const CapturedOutput& output) {
+  static void append_output(std::string& out, std::string_view name, const CapturedOutput& output) {
     const auto stream = [&](std::string_view label, const std::string& text) {
       if (text.empty()) return;
-      std::string& out = out_.buffer();
       append(out, "---- ", name, label, " ----\n", text);
       if (!text.ends_with('\n')) out += '\n';
     };
@@ -112,7 +117,7 @@ class ConsoleReporter final : public Reporter {
     if (!passed_.empty()) {
       std::ranges::sort(passed_, {}, &PassedTest::name);
       out += "\nsuccesses:\n\n";
-      for (const PassedTest& test : passed_) append_output(test.name, test.output);
+      for (const PassedTest& test : passed_) append_output(out, test.name, test.output);
       out += "\nsuccesses:\n";
       for (const PassedTest& test : passed_) append(out, "    ", test.name, '\n');
     }
@@ -120,21 +125,24 @@ class ConsoleReporter final : public Reporter {
       // Threads finish in any order; the report does not depend on it.
       std::ranges::sort(failed_, {}, &FailedTest::name);
       out += "\nfailures:\n";
-      for (const FailedTest& test : failed_) {
-        append(out, "\n---- ", test.name, " ----\n", test.failure.file, ':', test.failure.line, ": ",
-               test.failure.message, '\n');
-        append_output(test.name, test.output);
-      }
+      for (const FailedTest& test : failed_) out += test.block;
       out += "\nfailures:\n";
       for (const FailedTest& test : failed_) append(out, "    ", test.name, '\n');
     }
+    summary(e.counts, e.duration, e.counts.failed == 0);
+  }
+
+  // Allocates nothing when the buffer has room for summary_size more.
+  static constexpr std::size_t summary_size = 256;
+  void summary(const Counts& counts, Duration duration, bool ok) {
+    std::string& out = out_.buffer();
     out += "\ntest result: ";
-    if (e.counts.failed == 0) paint(green, "ok");
+    if (ok) paint(green, "ok");
     else paint(red, "FAILED");
-    append(out, ". ", e.counts.passed, " passed; ", e.counts.failed, " failed; ", e.counts.ignored, " ignored; ",
-           e.counts.filtered_out, " filtered out; ");
-    if (e.counts.not_run > 0) append(out, e.counts.not_run, " not run; ");
-    append(out, "finished in ", Seconds{e.duration, 2}, "s\n\n");
+    append(out, ". ", counts.passed, " passed; ", counts.failed, " failed; ", counts.ignored, " ignored; ",
+           counts.filtered_out, " filtered out; ");
+    if (counts.not_run > 0) append(out, counts.not_run, " not run; ");
+    append(out, "finished in ", Seconds{duration, 2}, "s\n\n");
   }
 
   void paint(std::string_view colour, std::string_view text) {
@@ -149,6 +157,48 @@ class ConsoleReporter final : public Reporter {
   std::vector<FailedTest> failed_;
   std::vector<PassedTest> passed_;
 };
+
+void ConsoleReporter::report_cut_short(const RunCutShort& cut) noexcept {
+  if (terse_ && terse_column_ > 0) out_.put("\n");
+  for (const UnfinishedTest& test : cut.running) {
+    out_.put("test ");
+    out_.put(test.test->name);
+    out_.put(cut.crashed ? " crashed: " : " did not finish: ");
+    out_.put(cut.cause);
+    out_.put("\n");
+  }
+  if (cut.running.empty()) {
+    out_.put("\n");
+    out_.put(cut.headline);
+    out_.put(" while no test was running\n");
+  }
+  // Failed and running tests, in the order of a finished run (which the
+  // running ones take, among themselves).
+  std::ranges::sort(failed_, {}, &FailedTest::name);
+  out_.put("\nfailures:\n");
+  for (const FailedTest& test : failed_) out_.put(test.block);
+  for (const UnfinishedTest& test : cut.running) {
+    out_.put("\n---- ");
+    out_.put(test.test->name);
+    out_.put(" ----\n");
+    out_.put(test.test->source.file);
+    out_.make_room(16);
+    append(out_.buffer(), ':', test.test->source.start_line, ": ");
+    out_.put(cut.message);
+    out_.put("\n");
+  }
+  out_.put("\nfailures:\n");
+  const auto name_line = [this](std::string_view name) {
+    out_.put("    ");
+    out_.put(name);
+    out_.put("\n");
+  };
+  for (const FailedTest& test : failed_) name_line(test.name);
+  for (const UnfinishedTest& test : cut.running) name_line(test.test->name);
+  out_.make_room(summary_size);
+  summary(cut.counts, cut.duration, false);
+  out_.flush();
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "append.hpp"
 #include "escape.hpp"
 #include "format_reporters.hpp"
+#include "report_sink.hpp"
 
 namespace harness {
 namespace {
@@ -53,12 +54,35 @@ class JunitReporter final : public Reporter {
 
   bool wants_test_started() const noexcept override { return false; }
 
+  // The cases so far, the running ones as errors, the rest skipped as not run.
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    const std::size_t tests = cases_.size() + cut.running.size() + cut.not_run.size();
+    write_document({tests, failures_, errors_ + cut.running.size(), skipped_ + cut.not_run.size(), cut.duration},
+                   [&] {
+                     OutputSink sink{out_};
+                     for (const UnfinishedTest& test : cut.running) {
+                       test_case(sink, *test.test, Outcome::Failed, test.duration);
+                       failure(sink, "error", cut.message, failure_type(FailureKind::Crashed),
+                               test.test->source.file, test.test->source.start_line);
+                       sink.text("    </testcase>\n");
+                     }
+                     for (const TestEntry* test : cut.not_run) {
+                       test_case(sink, *test, Outcome::NotRun, Duration::zero());
+                       sink.text("    </testcase>\n");
+                     }
+                   });
+  }
+
  private:
+  // A case rendered when its test finished, in rendered_.
   struct Case {
-    const TestEntry* test;
-    Outcome outcome;
-    Failure failure;
-    CapturedOutput output;
+    std::string_view name;
+    std::size_t offset;
+    std::size_t length;
+  };
+
+  struct SuiteCounts {
+    std::size_t tests, failures, errors, skipped;
     Duration duration;
   };
 
@@ -66,36 +90,75 @@ class JunitReporter final : public Reporter {
     seed_ = e.shuffle_seed;
     if (e.info) info_ = *e.info;
     cases_.reserve(e.test_count);
+    // What the document's head holds besides the counts, known from the start.
+    append(suite_name_, Attribute{"name", info_.suite});
+    append(suite_rest_, " timestamp=\"", Timestamp{info_.started}, '"', Attribute{"hostname", info_.hostname}, ">\n");
+    properties();
   }
   void on(const TestStarted&) {}
   void on(const TestSlow&) {}
 
   void on(const TestFinished& e) {
-    cases_.push_back({e.test, e.outcome, e.failure ? *e.failure : Failure{},
-                      e.output ? *e.output : CapturedOutput{}, e.duration});
+    const std::size_t offset = rendered_.size();
+    TextSink sink{rendered_};
+    const Failure* failure_of = e.failure;
+    const bool has_output = e.output && (!e.output->out.empty() || !e.output->err.empty());
+    if (test_case(sink, *e.test, e.outcome, e.duration, has_output)) {
+      if (failure_of != nullptr) {
+        const bool plain = failure_of->kind == FailureKind::Failed;
+        ++(plain ? failures_ : errors_);
+        failure(sink, plain ? "failure" : "error", failure_of->message, failure_type(failure_of->kind),
+                failure_of->file, failure_of->line);
+      }
+      if (e.outcome == Outcome::Ignored || e.outcome == Outcome::NotRun) ++skipped_;
+      if (e.output) {
+        const auto stream = [this](std::string_view element, const std::string& text) {
+          if (!text.empty()) append(rendered_, "      <", element, '>', XmlText{text}, "</", element, ">\n");
+        };
+        stream("system-out", e.output->out);
+        stream("system-err", e.output->err);
+      }
+      sink.text("    </testcase>\n");
+    }
+    cases_.push_back({e.test->name, offset, rendered_.size() - offset});
   }
 
   void on(const RunFinished& e) {
-    // Threads finish in any order; the report does not depend on it.
-    std::ranges::sort(cases_, {}, [](const Case& c) { return c.test->name; });
-    std::size_t errors = 0;
-    for (const Case& c : cases_) {
-      if (c.outcome == Outcome::Failed && c.failure.kind != FailureKind::Failed) ++errors;
-    }
-    const std::size_t failures = e.counts.failed - errors;
-    const std::size_t skipped = e.counts.ignored + e.counts.not_run;
+    write_document({cases_.size(), failures_, errors_, skipped_, e.duration}, [] {});
+  }
 
+  // The document, with the cases rendered so far in name order (threads
+  // finish in any order; the report does not depend on it), then what
+  // `more_cases` writes.
+  template <class MoreCases>
+  void write_document(const SuiteCounts& counts, MoreCases more_cases) noexcept {
+    std::ranges::sort(cases_, {}, &Case::name);
+    OutputSink sink{out_};
     // The same counts open <testsuites> and its one <testsuite>.
-    std::string counts;
-    append(counts, " tests=\"", cases_.size(), "\" failures=\"", failures, "\" errors=\"", errors,
-           "\" skipped=\"", skipped, "\" time=\"", Seconds{e.duration, 3}, '"');
-    std::string& out = out_.buffer();
-    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites", Attribute{"name", info_.suite}, counts,
-           ">\n  <testsuite", Attribute{"name", info_.suite}, counts, " timestamp=\"", Timestamp{info_.started}, '"',
-           Attribute{"hostname", info_.hostname}, ">\n");
-    properties();
-    for (const Case& c : cases_) test_case(c);
-    out += "  </testsuite>\n</testsuites>\n";
+    const auto suite_counts = [&] {
+      const std::pair<std::string_view, std::size_t> fields[] = {{" tests=\"", counts.tests},
+                                                                 {"\" failures=\"", counts.failures},
+                                                                 {"\" errors=\"", counts.errors},
+                                                                 {"\" skipped=\"", counts.skipped}};
+      for (const auto& [field, count] : fields) {
+        sink.text(field);
+        sink.number(count);
+      }
+      sink.text("\" time=\"");
+      sink.seconds(counts.duration, 3);
+      sink.text("\"");
+    };
+    sink.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites");
+    sink.text(suite_name_);
+    suite_counts();
+    sink.text(">\n  <testsuite");
+    sink.text(suite_name_);
+    suite_counts();
+    sink.text(suite_rest_);
+    sink.text(properties_);
+    for (const Case& c : cases_) sink.text(std::string_view(rendered_).substr(c.offset, c.length));
+    more_cases();
+    sink.text("  </testsuite>\n</testsuites>\n");
     out_.flush();
   }
 
@@ -118,52 +181,75 @@ class JunitReporter final : public Reporter {
       }
     }
     if (list.empty()) return;
-    std::string& out = out_.buffer();
-    out += "    <properties>\n";
+    properties_ += "    <properties>\n";
     for (const auto& [name, value] : list) {
-      append(out, "      <property", Attribute{"name", name}, Attribute{"value", value}, "/>\n");
+      append(properties_, "      <property", Attribute{"name", name}, Attribute{"value", value}, "/>\n");
     }
-    out += "    </properties>\n";
+    properties_ += "    </properties>\n";
   }
 
-  void test_case(const Case& c) {
-    std::string& out = out_.buffer();
-    append(out, "    <testcase", Attribute{"name", c.test->name}, Attribute{"classname", info_.suite}, " time=\"",
-           Seconds{c.duration, 3}, '"');
-    const bool has_output = !c.output.out.empty() || !c.output.err.empty();
-    if (c.outcome == Outcome::Passed && !has_output) {
-      out += "/>\n";
-      return;
+  // The <testcase> start tag, and for a test that is not simply passed (or
+  // `has_output`) its <skipped/>; true when the element is left open for
+  // more, false when it was closed at once.
+  template <class Sink>
+  bool test_case(Sink& sink, const TestEntry& test, Outcome outcome, Duration duration, bool has_output = false) {
+    sink.text("    <testcase name=");
+    sink.escaped(test.name, append_xml_attribute);
+    sink.text(" classname=");
+    sink.escaped(info_.suite, append_xml_attribute);
+    sink.text(" time=\"");
+    sink.seconds(duration, 3);
+    sink.text("\"");
+    if (outcome == Outcome::Passed && !has_output) {
+      sink.text("/>\n");
+      return false;
     }
-    out += ">\n";
-    switch (c.outcome) {
+    sink.text(">\n");
+    switch (outcome) {
       case Outcome::Passed: break;
-      case Outcome::Failed: {
-        const std::string_view element = c.failure.kind == FailureKind::Failed ? "failure" : "error";
-        append(out, "      <", element, Attribute{"message", c.failure.message},
-               Attribute{"type", failure_type(c.failure.kind)}, '>', XmlText{c.failure.file}, ':', c.failure.line,
-               ": ", XmlText{c.failure.message}, "</", element, ">\n");
-        break;
-      }
+      case Outcome::Failed: break;  // the caller adds the failure
       case Outcome::Ignored:
-        append(out, "      <skipped", Attribute{"message", c.test->ignore_message.value_or("ignored")}, "/>\n");
+        sink.text("      <skipped message=");
+        sink.escaped(test.ignore_message.value_or("ignored"), append_xml_attribute);
+        sink.text("/>\n");
         break;
-      case Outcome::NotRun:
-        out += "      <skipped message=\"not run\"/>\n";
-        break;
+      case Outcome::NotRun: sink.text("      <skipped message=\"not run\"/>\n"); break;
     }
-    const auto stream = [&out](std::string_view element, const std::string& text) {
-      if (!text.empty()) append(out, "      <", element, '>', XmlText{text}, "</", element, ">\n");
-    };
-    stream("system-out", c.output.out);
-    stream("system-err", c.output.err);
-    out += "    </testcase>\n";
+    return true;
+  }
+
+  // <failure> or <error>, as `element` says.
+  template <class Sink>
+  static void failure(Sink& sink, std::string_view element, std::string_view message, std::string_view type,
+                      std::string_view file, std::uint32_t line) {
+    sink.text("      <");
+    sink.text(element);
+    sink.text(" message=");
+    sink.escaped(message, append_xml_attribute);
+    sink.text(" type=");
+    sink.escaped(type, append_xml_attribute);
+    sink.text(">");
+    sink.escaped(file, append_xml_text);
+    sink.text(":");
+    sink.number(line);
+    sink.text(": ");
+    sink.escaped(message, append_xml_text);
+    sink.text("</");
+    sink.text(element);
+    sink.text(">\n");
   }
 
   Output& out_;
   std::optional<std::uint64_t> seed_;
   RunInfo info_;
-  std::vector<Case> cases_;
+  std::string suite_name_;   // ` name="SUITE"`
+  std::string suite_rest_;   // ` timestamp="..." hostname="...">` and a newline
+  std::string properties_;   // <properties> when there are any
+  std::string rendered_;     // the finished cases' <testcase> elements, in the order they finished
+  std::vector<Case> cases_;  // where each is in rendered_
+  std::size_t failures_ = 0;
+  std::size_t errors_ = 0;
+  std::size_t skipped_ = 0;
 };
 
 }  // namespace

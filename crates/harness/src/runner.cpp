@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "harness/assert.hpp"
+#include "abnormal_end.hpp"
 #include "harness/debug_format.hpp"
 #include "run_recorder.hpp"
 #include "workers.hpp"
@@ -70,6 +71,8 @@ Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporte
     }
   }
   std::atomic<std::size_t> next{0};
+  RunningTests running(workers);
+  const AbnormalEndWatch watch(recorder, running, plan.tests.size());
 
   const auto work = [&](std::size_t slot) {
     for (;;) {
@@ -87,16 +90,24 @@ Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporte
       }
       recorder.started(test);
       const auto start = Clock::now();
+      running.begin(slot, test, start);
       if (watchdog) watchdog->begin(slot, test, start);
       const std::optional<Failure> failure = run_test(test);
       const Duration duration = Clock::now() - start;
       if (watchdog) watchdog->end(slot);
+      // Finished before it stops running: an end of the process in between
+      // takes the finished test as finished, not as crashed or not run.
       recorder.finished(test, failure, duration);
+      running.end(slot);
     }
+  };
+  const auto work_on_pool_thread = [&work](std::size_t slot) {
+    const SignalStack stack;
+    work(slot);
   };
 
   DeferredPool pool(
-      workers - 1, work, [&] { return next.load(std::memory_order_relaxed) < plan.tests.size(); },
+      workers - 1, work_on_pool_thread, [&] { return next.load(std::memory_order_relaxed) < plan.tests.size(); },
       [&recorder] { recorder.flush(); });
   if (!pool.started()) recorder.flush_each_event();
   work(0);
