@@ -379,6 +379,13 @@ once, FILTER and --skip add up; any other option's last value counts, and a flag
 given twice is the same as given once. After '--' every argument is a FILTER.
 JUnit timestamps are UTC.
 
+Without --isolate, a test that calls exit() or quick_exit() or crashes ends
+the run: the tests running then fail, the rest are not run, and the report is
+completed before the process ends (status 1, or the signal). _exit() and
+SIGKILL cannot be seen from inside the process: their report lacks its end
+(no summary line, no closing JSON event or JUnit element). --isolate reports
+those too.
+
 Exit status:
   0  no selected test failed (also when no test was selected)
   1  a selected test failed
