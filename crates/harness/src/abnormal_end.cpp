@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -91,24 +92,40 @@ bool end_run(const AbnormalEndWatch::Run& run, bool crashed, std::string_view ca
                                  run.running_room.first(count), run.not_run_room);
 }
 
-void on_exit_call(std::string_view cause) noexcept {
+enum class Ending : std::uint8_t {
+  Reported,     // this thread ended the run's report: the process is to end
+  NoRun,        // no run is watched, or it had finished
+  OtherThread,  // another thread is ending the run, and then the process
+  ThisThread,   // this thread is ending the run already and got here again
+};
+
+Ending end_watched_run(bool crashed, std::string_view cause) noexcept {
+  if (watched.load() == nullptr) return Ending::NoRun;
   const pid_t self = this_thread();
-  if (const AbnormalEndWatch::Run* run = watched.load(std::memory_order_acquire)) {
-    pid_t ending = 0;
-    if (ending_thread.compare_exchange_strong(ending, self)) {
-      if (end_run(*run, false, cause)) ::_exit(exit_test_failed);
-      ending_thread.store(0);  // the run had finished: as below
-    } else if (ending != self) {
-      wait_for_the_end();
-    } else {
-      return;  // exit() from this thread's own report of the end: nothing more to add
-    }
+  pid_t ending = 0;
+  if (!ending_thread.compare_exchange_strong(ending, self)) {
+    return ending == self ? Ending::ThisThread : Ending::OtherThread;
+  }
+  // Looked at again now that it is claimed: the watch waits for the claim
+  // to be given back before it goes.
+  const AbnormalEndWatch::Run* run = watched.load();
+  if (run != nullptr && end_run(*run, crashed, cause)) return Ending::Reported;
+  ending_thread.store(0);
+  return Ending::NoRun;
+}
+
+void on_exit_call(std::string_view cause) noexcept {
+  switch (end_watched_run(false, cause)) {
+    case Ending::Reported: ::_exit(exit_test_failed);
+    case Ending::OtherThread: wait_for_the_end();
+    case Ending::ThisThread: return;  // an exit() from the report of the end: nothing to add
+    case Ending::NoRun: break;
   }
   // Once a run has finished, an exit() from another thread than the run's
   // would end the process with its own status before the run's thread has
   // given the run's. That thread is about to: give it time to.
   const pid_t run_thread = finished_run_thread.load();
-  if (run_thread != 0 && run_thread != self) sleep_ms(2000);
+  if (run_thread != 0 && run_thread != this_thread()) sleep_ms(2000);
 }
 
 void exit_called() { on_exit_call("exit() was called"); }
@@ -116,15 +133,8 @@ void quick_exit_called() { on_exit_call("quick_exit() was called"); }
 
 void on_fatal_signal(int signal, siginfo_t*, void*) {
   const int saved_errno = errno;
-  if (const AbnormalEndWatch::Run* run = watched.load(std::memory_order_acquire)) {
-    pid_t ending = 0;
-    if (ending_thread.compare_exchange_strong(ending, this_thread())) {
-      end_run(*run, true, signal_cause(signal));
-    } else if (ending != this_thread()) {
-      wait_for_the_end();
-    }
-    // Else this thread failed while ending the run: it dies at once.
-  }
+  // ThisThread: it failed while ending the run, and dies at once.
+  if (end_watched_run(true, signal_cause(signal)) == Ending::OtherThread) wait_for_the_end();
   // Dies of the signal: with the default action restored, raised again (and
   // for a fault, the faulting instruction run again) once the handler returns.
   struct sigaction default_action {};
@@ -166,8 +176,7 @@ AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const RunningTests& ru
   // Handlers cannot be taken back: they do nothing while no run is watched.
   static const bool registered = std::atexit(exit_called) == 0 && std::at_quick_exit(quick_exit_called) == 0;
   static_cast<void>(registered);
-  ending_thread.store(0);
-  watched.store(&run_, std::memory_order_release);
+  watched.store(&run_);
   struct sigaction action {};
   action.sa_sigaction = on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -177,7 +186,9 @@ AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const RunningTests& ru
 
 AbnormalEndWatch::~AbnormalEndWatch() {
   for (std::size_t i = 0; i < std::size(fatal_signals); ++i) ::sigaction(fatal_signals[i], &previous_actions_[i], nullptr);
-  watched.store(nullptr, std::memory_order_release);
+  watched.store(nullptr);
+  // A handler that found the run finished gives its claim back at once.
+  while (ending_thread.load() != 0) sleep_ms(1);
   finished_run_thread.store(this_thread());
 }
 
