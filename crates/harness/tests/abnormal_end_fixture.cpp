@@ -71,4 +71,9 @@ HARNESS_TEST(long_2_fails_at_length) { harness::fail(std::string(300 * 1024, 'x'
 
 }  // namespace
 
+// The tests end the process while others still run, on purpose: under
+// ThreadSanitizer, whose _exit() would report those threads as leaked and
+// exit with its own status instead of the one asked for.
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+
 int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

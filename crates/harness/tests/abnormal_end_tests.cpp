@@ -123,8 +123,9 @@ const ExitCase exit_cases[] = {
     {"exit_3_thread_calls_exit", "exit() was called"},
 };
 
+// One thread, so that exit_4 cannot start on another while exit_3's thread gets going.
 std::vector<std::string> exit_run(const char* test) {
-  return {"--exact", "exit_1_passes", "exit_2_fails", test, "exit_4_not_reached"};
+  return {"--exact", "exit_1_passes", "exit_2_fails", test, "exit_4_not_reached", "--test-threads", "1"};
 }
 
 class ProcessExit : public testing::TestWithParam<ExitCase> {};
