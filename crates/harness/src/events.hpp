@@ -107,11 +107,11 @@ struct UnfinishedTest {
 // The run cut short by the process ending under it (abnormal_end.hpp): a
 // reporter gets it instead of RunFinished, perhaps in a signal handler.
 struct RunCutShort {
-  bool crashed;               // a fatal signal; else exit() or quick_exit()
-  std::string_view cause;     // "SIGSEGV (Segmentation fault)", "exit() was called"
-  std::string_view headline;  // "test process crashed: SIGSEGV (Segmentation fault)"
-  std::string_view message;   // each running test's failure: "HEADLINE while the test was running"
-  std::span<const UnfinishedTest> running;       // failed, as crashed, with `message`
+  bool crashed;                             // a fatal signal; else exit() or quick_exit()
+  std::string_view cause;                   // "SIGSEGV (Segmentation fault)", "exit() was called"
+  std::string_view headline;                // "test process crashed: SIGSEGV (Segmentation fault)"
+  std::string_view message;                 // each running test's failure: HEADLINE " while the test was running"
+  std::span<const UnfinishedTest> running;  // failed, as crashed, with `message`
   std::span<const TestEntry* const> not_run;  // not started
   Counts counts;  // the whole run's: the running tests among the failed, the rest among not run
   Duration duration;

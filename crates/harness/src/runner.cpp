@@ -8,8 +8,8 @@
 #include <system_error>
 #include <typeinfo>
 
-#include "harness/assert.hpp"
 #include "abnormal_end.hpp"
+#include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
 #include "run_recorder.hpp"
 #include "workers.hpp"
