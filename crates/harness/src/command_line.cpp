@@ -645,6 +645,13 @@ once, FILTER and --skip add up; any other option's last value counts, and a flag
 given twice is the same as given once. After '--' every argument is a FILTER.
 JUnit timestamps are UTC.
 
+Without --isolate, a test that calls exit() or quick_exit() or crashes ends
+the run: the tests running then fail, the rest are not run, and the report is
+completed before the process ends (status 1, or the signal). _exit() and
+SIGKILL cannot be seen from inside the process: their report lacks its end
+(no summary line, no closing JSON event or JUnit element). --isolate reports
+those too.
+
 A FILTER tag:NAME selects the tests tagged NAME besides those the other filters
 select; --tag NAME, which adds up as well, keeps only the tests tagged NAME of
 those selected. After '--', an argument tag:NAME is part of a name.
@@ -665,6 +672,7 @@ Exit status:
   0  no selected test failed (also when no test was selected)
   1  a selected test failed
   2  the command line, or the environment's shard, was not understood
+  3  the report could not be written in full (standard error says why)
   4  no test was selected, with --no-tests fail
 )";
   text += environment_help();

@@ -7,6 +7,7 @@
 #include "append.hpp"
 #include "escape.hpp"
 #include "format_reporters.hpp"
+#include "report_sink.hpp"
 
 namespace harness {
 namespace {
@@ -27,13 +28,18 @@ class ConsoleReporter final : public Reporter {
     out_.end_event();
   }
 
+  void flush() override { out_.flush(); }
+
+  // The running tests' lines, the failures section with them, the summary.
+  void report_cut_short(const RunCutShort& cut) noexcept override;
+
   bool wants_test_started() const noexcept override { return false; }
 
  private:
   struct FailedTest {
     std::string_view name;
-    Failure failure;
-    std::shared_ptr<const CapturedOutput> output;  // may be null
+    std::string block;  // its part of the failures section, rendered when it failed, but its output
+    std::shared_ptr<const CapturedOutput> output;  // may be null; kept, not copied, as the run's capture budget counts it
   };
 
   struct PassedTest {
@@ -62,7 +68,10 @@ class ConsoleReporter final : public Reporter {
   void on(const TestFinished& e) {
     if (e.outcome == Outcome::NotRun) return;  // counted in the summary
     if (e.outcome == Outcome::Failed) {
-      failed_.push_back({e.test->name, *e.failure, e.output});
+      std::string block;
+      append(block, "\n---- ", ConsoleLine{e.test->name}, " ----\n", ConsoleLine{e.failure->file}, ':',
+             e.failure->line, ": ", ConsoleLines{e.failure->message}, '\n');
+      failed_.push_back({e.test->name, std::move(block), e.output});
     } else if (e.outcome == Outcome::Passed && style_.show_output && e.output &&
                !(e.output->out.empty() && e.output->err.empty())) {
       passed_.push_back({e.test->name, e.output});
@@ -95,13 +104,18 @@ class ConsoleReporter final : public Reporter {
     out += '\n';
   }
 
-  void append_output(std::string_view name, const CapturedOutput* output) {
+  // The test's captured output under a heading per stream, without
+  // allocating: also written when the run is cut short.
+  void put_output(std::string_view name, const CapturedOutput* output) noexcept {
     if (output == nullptr) return;
     const auto stream = [&](std::string_view label, const std::string& text) {
       if (text.empty()) return;
-      std::string& out = out_.buffer();
-      append(out, "---- ", ConsoleLine{name}, label, " ----\n", text);
-      if (!text.ends_with('\n')) out += '\n';
+      out_.put("---- ");
+      out_.put_formatted(name, escape_expansion, append_console_line);
+      out_.put(label);
+      out_.put(" ----\n");
+      out_.put(text);
+      if (!text.ends_with('\n')) out_.put("\n");
     };
     stream(" stdout", output->out);
     stream(" stderr", output->err);
@@ -114,7 +128,7 @@ class ConsoleReporter final : public Reporter {
       std::ranges::sort(passed_, {}, &PassedTest::name);
       out += "\nsuccesses:\n\n";
       for (const PassedTest& test : passed_) {
-        append_output(test.name, test.output.get());
+        put_output(test.name, test.output.get());
         out_.end_event();  // written as it goes: the tests' output together may be large
       }
       out += "\nsuccesses:\n";
@@ -125,21 +139,27 @@ class ConsoleReporter final : public Reporter {
       std::ranges::sort(failed_, {}, &FailedTest::name);
       out += "\nfailures:\n";
       for (const FailedTest& test : failed_) {
-        append(out, "\n---- ", ConsoleLine{test.name}, " ----\n", ConsoleLine{test.failure.file}, ':',
-               test.failure.line, ": ", ConsoleLines{test.failure.message}, '\n');
-        append_output(test.name, test.output.get());
+        out_.put(test.block);
+        put_output(test.name, test.output.get());
         out_.end_event();
       }
       out += "\nfailures:\n";
       for (const FailedTest& test : failed_) append(out, "    ", ConsoleLine{test.name}, '\n');
     }
+    summary(e.counts, e.duration, e.counts.failed == 0);
+  }
+
+  // Allocates nothing when the buffer has room for summary_size more.
+  static constexpr std::size_t summary_size = 256;
+  void summary(const Counts& counts, Duration duration, bool ok) {
+    std::string& out = out_.buffer();
     out += "\ntest result: ";
-    if (e.counts.failed == 0) paint(green, "ok");
+    if (ok) paint(green, "ok");
     else paint(red, "FAILED");
-    append(out, ". ", e.counts.passed, " passed; ", e.counts.failed, " failed; ", e.counts.ignored, " ignored; ",
-           e.counts.filtered_out, " filtered out; ");
-    if (e.counts.not_run > 0) append(out, e.counts.not_run, " not run; ");
-    append(out, "finished in ", Seconds{e.duration, 2}, "s\n\n");
+    append(out, ". ", counts.passed, " passed; ", counts.failed, " failed; ", counts.ignored, " ignored; ",
+           counts.filtered_out, " filtered out; ");
+    if (counts.not_run > 0) append(out, counts.not_run, " not run; ");
+    append(out, "finished in ", Seconds{duration, 2}, "s\n\n");
   }
 
   void paint(std::string_view colour, std::string_view text) {
@@ -154,6 +174,51 @@ class ConsoleReporter final : public Reporter {
   std::vector<FailedTest> failed_;
   std::vector<PassedTest> passed_;
 };
+
+void ConsoleReporter::report_cut_short(const RunCutShort& cut) noexcept {
+  if (terse_ && terse_column_ > 0) out_.put("\n");
+  for (const UnfinishedTest& test : cut.running) {
+    out_.put("test ");
+    out_.put_formatted(test.test->name, escape_expansion, append_console_line);
+    out_.put(cut.crashed ? " crashed: " : " did not finish: ");
+    out_.put(cut.cause);
+    out_.put("\n");
+  }
+  if (cut.running.empty()) {
+    out_.put("\n");
+    out_.put(cut.headline);
+    out_.put(" while no test was running\n");
+  }
+  // Failed and running tests, in the order of a finished run (which the
+  // running ones take, among themselves).
+  std::ranges::sort(failed_, {}, &FailedTest::name);
+  out_.put("\nfailures:\n");
+  for (const FailedTest& test : failed_) {
+    out_.put(test.block);
+    put_output(test.name, test.output.get());
+  }
+  for (const UnfinishedTest& test : cut.running) {
+    out_.put("\n---- ");
+    out_.put_formatted(test.test->name, escape_expansion, append_console_line);
+    out_.put(" ----\n");
+    out_.put_formatted(test.test->source.file, escape_expansion, append_console_line);
+    out_.make_room(16);
+    append(out_.buffer(), ':', test.test->source.start_line, ": ");
+    out_.put(cut.message);
+    out_.put("\n");
+  }
+  out_.put("\nfailures:\n");
+  const auto name_line = [this](std::string_view name) {
+    out_.put("    ");
+    out_.put_formatted(name, escape_expansion, append_console_line);
+    out_.put("\n");
+  };
+  for (const FailedTest& test : failed_) name_line(test.name);
+  for (const UnfinishedTest& test : cut.running) name_line(test.test->name);
+  out_.make_room(summary_size);
+  summary(cut.counts, cut.duration, false);
+  out_.flush();
+}
 
 }  // namespace
 

@@ -24,6 +24,9 @@ enum class ConsoleText : std::uint8_t {
 //   append_console_text(out, "bell\a \"x\"\n", ConsoleText::Line) appends  bell\u{7} "x"\n
 //   append_console_text(out, "bell\a \"x\"\n", ConsoleText::Lines) appends bell\u{7} "x" and a newline
 void append_console_text(std::string& out, std::string_view text, ConsoleText kind);
+// append_console_text(out, text, ConsoleText::Line), as a plain function for
+// the places that take an escape by address.
+void append_console_line(std::string& out, std::string_view text);
 
 // Appends `text` as a JSON string literal, quotation marks included. Each
 // ill-formed UTF-8 subsequence becomes U+FFFD.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,25 @@ struct RunFinished {
 
 using Event = std::variant<RunStarted, TestStarted, TestSlow, TestFinished, RunFinished>;
 
+// A test that was running when the process ended under the run.
+struct UnfinishedTest {
+  const TestEntry* test;
+  Duration duration;  // so far
+};
+
+// The run cut short by the process ending under it (abnormal_end.hpp): a
+// reporter gets it instead of RunFinished, perhaps in a signal handler.
+struct RunCutShort {
+  bool crashed;                             // a fatal signal; else exit() or quick_exit()
+  std::string_view cause;                   // "SIGSEGV (Segmentation fault)", "exit() was called"
+  std::string_view headline;                // "test process crashed: SIGSEGV (Segmentation fault)"
+  std::string_view message;                 // each running test's failure: HEADLINE " while the test was running"
+  std::span<const UnfinishedTest> running;  // failed, as crashed, with `message`
+  std::span<const TestEntry* const> not_run;  // not started
+  Counts counts;  // the whole run's: the running tests among the failed, the rest among not run
+  Duration duration;
+};
+
 // Receives a run's events one at a time, never concurrently.
 class Reporter {
  public:
@@ -114,6 +134,20 @@ class Reporter {
   // whose reader waits for what the run promised says so and why, as TAP's
   // "Bail out!" does. Never called concurrently with report().
   virtual void run_aborted(std::string_view /*reason*/) {}
+
+  // Writes out the text held back so far. The run calls it while no event
+  // comes, so that what happened is on its way even if nothing more does.
+  // A report written whole at the end holds nothing back.
+  virtual void flush() {}
+
+  // Ends the report at once, for a process that is ending under the run: what
+  // it holds back, then what `cut` says, then whatever closes the format
+  // (a summary, closing tags), all written out before returning. Called at
+  // most once, instead of RunFinished, perhaps in a signal handler while
+  // another thread is stopped mid-event: it may not allocate or lock, only
+  // append to an Output within make_room() and write (Output::put, flush).
+  // The default writes out what flush() holds back.
+  virtual void report_cut_short(const RunCutShort& /*cut*/) noexcept { flush(); }
 };
 
 }  // namespace harness

@@ -36,6 +36,27 @@ class GtestConsoleReporter final : public Reporter {
     out_.end_event();
   }
 
+  void flush() override { out_.flush(); }
+
+  // What is held back, then a failure line for each running test.
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    for (const UnfinishedTest& test : cut.running) {
+      out_.put("[  FAILED  ] ");
+      out_.put(suite_);
+      out_.put(".");
+      out_.put(test.test->name);
+      out_.put(" (");
+      out_.put(cut.headline);
+      out_.put(")\n");
+    }
+    if (cut.running.empty()) {
+      out_.put("[  FAILED  ] ");
+      out_.put(cut.headline);
+      out_.put("\n");
+    }
+    out_.flush();
+  }
+
   bool wants_test_started() const noexcept override { return false; }
 
  private:

@@ -4,6 +4,7 @@
 #include "escape.hpp"
 #include "format_reporters.hpp"
 #include "tags.hpp"
+#include "report_sink.hpp"
 
 namespace harness {
 namespace {
@@ -28,20 +29,6 @@ std::string_view kind_name(FailureKind kind) noexcept {
   return "failed";
 }
 
-// `,"tags":["slow","db"]` for a test with tags, nothing for one without.
-struct JsonTags {
-  std::string_view tags;
-  void append_to(std::string& out) const {
-    bool first = true;
-    for_each_tag(tags, [&](std::string_view tag) {
-      out += first ? R"(,"tags":[)" : ",";
-      append_json_string(out, tag);
-      first = false;
-    });
-    if (!first) out += ']';
-  }
-};
-
 class JsonReporter final : public Reporter {
  public:
   explicit JsonReporter(Output& out) : out_(out) {}
@@ -52,6 +39,27 @@ class JsonReporter final : public Reporter {
     out_.end_event();
   }
 
+  void flush() override { out_.flush(); }
+
+  // The running tests failed, the rest not run, the summary with "cut_short".
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    OutputSink sink{out_};
+    for (const UnfinishedTest& test : cut.running) {
+      test_fields(sink, "failed", *test.test, test.duration);
+      failure_fields(sink, cut.message, test.test->source.file, test.test->source.start_line, FailureKind::Crashed);
+      sink.text("}\n");
+    }
+    for (const TestEntry* test : cut.not_run) {
+      test_fields(sink, event_name(Outcome::NotRun), *test, Duration::zero());
+      sink.text("}\n");
+    }
+    suite_fields(sink, cut.counts, cut.duration, false);
+    sink.text(R"(,"cut_short":)");
+    sink.escaped(cut.headline, append_json_string);
+    sink.text("}\n");
+    out_.flush();
+  }
+
  private:
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
@@ -60,39 +68,88 @@ class JsonReporter final : public Reporter {
   }
 
   void on(const TestStarted& e) {
-    append(out_.buffer(), R"({"type":"test","event":"started","name":)", JsonString{e.test->name},
-           JsonTags{e.test->tags});
+    TextSink sink{out_.buffer()};
+    name_fields(sink, "started", *e.test);
   }
 
   void on(const TestSlow& e) {
-    append(out_.buffer(), R"({"type":"test","event":"slow","name":)", JsonString{e.test->name},
-           JsonTags{e.test->tags}, R"(,"limit":)", Shortest{e.limit_seconds});
+    TextSink sink{out_.buffer()};
+    name_fields(sink, "slow", *e.test);
+    append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds});
   }
 
   void on(const TestFinished& e) {
-    std::string& out = out_.buffer();
-    append(out, R"({"type":"test","event":")", event_name(e.outcome), R"(","name":)", JsonString{e.test->name},
-           JsonTags{e.test->tags}, R"(,"exec_time":)", Seconds{e.duration, 6});
+    TextSink sink{out_.buffer()};
+    test_fields(sink, event_name(e.outcome), *e.test, e.duration);
     if (e.failure) {
-      append(out, R"(,"message":)", JsonString{e.failure->message}, R"(,"file":)", JsonString{e.failure->file},
-             R"(,"line":)", e.failure->line);
-      if (e.failure->kind != FailureKind::Failed) {
-        append(out, R"(,"failure_kind":")", kind_name(e.failure->kind), '"');
-      }
+      failure_fields(sink, e.failure->message, e.failure->file, e.failure->line, e.failure->kind);
     } else if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
-      append(out, R"(,"message":)", JsonString{*e.test->ignore_message});
+      append(out_.buffer(), R"(,"message":)", JsonString{*e.test->ignore_message});
     }
-    if (e.output && !e.output->out.empty()) append(out, R"(,"stdout":)", JsonString{e.output->out});
-    if (e.output && !e.output->err.empty()) append(out, R"(,"stderr":)", JsonString{e.output->err});
+    if (e.output && !e.output->out.empty()) append(out_.buffer(), R"(,"stdout":)", JsonString{e.output->out});
+    if (e.output && !e.output->err.empty()) append(out_.buffer(), R"(,"stderr":)", JsonString{e.output->err});
   }
 
   void on(const RunFinished& e) {
-    std::string& out = out_.buffer();
-    append(out, R"({"type":"suite","event":")", e.counts.failed == 0 ? "ok" : "failed", R"(","passed":)",
-           e.counts.passed, R"(,"failed":)", e.counts.failed, R"(,"ignored":)", e.counts.ignored,
-           R"(,"filtered_out":)", e.counts.filtered_out);
-    if (e.counts.not_run > 0) append(out, R"(,"not_run":)", e.counts.not_run);
-    append(out, R"(,"exec_time":)", Seconds{e.duration, 6});
+    TextSink sink{out_.buffer()};
+    suite_fields(sink, e.counts, e.duration, e.counts.failed == 0);
+  }
+
+  // The parts a finished run and one cut short (report_cut_short) share.
+  // The event, the name and, for a test with tags, `,"tags":["slow","db"]`.
+  template <class Sink>
+  static void name_fields(Sink& sink, std::string_view event, const TestEntry& test) {
+    sink.text(R"({"type":"test","event":")");
+    sink.text(event);
+    sink.text(R"(","name":)");
+    sink.escaped(test.name, append_json_string);
+    bool first = true;
+    for_each_tag(test.tags, [&](std::string_view tag) {
+      sink.text(first ? R"(,"tags":[)" : ",");
+      sink.escaped(tag, append_json_string);
+      first = false;
+    });
+    if (!first) sink.text("]");
+  }
+
+  template <class Sink>
+  static void test_fields(Sink& sink, std::string_view event, const TestEntry& test, Duration duration) {
+    name_fields(sink, event, test);
+    sink.text(R"(,"exec_time":)");
+    sink.seconds(duration, 6);
+  }
+
+  template <class Sink>
+  static void failure_fields(Sink& sink, std::string_view message, std::string_view file, std::uint32_t line,
+                             FailureKind kind) {
+    sink.text(R"(,"message":)");
+    sink.escaped(message, append_json_string);
+    sink.text(R"(,"file":)");
+    sink.escaped(file, append_json_string);
+    sink.text(R"(,"line":)");
+    sink.number(line);
+    if (kind != FailureKind::Failed) {
+      sink.text(R"(,"failure_kind":")");
+      sink.text(kind_name(kind));
+      sink.text("\"");
+    }
+  }
+
+  template <class Sink>
+  static void suite_fields(Sink& sink, const Counts& counts, Duration duration, bool ok) {
+    sink.text(R"({"type":"suite","event":")");
+    sink.text(ok ? "ok" : "failed");
+    const auto field = [&sink](std::string_view name, std::size_t count) {
+      sink.text(name);
+      sink.number(count);
+    };
+    field(R"(","passed":)", counts.passed);
+    field(R"(,"failed":)", counts.failed);
+    field(R"(,"ignored":)", counts.ignored);
+    field(R"(,"filtered_out":)", counts.filtered_out);
+    if (counts.not_run > 0) field(R"(,"not_run":)", counts.not_run);
+    sink.text(R"(,"exec_time":)");
+    sink.seconds(duration, 6);
   }
 
   Output& out_;

@@ -3,11 +3,14 @@
 // written whole when the run finishes, since the suite's counts come first.
 #include <algorithm>
 #include <ctime>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "append.hpp"
 #include "escape.hpp"
 #include "format_reporters.hpp"
+#include "report_sink.hpp"
 #include "tags.hpp"
 
 namespace harness {
@@ -55,62 +58,135 @@ class JunitReporter final : public Reporter {
 
   bool wants_test_started() const noexcept override { return false; }
 
+  // The cases so far, the running ones as errors, the rest skipped as not run.
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    const std::size_t tests = cases_.size() + cut.running.size() + cut.not_run.size();
+    OutputSink sink{out_};
+    write_document(sink, {tests, failures_, errors_ + cut.running.size(), skipped_ + cut.not_run.size(), cut.duration},
+                   [&] {
+                     for (const UnfinishedTest& test : cut.running) {
+                       test_case(sink, *test.test, Outcome::Failed, test.duration);
+                       failure(sink, "error", cut.message, failure_type(FailureKind::Crashed),
+                               test.test->source.file, test.test->source.start_line);
+                       sink.text("    </testcase>\n");
+                     }
+                     for (const TestEntry* test : cut.not_run) {
+                       test_case(sink, *test, Outcome::NotRun, Duration::zero());
+                       sink.text("    </testcase>\n");
+                     }
+                   });
+  }
+
  private:
+  // A case rendered when its test finished, in rendered_, but for its
+  // captured output: that is kept as the run's capture budget counts it, and
+  // written with the document.
   struct Case {
-    const TestEntry* test;
-    Outcome outcome;
-    Failure failure;
+    std::string_view name;
+    std::size_t offset;
+    std::size_t length;
+    bool open;                                     // the output and </testcase> follow
     std::shared_ptr<const CapturedOutput> output;  // may be null
+  };
+
+  struct SuiteCounts {
+    std::size_t tests, failures, errors, skipped;
     Duration duration;
   };
 
   void on(const RunStarted& e) {
     seed_ = e.shuffle_seed;
     if (e.info) info_ = *e.info;
-    suite_ = info_.suite;
+    cases_.reserve(e.test_count);
+    // What the document's head holds besides the counts, known from the start.
     // Consumers merge reports by suite name, so each partition's suite has its
     // own, named as Bazel names a shard's; the class name stays the executable's.
+    std::string suite(info_.suite);
     if (info_.selection && info_.selection->partition) {
-      suite_ += "_shard_";
-      append_number(suite_, info_.selection->partition->first);
-      suite_ += '/';
-      append_number(suite_, info_.selection->partition->second);
+      append(suite, "_shard_", info_.selection->partition->first, '/', info_.selection->partition->second);
     }
-    cases_.reserve(e.test_count);
+    append(suite_name_, Attribute{"name", suite});
+    append(suite_rest_, " timestamp=\"", Timestamp{info_.started}, '"', Attribute{"hostname", info_.hostname}, ">\n");
+    properties();
   }
   void on(const TestStarted&) {}
   void on(const TestSlow&) {}
 
   void on(const TestFinished& e) {
-    cases_.push_back({e.test, e.outcome, e.failure ? *e.failure : Failure{}, e.output, e.duration});
+    const std::size_t offset = rendered_.size();
+    TextSink sink{rendered_};
+    const Failure* failure_of = e.failure;
+    const bool has_output = e.output && (!e.output->out.empty() || !e.output->err.empty());
+    const bool open = test_case(sink, *e.test, e.outcome, e.duration, has_output);
+    if (open && failure_of != nullptr) {
+      const bool plain = failure_of->kind == FailureKind::Failed;
+      ++(plain ? failures_ : errors_);
+      failure(sink, plain ? "failure" : "error", failure_of->message, failure_type(failure_of->kind),
+              failure_of->file, failure_of->line);
+    }
+    if (e.outcome == Outcome::Ignored || e.outcome == Outcome::NotRun) ++skipped_;
+    cases_.push_back({e.test->name, offset, rendered_.size() - offset, open, has_output ? e.output : nullptr});
   }
 
   void on(const RunFinished& e) {
-    // Threads finish in any order; the report does not depend on it.
-    std::ranges::sort(cases_, {}, [](const Case& c) { return c.test->name; });
-    std::size_t errors = 0;
-    for (const Case& c : cases_) {
-      if (c.outcome == Outcome::Failed && c.failure.kind != FailureKind::Failed) ++errors;
-    }
-    const std::size_t failures = e.counts.failed - errors;
-    const std::size_t skipped = e.counts.ignored + e.counts.not_run;
+    TextSink sink{out_.buffer()};
+    write_document(sink, {cases_.size(), failures_, errors_, skipped_, e.duration}, [] {});
+  }
 
+  // The document, with the cases rendered so far in name order (threads
+  // finish in any order; the report does not depend on it), then what
+  // `more_cases` writes. With an OutputSink it allocates nothing.
+  template <class Sink, class MoreCases>
+  void write_document(Sink& sink, const SuiteCounts& counts, MoreCases more_cases) noexcept {
+    std::ranges::sort(cases_, {}, &Case::name);
     // The same counts open <testsuites> and its one <testsuite>, less the
     // skipped one on <testsuites>, which Jenkins' JUnit schema refuses there.
-    std::string counts;
-    append(counts, " tests=\"", cases_.size(), "\" failures=\"", failures, "\" errors=\"", errors, '"');
-    std::string time;
-    append(time, " time=\"", Seconds{e.duration, 3}, '"');
-    std::string& out = out_.buffer();
-    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites", Attribute{"name", suite_}, counts,
-           time, ">\n  <testsuite", Attribute{"name", suite_}, counts, " skipped=\"", skipped, '"', time,
-           " timestamp=\"", Timestamp{info_.started}, '"', Attribute{"hostname", info_.hostname}, ">\n");
-    properties();
+    const auto suite_counts = [&](bool with_skipped) {
+      const std::pair<std::string_view, std::size_t> fields[] = {
+          {" tests=\"", counts.tests}, {"\" failures=\"", counts.failures}, {"\" errors=\"", counts.errors}};
+      for (const auto& [field, count] : fields) {
+        sink.text(field);
+        sink.number(count);
+      }
+      if (with_skipped) {
+        sink.text("\" skipped=\"");
+        sink.number(counts.skipped);
+      }
+      sink.text("\" time=\"");
+      sink.seconds(counts.duration, 3);
+      sink.text("\"");
+    };
+    sink.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites");
+    sink.text(suite_name_);
+    suite_counts(false);
+    sink.text(">\n  <testsuite");
+    sink.text(suite_name_);
+    suite_counts(true);
+    sink.text(suite_rest_);
+    sink.text(properties_);
     for (const Case& c : cases_) {
-      test_case(c);
-      out_.end_event();  // written as it goes: the cases' output together may be large
+      sink.text(std::string_view(rendered_).substr(c.offset, c.length));
+      if (!c.open) continue;
+      if (c.output) {
+        const auto stream = [&sink](std::string_view element, const std::string& text) {
+          if (text.empty()) return;
+          sink.text("      <");
+          sink.text(element);
+          sink.text(">");
+          sink.escaped(text, append_xml_text);
+          sink.text("</");
+          sink.text(element);
+          sink.text(">\n");
+        };
+        stream("system-out", c.output->out);
+        stream("system-err", c.output->err);
+      }
+      sink.text("    </testcase>\n");
+      // Written as it goes: the cases' output together may be large.
+      if constexpr (std::is_same_v<Sink, TextSink>) out_.end_event();
     }
-    out += "  </testsuite>\n</testsuites>\n";
+    more_cases();
+    sink.text("  </testsuite>\n</testsuites>\n");
     out_.flush();
   }
 
@@ -135,68 +211,84 @@ class JunitReporter final : public Reporter {
       }
     }
     if (list.empty()) return;
-    std::string& out = out_.buffer();
-    out += "    <properties>\n";
+    properties_ += "    <properties>\n";
     for (const auto& [name, value] : list) {
-      append(out, "      <property", Attribute{"name", name}, Attribute{"value", value}, "/>\n");
+      append(properties_, "      <property", Attribute{"name", name}, Attribute{"value", value}, "/>\n");
     }
-    out += "    </properties>\n";
+    properties_ += "    </properties>\n";
   }
 
-  // A testcase's tags, one property "tag" each.
-  void tag_properties(std::string_view tags) {
-    std::string& out = out_.buffer();
+  // The <testcase> start tag, its tags as properties "tag", and for a test
+  // that is not simply passed (or `has_output`) its <skipped/>; true when the
+  // element is left open for more, false when it was closed at once.
+  template <class Sink>
+  bool test_case(Sink& sink, const TestEntry& test, Outcome outcome, Duration duration, bool has_output = false) {
+    sink.text("    <testcase name=");
+    sink.escaped(test.name, append_xml_attribute);
+    sink.text(" classname=");
+    sink.escaped(info_.suite, append_xml_attribute);
+    sink.text(" time=\"");
+    sink.seconds(duration, 3);
+    sink.text("\"");
+    if (outcome == Outcome::Passed && !has_output && !has_tags(test.tags)) {
+      sink.text("/>\n");
+      return false;
+    }
+    sink.text(">\n");
     bool first = true;
-    for_each_tag(tags, [&](std::string_view tag) {
-      if (first) out += "      <properties>\n";
-      append(out, "        <property name=\"tag\"", Attribute{"value", tag}, "/>\n");
+    for_each_tag(test.tags, [&](std::string_view tag) {
+      if (first) sink.text("      <properties>\n");
+      sink.text("        <property name=\"tag\" value=");
+      sink.escaped(tag, append_xml_attribute);
+      sink.text("/>\n");
       first = false;
     });
-    if (!first) out += "      </properties>\n";
+    if (!first) sink.text("      </properties>\n");
+    switch (outcome) {
+      case Outcome::Passed: break;
+      case Outcome::Failed: break;  // the caller adds the failure
+      case Outcome::Ignored:
+        sink.text("      <skipped message=");
+        sink.escaped(test.ignore_message.value_or("ignored"), append_xml_attribute);
+        sink.text("/>\n");
+        break;
+      case Outcome::NotRun: sink.text("      <skipped message=\"not run\"/>\n"); break;
+    }
+    return true;
   }
 
-  void test_case(const Case& c) {
-    std::string& out = out_.buffer();
-    append(out, "    <testcase", Attribute{"name", c.test->name}, Attribute{"classname", info_.suite}, " time=\"",
-           Seconds{c.duration, 3}, '"');
-    const bool has_output = c.output && (!c.output->out.empty() || !c.output->err.empty());
-    if (c.outcome == Outcome::Passed && !has_output && !has_tags(c.test->tags)) {
-      out += "/>\n";
-      return;
-    }
-    out += ">\n";
-    tag_properties(c.test->tags);
-    switch (c.outcome) {
-      case Outcome::Passed: break;
-      case Outcome::Failed: {
-        const std::string_view element = c.failure.kind == FailureKind::Failed ? "failure" : "error";
-        append(out, "      <", element, Attribute{"message", c.failure.message},
-               Attribute{"type", failure_type(c.failure.kind)}, '>', XmlText{c.failure.file}, ':', c.failure.line,
-               ": ", XmlText{c.failure.message}, "</", element, ">\n");
-        break;
-      }
-      case Outcome::Ignored:
-        append(out, "      <skipped", Attribute{"message", c.test->ignore_message.value_or("ignored")}, "/>\n");
-        break;
-      case Outcome::NotRun:
-        out += "      <skipped message=\"not run\"/>\n";
-        break;
-    }
-    const auto stream = [&out](std::string_view element, const std::string& text) {
-      if (!text.empty()) append(out, "      <", element, '>', XmlText{text}, "</", element, ">\n");
-    };
-    if (c.output) {
-      stream("system-out", c.output->out);
-      stream("system-err", c.output->err);
-    }
-    out += "    </testcase>\n";
+  // <failure> or <error>, as `element` says.
+  template <class Sink>
+  static void failure(Sink& sink, std::string_view element, std::string_view message, std::string_view type,
+                      std::string_view file, std::uint32_t line) {
+    sink.text("      <");
+    sink.text(element);
+    sink.text(" message=");
+    sink.escaped(message, append_xml_attribute);
+    sink.text(" type=");
+    sink.escaped(type, append_xml_attribute);
+    sink.text(">");
+    sink.escaped(file, append_xml_text);
+    sink.text(":");
+    sink.number(line);
+    sink.text(": ");
+    sink.escaped(message, append_xml_text);
+    sink.text("</");
+    sink.text(element);
+    sink.text(">\n");
   }
 
   Output& out_;
   std::optional<std::uint64_t> seed_;
   RunInfo info_;
-  std::string suite_;  // the suite's name
-  std::vector<Case> cases_;
+  std::string suite_name_;   // ` name="SUITE"`, or for a partition ` name="SUITE_shard_K/N"`
+  std::string suite_rest_;   // ` timestamp="..." hostname="...">` and a newline
+  std::string properties_;   // <properties> when there are any
+  std::string rendered_;     // the finished cases' <testcase> elements, in the order they finished
+  std::vector<Case> cases_;  // where each is in rendered_
+  std::size_t failures_ = 0;
+  std::size_t errors_ = 0;
+  std::size_t skipped_ = 0;
 };
 
 }  // namespace

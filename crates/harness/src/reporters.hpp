@@ -35,6 +35,12 @@ class ReporterList final : public Reporter {
   void run_aborted(std::string_view reason) override {
     for (const auto& reporter : reporters_) reporter->run_aborted(reason);
   }
+  void flush() override {
+    for (const auto& reporter : reporters_) reporter->flush();
+  }
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    for (const auto& reporter : reporters_) reporter->report_cut_short(cut);
+  }
 
  private:
   std::vector<std::unique_ptr<Reporter>> reporters_;

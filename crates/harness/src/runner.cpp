@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "abnormal_end.hpp"
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
 #include "run_recorder.hpp"
@@ -48,8 +49,8 @@ std::optional<Failure> run_test(const TestEntry& test) {
 
 Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
   const auto run_start = Clock::now();
-  RunRecorder recorder(plan, settings, reporter);
-  // The calling thread works too, so one thread means no thread is started.
+  RunRecorder recorder(plan, settings, reporter, Flushing::Flusher);
+  // The calling thread works too, so one thread means a pool of none.
   const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
   std::optional<Watchdog> watchdog;
   if (settings.timeout_seconds && !plan.tests.empty()) {
@@ -60,6 +61,8 @@ Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporte
     }
   }
   std::atomic<std::size_t> next{0};
+  RunningTests running(workers);
+  const AbnormalEndWatch watch(recorder, running, plan.tests.size());
 
   const auto work = [&](std::size_t slot) {
     for (;;) {
@@ -77,17 +80,26 @@ Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporte
       }
       recorder.started(test);
       const auto start = Clock::now();
+      running.begin(slot, test, start);
       if (watchdog) watchdog->begin(slot, test, start);
       const std::optional<Failure> failure = run_test(test);
       const Duration duration = Clock::now() - start;
       if (watchdog) watchdog->end(slot);
+      // Finished before it stops running: an end of the process in between
+      // takes the finished test as finished, not as crashed or not run.
       recorder.finished(test, failure, duration);
+      running.end(slot);
     }
   };
+  const auto work_on_pool_thread = [&work](std::size_t slot) {
+    const SignalStack stack;
+    work(slot);
+  };
 
-  // The calling thread works too, so one thread means no thread is started.
-  DeferredPool pool(workers - 1, work,
-                    [&] { return next.load(std::memory_order_relaxed) < plan.tests.size(); });
+  DeferredPool pool(
+      workers - 1, work_on_pool_thread, [&] { return next.load(std::memory_order_relaxed) < plan.tests.size(); },
+      [&recorder] { recorder.flush(); });
+  if (!pool.started()) recorder.flush_each_event();
   work(0);
   pool.finish();
   watchdog.reset();

@@ -78,6 +78,25 @@ class TapReporter final : public Reporter {
     out_.end_event();
   }
 
+  void flush() override { out_.flush(); }
+
+  // A failed test point for each running test, then a bail-out: the plan
+  // promised test points that will not come.
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    for (const UnfinishedTest& test : cut.running) {
+      out_.put("not ok ");
+      out_.make_room(24);
+      append_number(out_.buffer(), ++number_);
+      out_.put(" - ");
+      out_.put_formatted(test.test->name, 6, append_tap_text);
+      out_.put("\n");
+    }
+    out_.put("Bail out! ");
+    out_.put_formatted(cut.headline, 6, append_tap_text);
+    out_.put("\n");
+    out_.flush();
+  }
+
   bool wants_test_started() const noexcept override { return false; }
 
   void run_aborted(std::string_view reason) override { write_tap_bail_out(out_, reason); }

@@ -44,22 +44,28 @@ std::uint32_t available_cpus() {
 
 // Opens /dev/null on each of descriptors 0 to 2 that is closed, so that no
 // file the run opens takes the number and receives what is written there.
-void occupy_standard_descriptors() {
+// True when standard output was one of them.
+bool occupy_standard_descriptors() {
+  bool stdout_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    stdout_closed = stdout_closed || fd == STDOUT_FILENO;
     const int null = ::open("/dev/null", O_RDWR);  // the lowest free number: `fd`
     if (null > fd) {
       ::dup2(null, fd);
       ::close(null);
     }
   }
+  return stdout_closed;
 }
 
 // The report's own duplicate of standard output, above the standard
 // descriptors: a test that closes, reopens or redirects descriptor 1 changes
 // neither whether the report is written nor where it goes. Standard output
-// itself when no descriptor is left.
-int report_descriptor() {
+// itself when no descriptor is left, and none (-1, so that writing the
+// report fails and says so) when standard output was closed at the start.
+int report_descriptor(bool stdout_closed) {
+  if (stdout_closed) return -1;
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   return fd >= 0 ? fd : STDOUT_FILENO;
 }
@@ -85,7 +91,7 @@ bool open_log_file(const std::string& path, std::optional<Output>& log) {
     std::fprintf(stderr, "error: cannot open log file '%s': %s\n", shown(path).c_str(), std::strerror(error));
     return false;
   }
-  log.emplace(fd, false, true);
+  log.emplace(fd, false, true, "log file '" + shown(path) + "'");
   return true;
 }
 
@@ -165,7 +171,7 @@ std::string host_name() {
 }  // namespace
 
 int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
-  occupy_standard_descriptors();
+  const bool stdout_closed = occupy_standard_descriptors();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const std::string_view program = program_name(argc, argv);
   auto options = parse_command_line(args, process_environment());
@@ -175,8 +181,8 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return exit_usage_error;
   }
 
-  const int out_fd = report_descriptor();
-  Output out(out_fd, ::isatty(out_fd) == 1, out_fd != STDOUT_FILENO);
+  const int out_fd = report_descriptor(stdout_closed);
+  Output out(out_fd, out_fd >= 0 && ::isatty(out_fd) == 1, out_fd > STDOUT_FILENO);
   std::vector<TestEntry> sorted_registry;
   const auto ordered = name_ordered(registry, sorted_registry);
   if (!ordered) {
@@ -192,7 +198,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
 
   if (options->help) {
     out.write(help_text(program));
-    return exit_success;
+    return close_outputs(exit_success, {&out});
   }
 
   // GoogleTest creates it whether or not it shards: the file says it could.
@@ -210,7 +216,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     Selection matching = options->selection;
     matching.partition.reset();
     out.write(gtest_test_list(program, select_tests(tests, matching, program).tests));
-    return exit_success;
+    return close_outputs(exit_success, {&out});
   }
   const Plan plan = select_tests(tests, options->selection, program);
   if (options->list) {
@@ -219,7 +225,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
       if (options->show_tags) append_tags(out.buffer(), planned.test->tags);
       out.write("\n");
     }
-    return exit_success;
+    return close_outputs(exit_success, {&out});
   }
 
   std::optional<Output> log;
@@ -268,24 +274,27 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     Counts counts;
     if (options->isolate) {
       const IsolatedRun isolated = run_plan_isolated(run, settings, argv0, reporters);
-      if (isolated.interrupted_by != 0) return exit_interrupted + isolated.interrupted_by;
+      if (isolated.interrupted_by != 0) {
+        return close_outputs(exit_interrupted + isolated.interrupted_by, {&out, log ? &*log : nullptr, junit_file});
+      }
       counts = isolated.counts;
     } else {
       counts = run_plan(run, settings, reporters);
     }
+    if (gtest_file && close_outputs(exit_success, {&*gtest_file}) != exit_success) return exit_write_error;
     failed = failed || counts.failed > 0;
     if (failed && options->fail_fast) break;
   }
-  if (failed) return exit_test_failed;
 
-  if (plan.tests.empty() && options->no_tests != NoTests::Pass) {
+  int status = failed ? exit_test_failed : exit_success;
+  if (!failed && plan.tests.empty() && options->no_tests != NoTests::Pass) {
     out.flush();
     const bool fail = options->no_tests == NoTests::Fail;
     std::fprintf(stderr, "%s: no tests to run%s\n", fail ? "error" : "warning",
                  options->selection.gtest_filter ? " (no test matches the GoogleTest filter)" : "");
-    if (fail) return exit_no_tests;
+    if (fail) status = exit_no_tests;
   }
-  return exit_success;
+  return close_outputs(status, {&out, log ? &*log : nullptr, junit_file});
 }
 
 }  // namespace harness

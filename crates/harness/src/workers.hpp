@@ -1,5 +1,6 @@
 // The threads of an in-process run besides the calling one: the pool that runs
-// tests beside it and the watchdog that names tests running too long.
+// tests beside it and writes the report out while they run, and the watchdog
+// that names tests running too long.
 #pragma once
 
 #include <chrono>
@@ -59,41 +60,65 @@ class Watchdog {
 // would find no work left costs more than such a run (see docs/PERFORMANCE.md).
 constexpr auto pool_start_delay = std::chrono::milliseconds(1);
 
-// Runs `work(slot)` on up to `helpers` more threads, slots 1 to `helpers`, once the run has
-// lasted pool_start_delay, unless finish() came first; finish() returns once none is working.
+// How often the report is written out while tests run: a line is on its way
+// that soon after its event, however long the next event is in coming.
+constexpr auto flush_interval = std::chrono::milliseconds(50);
+
+// The threads of a run besides the calling one, which runs tests from the
+// start. One thread waits for pool_start_delay; unless finish() came first, it
+// then starts up to `helpers` threads that call `work(slot)`, slots 1 to
+// `helpers`, and calls `flush()` every flush_interval until finish(), which
+// returns once no thread of the pool is working. It runs no test itself, so
+// that a test that hangs cannot hold back the report.
 class DeferredPool {
  public:
-  // One thread waits for the delay, then starts the others while `has_work()`
-  // says tests are left (quick tests may all be taken before every helper is
-  // up, and more threads would only cost their start-up), and works too. When
-  // the run ends first, the waiting thread is left to end by itself: waiting
-  // for it to wake only to leave would cost a small run as much as the run itself.
-  template <class Work, class HasWork>
-  DeferredPool(std::size_t helpers, Work& work, HasWork has_work) : state_(std::make_shared<State>()) {
-    if (helpers == 0) return;
+  // The pool is started while `has_work()` says tests are left (quick tests
+  // may all be taken before every helper is up, and more threads would only
+  // cost their start-up). When the run ends before the delay, the waiting
+  // thread is left to end by itself: waiting for it to wake only to leave
+  // would cost a small run as much as the run itself.
+  template <class Work, class HasWork, class Flush>
+  DeferredPool(std::size_t helpers, Work& work, HasWork has_work, Flush flush) : state_(std::make_shared<State>()) {
     try {
-      std::thread([state = state_, helpers, &work, has_work] {
+      std::thread([state = state_, helpers, &work, has_work, flush] {
         {
           std::unique_lock lock(state->mutex);
           if (state->changed.wait_for(lock, pool_start_delay, [&] { return state->finished; })) return;
-          state->pool_running = true;  // from here on finish() waits, and `work` stays valid
+          state->pool_running = true;  // from here on finish() waits, and `work` and `flush` stay valid
         }
         {
           std::vector<std::jthread> pool;
-          pool.reserve(helpers - 1);
-          for (std::size_t slot = 2; slot <= helpers && has_work(); ++slot) {
+          pool.reserve(helpers);
+          for (std::size_t slot = 1; slot <= helpers && has_work(); ++slot) {
+            const auto count = [&state](bool more) {
+              const std::scoped_lock lock(state->mutex);
+              more ? ++state->working : --state->working;
+              state->changed.notify_all();
+            };
+            count(true);
             try {
-              pool.emplace_back(work, slot);
+              pool.emplace_back([&work, count, slot] {
+                work(slot);
+                count(false);
+              });
             } catch (const std::system_error&) {
+              count(false);
               break;  // the threads already started carry the run
             }
           }
-          work(std::size_t{1});
+          std::unique_lock lock(state->mutex);
+          while (!state->changed.wait_for(lock, flush_interval,
+                                          [&] { return state->finished && state->working == 0; })) {
+            lock.unlock();
+            flush();
+            lock.lock();
+          }
         }  // joins the pool
         const std::scoped_lock lock(state->mutex);
         state->pool_running = false;
         state->changed.notify_all();
       }).detach();
+      started_ = true;
     } catch (const std::system_error&) {
       // No thread to spare: the calling thread carries the run alone.
     }
@@ -102,6 +127,9 @@ class DeferredPool {
   DeferredPool(const DeferredPool&) = delete;
   DeferredPool& operator=(const DeferredPool&) = delete;
   ~DeferredPool() { finish(); }
+
+  // False when no thread could be started: nothing will call `flush()`.
+  bool started() const noexcept { return started_; }
 
   // Called when the calling thread finds no test left: waits for the tests
   // still running on the pool, if it has started.
@@ -113,8 +141,10 @@ class DeferredPool {
     std::condition_variable changed;
     bool finished = false;      // the calling thread found no test left
     bool pool_running = false;  // the pool has started and not yet ended
+    std::size_t working = 0;    // threads of the pool still calling `work`
   };
   std::shared_ptr<State> state_;  // shared with the waiting thread, which may outlive the pool
+  bool started_ = false;
 };
 
 }  // namespace harness

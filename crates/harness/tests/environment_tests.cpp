@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EndCase{{"--exact", "passes"}, 0, false, R"(<testcase name="passes")"},
                     EndCase{{"--exact", "prints_and_fails"}, 1, false, R"(<failure message=)"},
                     EndCase{{"--exact", "crash_segfault"}, -1, true, ""},
-                    EndCase{{"--exact", "crash_exit_zero"}, 0, true, ""},
+                    EndCase{{"--exact", "crash_exit_zero"}, 1, true, ""},
                     EndCase{{"--exact", "crash_segfault", "--isolate"}, 1, false, R"(type="crash")"},
                     EndCase{{"--exact", "crash_exit_zero", "--isolate"}, 1, false, R"(type="crash")"}));
 

@@ -21,7 +21,9 @@ TEST(StandardDescriptors, ClosedAtStartTheLogFileHoldsOnlyItsReport) {
       const ProcessResult run = run_process(STDIO_FIXTURE, {"--exact", "prints", "--color", "never", "--format",
                                                             format, "--logfile", log},
                                             {.closed = {closed}});
-      EXPECT_EQ(run.exit_code, 0);
+      // The console report has nowhere to go without standard output, and the
+      // status says so; the log file still holds the whole report.
+      EXPECT_EQ(run.exit_code, closed == 1 ? 3 : 0) << run.err;
       const std::string text = read_file(log);
       if (format == "json") {
         const std::vector<std::string> lines = lines_of(text);

@@ -15,6 +15,7 @@ inline constexpr int exit_usage_error = 2;   // the command line, or the environ
 // stopped, exits with this plus the signal's number (130, 143): the status a
 // shell gives a process that signal killed.
 inline constexpr int exit_interrupted = 128;
+inline constexpr int exit_write_error = 3;   // the report could not be written in full
 inline constexpr int exit_no_tests = 4;      // none selected, under --no-tests fail (cargo-nextest's status)
 
 // Reads the command line, runs the selected tests of `registry` in name order
