@@ -58,5 +58,16 @@ struct XmlText {
   std::string_view text;
   void append_to(std::string& out) const { append_xml_text(out, text); }
 };
+// ` name="value"`, the value escaped.
+struct XmlAttribute {
+  std::string_view name;
+  std::string_view value;
+  void append_to(std::string& out) const {
+    out += ' ';
+    out += name;
+    out += '=';
+    append_xml_attribute(out, value);
+  }
+};
 
 }  // namespace harness

@@ -37,21 +37,13 @@ struct Timestamp {
   }
 };
 
-// ` name="value"`, the value escaped.
-struct Attribute {
-  std::string_view name;
-  std::string_view value;
-  void append_to(std::string& out) const {
-    append(out, ' ', name, '=');
-    append_xml_attribute(out, value);
-  }
-};
-
 class JunitReporter final : public Reporter {
  public:
   explicit JunitReporter(Output& out) : out_(out) {}
 
-  void report(const Event& event) override { std::visit([this](const auto& e) { on(e); }, event); }
+  void report(const Event& event) override {
+    std::visit([this](const auto& e) { on(e); }, event);
+  }
 
   bool wants_test_started() const noexcept override { return false; }
 
@@ -102,9 +94,9 @@ class JunitReporter final : public Reporter {
     std::string time;
     append(time, " time=\"", Seconds{e.duration, 3}, '"');
     std::string& out = out_.buffer();
-    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites", Attribute{"name", suite_}, counts,
-           time, ">\n  <testsuite", Attribute{"name", suite_}, counts, " skipped=\"", skipped, '"', time,
-           " timestamp=\"", Timestamp{info_.started}, '"', Attribute{"hostname", info_.hostname}, ">\n");
+    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites", XmlAttribute{"name", suite_}, counts, time,
+           ">\n  <testsuite", XmlAttribute{"name", suite_}, counts, " skipped=\"", skipped, '"', time, " timestamp=\"",
+           Timestamp{info_.started}, '"', XmlAttribute{"hostname", info_.hostname}, ">\n");
     properties();
     for (const Case& c : cases_) {
       test_case(c);
@@ -138,7 +130,7 @@ class JunitReporter final : public Reporter {
     std::string& out = out_.buffer();
     out += "    <properties>\n";
     for (const auto& [name, value] : list) {
-      append(out, "      <property", Attribute{"name", name}, Attribute{"value", value}, "/>\n");
+      append(out, "      <property", XmlAttribute{"name", name}, XmlAttribute{"value", value}, "/>\n");
     }
     out += "    </properties>\n";
   }
@@ -149,7 +141,7 @@ class JunitReporter final : public Reporter {
     bool first = true;
     for_each_tag(tags, [&](std::string_view tag) {
       if (first) out += "      <properties>\n";
-      append(out, "        <property name=\"tag\"", Attribute{"value", tag}, "/>\n");
+      append(out, "        <property name=\"tag\"", XmlAttribute{"value", tag}, "/>\n");
       first = false;
     });
     if (!first) out += "      </properties>\n";
@@ -157,7 +149,7 @@ class JunitReporter final : public Reporter {
 
   void test_case(const Case& c) {
     std::string& out = out_.buffer();
-    append(out, "    <testcase", Attribute{"name", c.test->name}, Attribute{"classname", info_.suite}, " time=\"",
+    append(out, "    <testcase", XmlAttribute{"name", c.test->name}, XmlAttribute{"classname", info_.suite}, " time=\"",
            Seconds{c.duration, 3}, '"');
     const bool has_output = c.output && (!c.output->out.empty() || !c.output->err.empty());
     if (c.outcome == Outcome::Passed && !has_output && !has_tags(c.test->tags)) {
@@ -170,17 +162,15 @@ class JunitReporter final : public Reporter {
       case Outcome::Passed: break;
       case Outcome::Failed: {
         const std::string_view element = c.failure.kind == FailureKind::Failed ? "failure" : "error";
-        append(out, "      <", element, Attribute{"message", c.failure.message},
-               Attribute{"type", failure_type(c.failure.kind)}, '>', XmlText{c.failure.file}, ':', c.failure.line,
+        append(out, "      <", element, XmlAttribute{"message", c.failure.message},
+               XmlAttribute{"type", failure_type(c.failure.kind)}, '>', XmlText{c.failure.file}, ':', c.failure.line,
                ": ", XmlText{c.failure.message}, "</", element, ">\n");
         break;
       }
       case Outcome::Ignored:
-        append(out, "      <skipped", Attribute{"message", c.test->ignore_message.value_or("ignored")}, "/>\n");
+        append(out, "      <skipped", XmlAttribute{"message", c.test->ignore_message.value_or("ignored")}, "/>\n");
         break;
-      case Outcome::NotRun:
-        out += "      <skipped message=\"not run\"/>\n";
-        break;
+      case Outcome::NotRun: out += "      <skipped message=\"not run\"/>\n"; break;
     }
     const auto stream = [&out](std::string_view element, const std::string& text) {
       if (!text.empty()) append(out, "      <", element, '>', XmlText{text}, "</", element, ">\n");
