@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "environment.hpp"
+#include "escape.hpp"
 #include "gtest_filter.hpp"
-#include "harness/debug_format.hpp"
 #include "tags.hpp"
 
 namespace harness {
@@ -500,11 +500,6 @@ void append_wrapped(std::string& out, std::string_view words, std::size_t indent
 }
 
 }  // namespace
-
-std::string shown(std::string_view argument) {
-  const std::string quoted = quote(argument);
-  return quoted.substr(1, quoted.size() - 2);
-}
 
 Environment process_environment() {
   return [](std::string_view name) -> std::optional<std::string_view> {

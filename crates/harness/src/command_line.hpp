@@ -72,11 +72,6 @@ struct Options {
   friend bool operator==(const Options&, const Options&) = default;
 };
 
-// An argument as an error message shows it: control characters and ill-formed
-// UTF-8 escaped, so that the message stays one line and cannot drive the terminal.
-//   shown("a\nb") == "a\\nb"
-std::string shown(std::string_view argument);
-
 // An environment variable's value by its name; nothing when it is not set.
 using Environment = std::function<std::optional<std::string_view>(std::string_view name)>;
 

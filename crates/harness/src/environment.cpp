@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "escape.hpp"
 #include "output.hpp"
 
 namespace harness {

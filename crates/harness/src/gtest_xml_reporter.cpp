@@ -8,7 +8,6 @@
 #include "append.hpp"
 #include "escape.hpp"
 #include "gtest_report.hpp"
-#include "xml_cdata.hpp"
 
 namespace harness {
 namespace {
