@@ -1,9 +1,10 @@
 // --help, made from the option table: each option's synopsis and its help
 // wrapped beside or below it, then how options, filters, the GoogleTest flags,
 // the exit status and the environment work.
+#include "command_line.hpp"
+
 #include <algorithm>
 
-#include "command_line.hpp"
 #include "environment.hpp"
 #include "option_table.hpp"
 
