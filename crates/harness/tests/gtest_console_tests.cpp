@@ -12,11 +12,10 @@ namespace {
 const harness::Failure failure{"left != right\n  left: 1\n right: 2", std::string(sample_file), 42};
 const harness::CapturedOutput child_output{"child says hi", "and warns\n"};
 
-// What every report prints of b_fails between its run line and its result:
-// the child's output, each stream ended by a newline, then the failure in
-// GoogleTest's form.
-const std::string child_output_lines = "child says hi\nand warns\n";
-const std::string failure_lines = "crates/x/tests/sample.cpp:42: Failure\nleft != right\n  left: 1\n right: 2\n";
+// What the full and the brief report print of b_fails before its result: the
+// child's output, each stream ended by a newline, then the failure.
+const std::string b_fails_lines =
+    "child says hi\nand warns\ncrates/x/tests/sample.cpp:42: Failure\nleft != right\n  left: 1\n right: 2\n";
 
 auto console(harness::GtestConsoleStyle style) {
   return [style](harness::Output& out) { return harness::make_gtest_console_reporter(out, style); };
@@ -35,7 +34,8 @@ Note: This is test shard 2 of 3.
 [----------] Global test environment set-up.
 [----------] 4 tests from dashboard_tests
 [ RUN      ] dashboard_tests.b_fails
-)" + child_output_lines + failure_lines + R"([  FAILED  ] dashboard_tests.b_fails (12 ms)
+)" + b_fails_lines +
+                R"([  FAILED  ] dashboard_tests.b_fails (12 ms)
 [ RUN      ] dashboard_tests.a_passes
 [       OK ] dashboard_tests.a_passes (1 ms)
 [ RUN      ] dashboard_tests.d_not_run
@@ -66,7 +66,7 @@ needs a network
 TEST(GtestConsole, BriefPrintsFailuresAndTheSummary) {
   const harness::RunInfo info = sample_info();
   EXPECT_EQ(report_text(console({.brief = true}), sample_events(info, failure, &child_output)),
-            child_output_lines + failure_lines + R"([  FAILED  ] dashboard_tests.b_fails (12 ms)
+            b_fails_lines + R"([  FAILED  ] dashboard_tests.b_fails (12 ms)
 crates/x/tests/sample.cpp:30: Skipped
 not run
 crates/x/tests/sample.cpp:20: Skipped
@@ -90,8 +90,9 @@ TEST(GtestConsole, PaintsTagsInGoogleTestsColours) {
             "\x1b[0;32m[----------] \x1b[m2 tests from dashboard_tests\n"
             "\x1b[0;32m[ RUN      ] \x1b[mdashboard_tests.a_passes\n"
             "\x1b[0;32m[       OK ] \x1b[mdashboard_tests.a_passes (0 ms)\n"
-            "\x1b[0;32m[ RUN      ] \x1b[mdashboard_tests.b_fails\n" + failure_lines +
-                "\x1b[0;31m[  FAILED  ] \x1b[mdashboard_tests.b_fails (0 ms)\n"
+            "\x1b[0;32m[ RUN      ] \x1b[mdashboard_tests.b_fails\n"
+            "crates/x/tests/sample.cpp:42: Failure\nleft != right\n  left: 1\n right: 2\n"
+            "\x1b[0;31m[  FAILED  ] \x1b[mdashboard_tests.b_fails (0 ms)\n"
             "\x1b[0;32m[----------] \x1b[m2 tests from dashboard_tests (0 ms total)\n\n"
             "\x1b[0;32m[----------] \x1b[mGlobal test environment tear-down\n"
             "\x1b[0;32m[==========] \x1b[m2 tests from 1 test suite ran. (0 ms total)\n"
