@@ -30,6 +30,18 @@ void append_braced_escape(std::string& out, char32_t c) {
   out += '}';
 }
 
+// Calls `each(unit, bytes)` for every UTF-8 unit of `text` in order, `bytes`
+// being the unit's own: what an escape copies when the unit needs none.
+template <class Each>
+void for_each_unit(std::string_view text, Each each) {
+  std::size_t offset = 0;
+  utf8::for_each(text, [&](utf8::Decoded unit) {
+    each(unit, text.substr(offset, unit.length));
+    offset += unit.length;
+    return true;
+  });
+}
+
 // The two-character escape shared by both forms, or 0.
 constexpr char short_escape(char32_t c) noexcept {
   switch (c) {
@@ -46,8 +58,7 @@ constexpr char short_escape(char32_t c) noexcept {
 // references, which a reader would otherwise turn into spaces.
 void append_xml(std::string& out, std::string_view text, bool attribute) {
   if (attribute) out += '"';
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
     const char32_t c = unit.scalar;
     if (!unit.valid || !xml_can_hold(c)) {
       append_replacement_character(out);
@@ -66,10 +77,8 @@ void append_xml(std::string& out, std::string_view text, bool attribute) {
       append_number(out, c);
       out += ';';
     } else {
-      out.append(text, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
   if (attribute) out += '"';
 }
@@ -84,13 +93,12 @@ struct Escapes {
 // character (C0, DEL, C1) as \n, \r, \t, \0 or \u{HEX}, each ill-formed UTF-8
 // byte as \xNN.
 void append_escaped(std::string& out, std::string_view text, Escapes escapes) {
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
     const char32_t c = unit.scalar;
     if (!unit.valid) {
-      for (std::size_t i = 0; i < unit.length; ++i) {
+      for (const char byte : bytes) {
         out += "\\x";
-        append_hex(out, static_cast<unsigned char>(text[offset + i]), 2);
+        append_hex(out, static_cast<unsigned char>(byte), 2);
       }
     } else if ((c == U'"' || c == U'\\') && !escapes.quotes) {
       out += static_cast<char>(c);
@@ -104,10 +112,8 @@ void append_escaped(std::string& out, std::string_view text, Escapes escapes) {
     } else if (is_control_character(c)) {
       append_braced_escape(out, c);
     } else {
-      out.append(text, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
 }
 
@@ -139,8 +145,7 @@ void append_console_text(std::string& out, std::string_view text, ConsoleText ki
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
     if (!unit.valid) {
       append_replacement_character(out);
     } else if (const char escape = short_escape(unit.scalar)) {
@@ -152,10 +157,8 @@ void append_json_string(std::string& out, std::string_view text) {
       out += "\\u";
       append_hex(out, unit.scalar, 4);
     } else {
-      out.append(text, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
   out += '"';
 }
@@ -168,8 +171,7 @@ void append_xml_cdata(std::string& out, std::string_view text) {
   constexpr std::string_view open_section = "<![CDATA[";
   constexpr std::string_view close_section = "]]>";
   out += open_section;
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
     if (!unit.valid || !xml_can_hold(unit.scalar)) {
       append_replacement_character(out);
     } else if (unit.scalar == U'\r') {
@@ -182,17 +184,14 @@ void append_xml_cdata(std::string& out, std::string_view text) {
       out += "&gt;";
       out += open_section;
     } else {
-      out.append(text, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
   out += close_section;
 }
 
 void append_tap_text(std::string& out, std::string_view text) {
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
     const char32_t c = unit.scalar;
     if (!unit.valid) {
       append_replacement_character(out);
@@ -206,27 +205,22 @@ void append_tap_text(std::string& out, std::string_view text) {
     } else if (is_control_character(c) && c != U'\t') {
       append_braced_escape(out, c);
     } else {
-      out.append(text, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
 }
 
 void append_yaml_string(std::string& out, std::string_view text) {
   std::string json;
   append_json_string(json, text);
-  std::size_t offset = 0;
-  utf8::for_each(json, [&](utf8::Decoded unit) {
+  for_each_unit(json, [&](utf8::Decoded unit, std::string_view bytes) {
     const char32_t c = unit.scalar;
     if ((c >= 0x80 && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) {
       out += "\\u";
       append_hex(out, c, 4);
     } else {
-      out.append(json, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
 }
 

@@ -61,10 +61,7 @@ class GtestConsoleReporter final : public Reporter {
     if (test_count_ == 0) return;
     paint(Colour::Green, "[----------] ");
     out += "Global test environment set-up.\n";
-    paint(Colour::Green, "[----------] ");
-    append_count(out, test_count_, "test", "tests");
-    out += " from ";
-    out += suite_;
+    append_suite_line();
     out += '\n';
   }
 
@@ -121,10 +118,7 @@ class GtestConsoleReporter final : public Reporter {
     std::string& out = out_.buffer();
     const auto milliseconds = static_cast<std::uint64_t>(whole_milliseconds(e.duration));
     if (!style_.brief && test_count_ > 0) {
-      paint(Colour::Green, "[----------] ");
-      append_count(out, test_count_, "test", "tests");
-      out += " from ";
-      out += suite_;
+      append_suite_line();
       out += " (";
       append_number(out, milliseconds);
       out += " ms total)\n\n";
@@ -170,6 +164,15 @@ class GtestConsoleReporter final : public Reporter {
       append_name(name);
       out_.buffer() += '\n';
     }
+  }
+
+  // "[----------] N tests from SUITE", which opens and closes the suite's tests.
+  void append_suite_line() {
+    paint(Colour::Green, "[----------] ");
+    std::string& out = out_.buffer();
+    append_count(out, test_count_, "test", "tests");
+    out += " from ";
+    out += suite_;
   }
 
   // "N tests from 1 test suite", the one suite being the executable.
