@@ -36,10 +36,7 @@ struct JsonWriter {
 
   void write(const GtestRun& run) {
     out += "{\n";
-    number(2, "tests", run.cases.size());
-    number(2, "failures", run.failed);
-    number(2, "disabled", run.disabled);
-    number(2, "errors", 0);
+    counts(2, run);
     if (run.shuffle_seed) number(2, "random_seed", *run.shuffle_seed);
     times(2, run.started, run.milliseconds);
     out += ",\n";
@@ -49,10 +46,7 @@ struct JsonWriter {
       out += "    {\n";
       text(6, "name", run.suite);
       out += ",\n";
-      number(6, "tests", run.cases.size());
-      number(6, "failures", run.failed);
-      number(6, "disabled", run.disabled);
-      number(6, "errors", 0);
+      counts(6, run);
       times(6, run.started, run.milliseconds);
       out += ",\n      \"testsuite\": [\n";
       for (std::size_t i = 0; i < run.cases.size(); ++i) {
@@ -91,6 +85,14 @@ struct JsonWriter {
       out += "\n            }\n          ]";
     }
     out += "\n        }";
+  }
+
+  // The counts that open the file and its one test suite alike.
+  void counts(int indent, const GtestRun& run) {
+    number(indent, "tests", run.cases.size());
+    number(indent, "failures", run.failed);
+    number(indent, "disabled", run.disabled);
+    number(indent, "errors", 0);
   }
 
   // "timestamp" and "time", the last keys before a list; no comma follows.
