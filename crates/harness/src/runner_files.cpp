@@ -1,5 +1,7 @@
 // The files a run keeps for its test runner: the premature-exit file, the
 // shard status file, the warnings file and the JUnit report for XML_OUTPUT_FILE.
+#include "environment.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "environment.hpp"
 #include "escape.hpp"
 #include "output.hpp"
 
