@@ -1,11 +1,8 @@
 // The out-of-line half of the assertions: the failure reports, the notes
 // they carry, the throw that ends the test and the record a check leaves.
+// What the checks of exceptions say of one is in throws.cpp.
 #include "harness/assert.hpp"
 
-#include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
-#include <typeinfo>
 #include <vector>
 
 #include "test_context.hpp"
@@ -31,13 +28,6 @@ std::string with_notes(std::string message, std::string_view note) {
 
 [[noreturn]] void raise(std::string message, const char* file, std::uint32_t line, std::string_view note) {
   throw AssertionFailure(with_notes(std::move(message), note), file, line);
-}
-
-std::string type_name(const std::type_info& type) {
-  int status = 0;
-  const std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && demangled ? demangled.get() : type.name();
 }
 
 }  // namespace
@@ -91,33 +81,6 @@ void Raise::operator=(const NoteText& note) { raise(std::move(message_), file_, 
 
 void Record::operator=(const NoteText& note) {
   record_failure(with_notes(std::move(message_), note.text()), file_, line_);
-}
-
-std::string describe_current_exception() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type == nullptr) return "an unknown exception";
-  std::string text = type_name(*type);
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    const char* what = error.what();  // an override may return null
-    text += ": ";
-    if (what != nullptr) text += what;
-  } catch (...) {
-  }
-  return text;
-}
-
-std::string threw_nothing(std::string_view check, std::string_view expression, std::string_view part) {
-  if (part.empty()) return report(check, expression, {{"threw", "nothing"}});
-  return report(check, expression, {{"threw", "nothing"}, {"part", std::string(part)}});
-}
-
-std::string threw_other(std::string_view check, std::string_view expression, std::string_view part) {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type != nullptr && *type == typeid(AssertionFailure)) throw;
-  if (part.empty()) return report(check, expression, {{"threw", describe_current_exception()}});
-  return report(check, expression, {{"threw", describe_current_exception()}, {"part", std::string(part)}});
 }
 
 }  // namespace detail

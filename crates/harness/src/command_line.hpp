@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "environment_variables.hpp"
 #include "plan.hpp"
 #include "report_format.hpp"
 
@@ -29,9 +29,9 @@ enum class GtestOutputFormat : std::uint8_t { Xml, Json };
 
 // What the GoogleTest flags ask for beyond the options they share with ours.
 struct GtestOptions {
-  bool dialect = false;     // a --gtest_* flag was given: GoogleTest's console report
-  bool list_tests = false;  // list as --gtest_list_tests does, and exit
-  bool brief = false;       // only failures and the summary on the console
+  bool dialect = false;                        // a --gtest_* flag was given: GoogleTest's console report
+  bool list_tests = false;                     // list as --gtest_list_tests does, and exit
+  bool brief = false;                          // only failures and the summary on the console
   std::optional<std::uint32_t> random_seed{};  // 0: from the clock
   std::optional<GtestOutputFormat> output{};   // --gtest_output=xml[:PATH] or json[:PATH]
   std::string output_path{};                   // PATH as given; empty: GoogleTest's test_detail.xml or .json
@@ -43,7 +43,7 @@ struct GtestOptions {
 struct Options {
   Selection selection{};
   bool list = false;
-  bool show_tags = false;                   // --list ends a tagged test's line with its tags
+  bool show_tags = false;  // --list ends a tagged test's line with its tags
   bool help = false;
   std::optional<std::uint32_t> test_threads{};
   Format format = Format::Pretty;
@@ -56,12 +56,12 @@ struct Options {
   std::optional<std::string> logfile{};     // the format goes here; the console stays pretty
   bool report_time = false;
   bool fail_fast = false;
-  bool no_time = false;                     // zero durations, fixed timestamp and hostname
-  NoTests no_tests = NoTests::Pass;         // when the selection holds no test
-  std::uint32_t repeat = 1;                 // runs of the selection, one after another
+  bool no_time = false;              // zero durations, fixed timestamp and hostname
+  NoTests no_tests = NoTests::Pass;  // when the selection holds no test
+  std::uint32_t repeat = 1;          // runs of the selection, one after another
   GtestOptions gtest{};
   std::optional<std::string> shard_status_file{};  // created to tell that sharding is supported
-  std::uint32_t tap_version = 14;  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
+  std::uint32_t tap_version = 14;                  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
 
   // Internal: a child process of --isolate runs this one test and writes its
   // result to the descriptor, dying with its parent.
@@ -71,17 +71,6 @@ struct Options {
 
   friend bool operator==(const Options&, const Options&) = default;
 };
-
-// An argument as an error message shows it: control characters and ill-formed
-// UTF-8 escaped, so that the message stays one line and cannot drive the terminal.
-//   shown("a\nb") == "a\\nb"
-std::string shown(std::string_view argument);
-
-// An environment variable's value by its name; nothing when it is not set.
-using Environment = std::function<std::optional<std::string_view>(std::string_view name)>;
-
-// The process's own environment variables.
-Environment process_environment();
 
 // Reads the arguments after the program name, and the GoogleTest variables of
 // `environment` (GTEST_FILTER, GTEST_OUTPUT, GTEST_COLOR, GTEST_BRIEF, the

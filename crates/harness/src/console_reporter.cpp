@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ansi.hpp"
 #include "append.hpp"
 #include "escape.hpp"
 #include "format_reporters.hpp"
@@ -11,11 +12,6 @@
 
 namespace harness {
 namespace {
-
-constexpr std::string_view green = "\x1b[32m";
-constexpr std::string_view red = "\x1b[31m";
-constexpr std::string_view yellow = "\x1b[33m";
-constexpr std::string_view reset = "\x1b[0m";
 
 constexpr std::size_t terse_line_width = 88;
 
@@ -78,9 +74,9 @@ class ConsoleReporter final : public Reporter {
     }
     if (terse_) {
       switch (e.outcome) {
-        case Outcome::Passed: paint(green, "."); break;
-        case Outcome::Failed: paint(red, "F"); break;
-        case Outcome::Ignored: paint(yellow, "i"); break;
+        case Outcome::Passed: paint(Colour::Green, "."); break;
+        case Outcome::Failed: paint(Colour::Red, "F"); break;
+        case Outcome::Ignored: paint(Colour::Yellow, "i"); break;
         case Outcome::NotRun: break;
       }
       if (++terse_column_ == terse_line_width) {
@@ -92,10 +88,10 @@ class ConsoleReporter final : public Reporter {
     std::string& out = out_.buffer();
     append(out, "test ", ConsoleLine{e.test->name}, " ... ");
     switch (e.outcome) {
-      case Outcome::Passed: paint(green, "ok"); break;
-      case Outcome::Failed: paint(red, "FAILED"); break;
+      case Outcome::Passed: paint(Colour::Green, "ok"); break;
+      case Outcome::Failed: paint(Colour::Red, "FAILED"); break;
       case Outcome::Ignored:
-        paint(yellow, "ignored");
+        paint(Colour::Yellow, "ignored");
         if (e.test->ignore_message) append(out, ", ", ConsoleLine{*e.test->ignore_message});
         break;
       case Outcome::NotRun: break;
@@ -154,17 +150,16 @@ class ConsoleReporter final : public Reporter {
   void summary(const Counts& counts, Duration duration, bool ok) {
     std::string& out = out_.buffer();
     out += "\ntest result: ";
-    if (ok) paint(green, "ok");
-    else paint(red, "FAILED");
+    if (ok) paint(Colour::Green, "ok");
+    else paint(Colour::Red, "FAILED");
     append(out, ". ", counts.passed, " passed; ", counts.failed, " failed; ", counts.ignored, " ignored; ",
            counts.filtered_out, " filtered out; ");
     if (counts.not_run > 0) append(out, counts.not_run, " not run; ");
     append(out, "finished in ", Seconds{duration, 2}, "s\n\n");
   }
 
-  void paint(std::string_view colour, std::string_view text) {
-    if (style_.color) append(out_.buffer(), colour, text, reset);
-    else out_.write(text);
+  void paint(Colour colour, std::string_view text) {
+    append_painted(out_.buffer(), console_palette, style_.color, colour, text);
   }
 
   Output& out_;

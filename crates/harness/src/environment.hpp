@@ -11,17 +11,17 @@
 //   TEST_WARNINGS_OUTPUT_FILE            warnings about these variables are appended there
 //   TEST_TMPDIR                          where temporary files go
 //
-// An empty value counts as unset.
+// An empty value counts as unset. environment.cpp reads the variables;
+// runner_files.cpp keeps the files.
 #pragma once
 
-#include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line.hpp"
+#include "environment_variables.hpp"
 #include "output.hpp"
 
 namespace harness {

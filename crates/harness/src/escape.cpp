@@ -1,3 +1,5 @@
+// The escapes: each walks its text as UTF-8 and writes every character as it
+// is, escaped, or as U+FFFD.
 #include "escape.hpp"
 
 #include <algorithm>
@@ -16,9 +18,28 @@ void append_hex(std::string& out, unsigned value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += hex_digits[(value >> shift) & 0xF];
 }
 
-void append_utf8(std::string& out, char32_t scalar) {
+void append_replacement_character(std::string& out) {
   char bytes[utf8::max_encoded_length];
-  out.append(bytes, utf8::encode(scalar, bytes));
+  out.append(bytes, utf8::encode(utf8::replacement_character, bytes));
+}
+
+// "\u{1b}": a control character in the debug form, in as many hex digits as it needs.
+void append_braced_escape(std::string& out, char32_t c) {
+  out += "\\u{";
+  append_hex(out, c, c < 0x10 ? 1 : 2);
+  out += '}';
+}
+
+// Calls `each(unit, bytes)` for every UTF-8 unit of `text` in order, `bytes`
+// being the unit's own: what an escape copies when the unit needs none.
+template <class Each>
+void for_each_unit(std::string_view text, Each each) {
+  std::size_t offset = 0;
+  utf8::for_each(text, [&](utf8::Decoded unit) {
+    each(unit, text.substr(offset, unit.length));
+    offset += unit.length;
+    return true;
+  });
 }
 
 // The two-character escape shared by both forms, or 0.
@@ -37,11 +58,10 @@ constexpr char short_escape(char32_t c) noexcept {
 // references, which a reader would otherwise turn into spaces.
 void append_xml(std::string& out, std::string_view text, bool attribute) {
   if (attribute) out += '"';
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
     const char32_t c = unit.scalar;
-    if (!unit.valid || (c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF) {
-      append_utf8(out, utf8::replacement_character);
+    if (!unit.valid || !xml_can_hold(c)) {
+      append_replacement_character(out);
     } else if (c == U'&') {
       out += "&amp;";
     } else if (c == U'<') {
@@ -57,10 +77,8 @@ void append_xml(std::string& out, std::string_view text, bool attribute) {
       append_number(out, c);
       out += ';';
     } else {
-      out.append(text, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
   if (attribute) out += '"';
 }
@@ -75,13 +93,12 @@ struct Escapes {
 // character (C0, DEL, C1) as \n, \r, \t, \0 or \u{HEX}, each ill-formed UTF-8
 // byte as \xNN.
 void append_escaped(std::string& out, std::string_view text, Escapes escapes) {
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
     const char32_t c = unit.scalar;
     if (!unit.valid) {
-      for (std::size_t i = 0; i < unit.length; ++i) {
+      for (const char byte : bytes) {
         out += "\\x";
-        append_hex(out, static_cast<unsigned char>(text[offset + i]), 2);
+        append_hex(out, static_cast<unsigned char>(byte), 2);
       }
     } else if ((c == U'"' || c == U'\\') && !escapes.quotes) {
       out += static_cast<char>(c);
@@ -93,14 +110,10 @@ void append_escaped(std::string& out, std::string_view text, Escapes escapes) {
     } else if (c == 0) {
       out += "\\0";
     } else if (is_control_character(c)) {
-      out += "\\u{";
-      append_hex(out, c, c < 0x10 ? 1 : 2);
-      out += '}';
+      append_braced_escape(out, c);
     } else {
-      out.append(text, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
 }
 
@@ -112,6 +125,12 @@ std::string quote(std::string_view text) {
   out += '"';
   append_escaped(out, text, {.quotes = true, .line_breaks = true});
   out += '"';
+  return out;
+}
+
+std::string shown(std::string_view argument) {
+  std::string out;
+  append_escaped(out, argument, {.quotes = true, .line_breaks = true});
   return out;
 }
 
@@ -130,10 +149,9 @@ void append_console_line(std::string& out, std::string_view text) {
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
     if (!unit.valid) {
-      append_utf8(out, utf8::replacement_character);
+      append_replacement_character(out);
     } else if (const char escape = short_escape(unit.scalar)) {
       out += '\\';
       out += escape;
@@ -143,10 +161,8 @@ void append_json_string(std::string& out, std::string_view text) {
       out += "\\u";
       append_hex(out, unit.scalar, 4);
     } else {
-      out.append(text, offset, unit.length);
+      out += bytes;
     }
-    offset += unit.length;
-    return true;
   });
   out += '"';
 }
@@ -154,5 +170,62 @@ void append_json_string(std::string& out, std::string_view text) {
 void append_xml_text(std::string& out, std::string_view text) { append_xml(out, text, false); }
 
 void append_xml_attribute(std::string& out, std::string_view text) { append_xml(out, text, true); }
+
+void append_xml_cdata(std::string& out, std::string_view text) {
+  constexpr std::string_view open_section = "<![CDATA[";
+  constexpr std::string_view close_section = "]]>";
+  out += open_section;
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
+    if (!unit.valid || !xml_can_hold(unit.scalar)) {
+      append_replacement_character(out);
+    } else if (unit.scalar == U'\r') {
+      out += close_section;
+      out += "&#13;";
+      out += open_section;
+    } else if (unit.scalar == U'>' && out.ends_with("]]")) {
+      // The "]]" so far stays in the section; ">" goes after it.
+      out += close_section;
+      out += "&gt;";
+      out += open_section;
+    } else {
+      out += bytes;
+    }
+  });
+  out += close_section;
+}
+
+void append_tap_text(std::string& out, std::string_view text) {
+  for_each_unit(text, [&](utf8::Decoded unit, std::string_view bytes) {
+    const char32_t c = unit.scalar;
+    if (!unit.valid) {
+      append_replacement_character(out);
+    } else if (c == U'#' || c == U'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == U'\n') {
+      out += "\\n";
+    } else if (c == U'\r') {
+      out += "\\r";
+    } else if (is_control_character(c) && c != U'\t') {
+      append_braced_escape(out, c);
+    } else {
+      out += bytes;
+    }
+  });
+}
+
+void append_yaml_string(std::string& out, std::string_view text) {
+  std::string json;
+  append_json_string(json, text);
+  for_each_unit(json, [&](utf8::Decoded unit, std::string_view bytes) {
+    const char32_t c = unit.scalar;
+    if ((c >= 0x80 && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) {
+      out += "\\u";
+      append_hex(out, c, 4);
+    } else {
+      out += bytes;
+    }
+  });
+}
 
 }  // namespace harness

@@ -5,17 +5,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "ansi.hpp"
 #include "append.hpp"
 #include "gtest_report.hpp"
 
 namespace harness {
 namespace {
-
-// GoogleTest's ANSI colours, which end with "\x1b[m".
-constexpr std::string_view green = "\x1b[0;32m";
-constexpr std::string_view red = "\x1b[0;31m";
-constexpr std::string_view yellow = "\x1b[0;33m";
-constexpr std::string_view reset = "\x1b[m";
 
 void append_count(std::string& out, std::size_t count, std::string_view singular, std::string_view plural) {
   append_number(out, count);
@@ -68,7 +63,7 @@ class GtestConsoleReporter final : public Reporter {
       std::string note = "Note: Randomizing tests' orders with a seed of ";
       append_number(note, *e.shuffle_seed);
       note += " .\n";
-      paint(yellow, note);
+      paint(Colour::Yellow, note);
     }
     if (e.info && e.info->selection && e.info->selection->partition) {
       const auto& partition = *e.info->selection->partition;
@@ -77,20 +72,17 @@ class GtestConsoleReporter final : public Reporter {
       note += " of ";
       append_number(note, partition.second);
       note += ".\n";
-      paint(yellow, note);
+      paint(Colour::Yellow, note);
     }
     std::string& out = out_.buffer();
-    paint(green, "[==========] ");
+    paint(Colour::Green, "[==========] ");
     out += "Running ";
     append_counts();
     out += ".\n";
     if (test_count_ == 0) return;
-    paint(green, "[----------] ");
+    paint(Colour::Green, "[----------] ");
     out += "Global test environment set-up.\n";
-    paint(green, "[----------] ");
-    append_count(out, test_count_, "test", "tests");
-    out += " from ";
-    out += suite_;
+    append_suite_line();
     out += '\n';
   }
 
@@ -108,7 +100,7 @@ class GtestConsoleReporter final : public Reporter {
     if (failed) failed_.push_back(e.test->name);
     if (skipped) skipped_.push_back(e.test->name);
     if (!style_.brief) {
-      paint(green, "[ RUN      ] ");
+      paint(Colour::Green, "[ RUN      ] ");
       append_name(e.test->name);
       out += '\n';
     }
@@ -134,9 +126,9 @@ class GtestConsoleReporter final : public Reporter {
       out += '\n';
     }
     if (style_.brief && !failed) return;
-    if (failed) paint(red, "[  FAILED  ] ");
-    else if (skipped) paint(green, "[  SKIPPED ] ");
-    else paint(green, "[       OK ] ");
+    if (failed) paint(Colour::Red, "[  FAILED  ] ");
+    else if (skipped) paint(Colour::Green, "[  SKIPPED ] ");
+    else paint(Colour::Green, "[       OK ] ");
     append_name(e.test->name);
     out += " (";
     append_number(out, static_cast<std::uint64_t>(whole_milliseconds(e.duration)));
@@ -147,42 +139,39 @@ class GtestConsoleReporter final : public Reporter {
     std::string& out = out_.buffer();
     const auto milliseconds = static_cast<std::uint64_t>(whole_milliseconds(e.duration));
     if (!style_.brief && test_count_ > 0) {
-      paint(green, "[----------] ");
-      append_count(out, test_count_, "test", "tests");
-      out += " from ";
-      out += suite_;
+      append_suite_line();
       out += " (";
       append_number(out, milliseconds);
       out += " ms total)\n\n";
-      paint(green, "[----------] ");
+      paint(Colour::Green, "[----------] ");
       out += "Global test environment tear-down\n";
     }
-    paint(green, "[==========] ");
+    paint(Colour::Green, "[==========] ");
     append_counts();
     out += " ran. (";
     append_number(out, milliseconds);
     out += " ms total)\n";
-    paint(green, "[  PASSED  ] ");
+    paint(Colour::Green, "[  PASSED  ] ");
     append_count(out, e.counts.passed, "test", "tests");
     out += ".\n";
     // Threads finish in any order; the lists do not depend on it.
     std::ranges::sort(skipped_);
     std::ranges::sort(failed_);
     if (!skipped_.empty()) {
-      paint(green, "[  SKIPPED ] ");
+      paint(Colour::Green, "[  SKIPPED ] ");
       append_count(out, skipped_.size(), "test", "tests");
       if (style_.brief) {
         out += ".\n";
       } else {
         out += ", listed below:\n";
-        list(green, "[  SKIPPED ] ", skipped_);
+        list(Colour::Green, "[  SKIPPED ] ", skipped_);
       }
     }
     if (failed_.empty() || style_.brief) return;
-    paint(red, "[  FAILED  ] ");
+    paint(Colour::Red, "[  FAILED  ] ");
     append_count(out, failed_.size(), "test", "tests");
     out += ", listed below:\n";
-    list(red, "[  FAILED  ] ", failed_);
+    list(Colour::Red, "[  FAILED  ] ", failed_);
     out += '\n';
     // GoogleTest's "%2d": the count right-aligned in two columns.
     if (failed_.size() < 10) out += ' ';
@@ -190,12 +179,21 @@ class GtestConsoleReporter final : public Reporter {
     out += failed_.size() == 1 ? " FAILED TEST\n" : " FAILED TESTS\n";
   }
 
-  void list(std::string_view colour, std::string_view tag, const std::vector<std::string_view>& names) {
+  void list(Colour colour, std::string_view tag, const std::vector<std::string_view>& names) {
     for (const std::string_view name : names) {
       paint(colour, tag);
       append_name(name);
       out_.buffer() += '\n';
     }
+  }
+
+  // "[----------] N tests from SUITE", which opens and closes the suite's tests.
+  void append_suite_line() {
+    paint(Colour::Green, "[----------] ");
+    std::string& out = out_.buffer();
+    append_count(out, test_count_, "test", "tests");
+    out += " from ";
+    out += suite_;
   }
 
   // "N tests from 1 test suite", the one suite being the executable.
@@ -213,11 +211,8 @@ class GtestConsoleReporter final : public Reporter {
     out += name;
   }
 
-  void paint(std::string_view colour, std::string_view text) {
-    std::string& out = out_.buffer();
-    if (style_.color) out += colour;
-    out += text;
-    if (style_.color) out += reset;
+  void paint(Colour colour, std::string_view text) {
+    append_painted(out_.buffer(), gtest_palette, style_.color, colour, text);
   }
 
   Output& out_;

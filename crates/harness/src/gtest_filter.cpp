@@ -1,3 +1,4 @@
+// Matching names against GoogleTest's glob patterns and filters.
 #include "gtest_filter.hpp"
 
 #include <algorithm>

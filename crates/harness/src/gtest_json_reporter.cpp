@@ -30,27 +30,13 @@ void append_utc_timestamp(std::string& out, std::chrono::system_clock::time_poin
   out.append(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc));
 }
 
-class GtestJsonReporter final : public Reporter {
- public:
-  GtestJsonReporter(Output& out, WallClock clock) : out_(out), collector_(clock) {}
+// Writes the file to `out`, each member at its indentation.
+struct JsonWriter {
+  std::string& out;
 
-  void report(const Event& event) override {
-    if (const GtestRun* run = collector_.collect(event)) {
-      write(*run);
-      out_.flush();
-    }
-  }
-
-  bool wants_test_started() const noexcept override { return false; }
-
- private:
   void write(const GtestRun& run) {
-    std::string& out = out_.buffer();
     out += "{\n";
-    number(2, "tests", run.cases.size());
-    number(2, "failures", run.failed);
-    number(2, "disabled", run.disabled);
-    number(2, "errors", 0);
+    counts(2, run);
     if (run.shuffle_seed) number(2, "random_seed", *run.shuffle_seed);
     times(2, run.started, run.milliseconds);
     out += ",\n";
@@ -60,10 +46,7 @@ class GtestJsonReporter final : public Reporter {
       out += "    {\n";
       text(6, "name", run.suite);
       out += ",\n";
-      number(6, "tests", run.cases.size());
-      number(6, "failures", run.failed);
-      number(6, "disabled", run.disabled);
-      number(6, "errors", 0);
+      counts(6, run);
       times(6, run.started, run.milliseconds);
       out += ",\n      \"testsuite\": [\n";
       for (std::size_t i = 0; i < run.cases.size(); ++i) {
@@ -76,7 +59,6 @@ class GtestJsonReporter final : public Reporter {
   }
 
   void test_case(const GtestRun& run, const GtestCase& c) {
-    std::string& out = out_.buffer();
     out += "        {\n";
     text(10, "name", c.test->name);
     out += ",\n";
@@ -92,29 +74,29 @@ class GtestJsonReporter final : public Reporter {
     out += ",\n";
     text(10, "classname", run.suite);
     if (c.outcome == Outcome::Failed) {
-      std::string failure;
-      append_gtest_location(failure, c.failure.file, c.failure.line);
-      failure += '\n';
-      failure += c.failure.message;
       out += ",\n          \"failures\": [\n            {\n";
-      text(14, "failure", failure);
+      text(14, "failure", gtest_case_text(c));
       out += ",\n";
       text(14, "type", "");
       out += "\n            }\n          ]";
     } else if (c.outcome == Outcome::NotRun) {
-      std::string message;
-      append_gtest_location(message, c.test->source.file, c.test->source.start_line);
-      message += "\nnot run";
       out += ",\n          \"skipped\": [\n            {\n";
-      text(14, "message", message);
+      text(14, "message", gtest_case_text(c));
       out += "\n            }\n          ]";
     }
     out += "\n        }";
   }
 
+  // The counts that open the file and its one test suite alike.
+  void counts(int indent, const GtestRun& run) {
+    number(indent, "tests", run.cases.size());
+    number(indent, "failures", run.failed);
+    number(indent, "disabled", run.disabled);
+    number(indent, "errors", 0);
+  }
+
   // "timestamp" and "time", the last keys before a list; no comma follows.
   void times(int indent, std::chrono::system_clock::time_point started, std::int64_t milliseconds) {
-    std::string& out = out_.buffer();
     key(indent, "timestamp");
     out += '"';
     append_utc_timestamp(out, started);
@@ -128,32 +110,30 @@ class GtestJsonReporter final : public Reporter {
   // A string member, without the comma that follows it.
   void text(int indent, std::string_view name, std::string_view value) {
     key(indent, name);
-    append_json_string(out_.buffer(), value);
+    append_json_string(out, value);
   }
 
   // A number member and the comma after it: numbers never come last.
   void number(int indent, std::string_view name, std::uint64_t value) {
     key(indent, name);
-    append_number(out_.buffer(), value);
-    out_.buffer() += ",\n";
+    append_number(out, value);
+    out += ",\n";
   }
 
   void key(int indent, std::string_view name) {
-    std::string& out = out_.buffer();
     out.append(static_cast<std::size_t>(indent), ' ');
     out += '"';
     out += name;
     out += "\": ";
   }
-
-  Output& out_;
-  GtestRunCollector collector_;
 };
+
+void write_json(std::string& out, const GtestRun& run) { JsonWriter{out}.write(run); }
 
 }  // namespace
 
 std::unique_ptr<Reporter> make_gtest_json_reporter(Output& out, WallClock clock) {
-  return std::make_unique<GtestJsonReporter>(out, clock);
+  return make_gtest_file_reporter(out, clock, write_json);
 }
 
 }  // namespace harness

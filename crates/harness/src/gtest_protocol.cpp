@@ -1,3 +1,4 @@
+// Naming and making the files of GoogleTest's protocol.
 #include "gtest_protocol.hpp"
 
 #include <cerrno>

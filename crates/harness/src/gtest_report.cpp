@@ -1,3 +1,4 @@
+// Collecting a run for GoogleTest's files, and the reporter that writes one.
 #include "gtest_report.hpp"
 
 #include <algorithm>
@@ -5,14 +6,32 @@
 #include "append.hpp"
 
 namespace harness {
+namespace {
 
-void append_gtest_location(std::string& out, std::string_view file, std::uint32_t line) {
-  out += file;
-  out += ':';
-  append_number(out, line);
-}
+class GtestFileReporter final : public Reporter {
+ public:
+  GtestFileReporter(Output& out, WallClock clock, GtestFileWriter write) : out_(out), clock_(clock), write_(write) {}
 
-const GtestRun* GtestRunCollector::collect(const Event& event) {
+  void report(const Event& event) override {
+    if (const GtestRun* run = collect(event)) {
+      write_(out_.buffer(), *run);
+      out_.flush();
+    }
+  }
+
+  bool wants_test_started() const noexcept override { return false; }
+
+ private:
+  // Takes in one event; at RunFinished returns the whole run, otherwise null.
+  const GtestRun* collect(const Event& event);
+
+  Output& out_;
+  WallClock clock_;
+  GtestFileWriter write_;
+  GtestRun run_;
+};
+
+const GtestRun* GtestFileReporter::collect(const Event& event) {
   if (const auto* started = std::get_if<RunStarted>(&event)) {
     if (started->info) {
       run_.suite = started->info->suite;
@@ -46,6 +65,31 @@ const GtestRun* GtestRunCollector::collect(const Event& event) {
     return &run_;
   }
   return nullptr;
+}
+
+}  // namespace
+
+void append_gtest_location(std::string& out, std::string_view file, std::uint32_t line) {
+  out += file;
+  out += ':';
+  append_number(out, line);
+}
+
+std::string gtest_case_text(const GtestCase& c) {
+  std::string text;
+  if (c.outcome == Outcome::Failed) {
+    append_gtest_location(text, c.failure.file, c.failure.line);
+    text += '\n';
+    text += c.failure.message;
+  } else {
+    append_gtest_location(text, c.test->source.file, c.test->source.start_line);
+    text += "\nnot run";
+  }
+  return text;
+}
+
+std::unique_ptr<Reporter> make_gtest_file_reporter(Output& out, WallClock clock, GtestFileWriter write) {
+  return std::make_unique<GtestFileReporter>(out, clock, write);
 }
 
 }  // namespace harness

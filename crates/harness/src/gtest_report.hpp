@@ -1,10 +1,12 @@
 // A run as GoogleTest's XML and JSON files record it, collected from the
 // run's events: the tests in name order, each with its outcome, its time in
-// whole milliseconds and its start, and the counts the files give first.
+// whole milliseconds and its start, and the counts the files give first. The
+// reporter of each file collects the run and writes it whole when it finishes.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,16 +46,16 @@ struct GtestRun {
   std::size_t skipped = 0;   // not run
 };
 
-class GtestRunCollector {
- public:
-  explicit GtestRunCollector(WallClock clock) : clock_(clock) {}
+// What both files say of a failed case, or of one --fail-fast left out: the
+// place first, as GoogleTest puts it, then the message or "not run".
+//   "crates/x/tests/sample.cpp:42\nleft != right"
+std::string gtest_case_text(const GtestCase& c);
 
-  // Takes in one event; at RunFinished returns the whole run, otherwise null.
-  const GtestRun* collect(const Event& event);
+// Appends the whole file for `run` to `out`.
+using GtestFileWriter = void (*)(std::string& out, const GtestRun& run);
 
- private:
-  WallClock clock_;
-  GtestRun run_;
-};
+// A reporter that collects the run from its events and, when it finishes,
+// writes it to `out` with `write`. `clock` gives each test's start.
+std::unique_ptr<Reporter> make_gtest_file_reporter(Output& out, WallClock clock, GtestFileWriter write);
 
 }  // namespace harness

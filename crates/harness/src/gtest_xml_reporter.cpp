@@ -8,7 +8,6 @@
 #include "append.hpp"
 #include "escape.hpp"
 #include "gtest_report.hpp"
-#include "xml_cdata.hpp"
 
 namespace harness {
 namespace {
@@ -43,22 +42,11 @@ void append_local_timestamp(std::string& out, std::chrono::system_clock::time_po
   out.append(digits.data(), digits.size());
 }
 
-class GtestXmlReporter final : public Reporter {
- public:
-  GtestXmlReporter(Output& out, WallClock clock) : out_(out), collector_(clock) {}
+// Writes the file to `out`.
+struct XmlWriter {
+  std::string& out;
 
-  void report(const Event& event) override {
-    if (const GtestRun* run = collector_.collect(event)) {
-      write(*run);
-      out_.flush();
-    }
-  }
-
-  bool wants_test_started() const noexcept override { return false; }
-
- private:
   void write(const GtestRun& run) {
-    std::string& out = out_.buffer();
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
     number("tests", run.cases.size());
     number("failures", run.failed);
@@ -85,7 +73,6 @@ class GtestXmlReporter final : public Reporter {
   }
 
   void test_case(const GtestRun& run, const GtestCase& c) {
-    std::string& out = out_.buffer();
     out += "    <testcase";
     attribute("name", c.test->name);
     attribute("file", c.test->source.file);
@@ -99,16 +86,8 @@ class GtestXmlReporter final : public Reporter {
       out += " />\n";
       return;
     }
-    // GoogleTest puts the place before the text, in the message and in the body.
-    std::string text;
-    if (c.outcome == Outcome::Failed) {
-      append_gtest_location(text, c.failure.file, c.failure.line);
-      text += '\n';
-      text += c.failure.message;
-    } else {
-      append_gtest_location(text, c.test->source.file, c.test->source.start_line);
-      text += "\nnot run";
-    }
+    // The same text in the message and in the body.
+    const std::string text = gtest_case_text(c);
     const bool failed = c.outcome == Outcome::Failed;
     out += failed ? ">\n      <failure" : ">\n      <skipped";
     attribute("message", text);
@@ -120,7 +99,6 @@ class GtestXmlReporter final : public Reporter {
   }
 
   void time_attributes(std::int64_t milliseconds, std::chrono::system_clock::time_point started) {
-    std::string& out = out_.buffer();
     out += " time=\"";
     append_xml_seconds(out, milliseconds);
     out += "\" timestamp=\"";
@@ -128,31 +106,17 @@ class GtestXmlReporter final : public Reporter {
     out += '"';
   }
 
-  void attribute(std::string_view name, std::string_view value) {
-    std::string& out = out_.buffer();
-    out += ' ';
-    out += name;
-    out += '=';
-    append_xml_attribute(out, value);
-  }
+  void attribute(std::string_view name, std::string_view value) { append(out, XmlAttribute{name, value}); }
 
-  void number(std::string_view name, std::uint64_t value) {
-    std::string& out = out_.buffer();
-    out += ' ';
-    out += name;
-    out += "=\"";
-    append_number(out, value);
-    out += '"';
-  }
-
-  Output& out_;
-  GtestRunCollector collector_;
+  void number(std::string_view name, std::uint64_t value) { append(out, ' ', name, "=\"", value, '"'); }
 };
+
+void write_xml(std::string& out, const GtestRun& run) { XmlWriter{out}.write(run); }
 
 }  // namespace
 
 std::unique_ptr<Reporter> make_gtest_xml_reporter(Output& out, WallClock clock) {
-  return std::make_unique<GtestXmlReporter>(out, clock);
+  return make_gtest_file_reporter(out, clock, write_xml);
 }
 
 }  // namespace harness

@@ -40,21 +40,13 @@ struct Timestamp {
   }
 };
 
-// ` name="value"`, the value escaped.
-struct Attribute {
-  std::string_view name;
-  std::string_view value;
-  void append_to(std::string& out) const {
-    append(out, ' ', name, '=');
-    append_xml_attribute(out, value);
-  }
-};
-
 class JunitReporter final : public Reporter {
  public:
   explicit JunitReporter(Output& out) : out_(out) {}
 
-  void report(const Event& event) override { std::visit([this](const auto& e) { on(e); }, event); }
+  void report(const Event& event) override {
+    std::visit([this](const auto& e) { on(e); }, event);
+  }
 
   bool wants_test_started() const noexcept override { return false; }
 
@@ -105,8 +97,8 @@ class JunitReporter final : public Reporter {
     if (info_.selection && info_.selection->partition) {
       append(suite, "_shard_", info_.selection->partition->first, '/', info_.selection->partition->second);
     }
-    append(suite_name_, Attribute{"name", suite});
-    append(suite_rest_, " timestamp=\"", Timestamp{info_.started}, '"', Attribute{"hostname", info_.hostname}, ">\n");
+    append(suite_name_, XmlAttribute{"name", suite});
+    append(suite_rest_, " timestamp=\"", Timestamp{info_.started}, '"', XmlAttribute{"hostname", info_.hostname}, ">\n");
     properties();
   }
   void on(const TestStarted&) {}
@@ -213,7 +205,7 @@ class JunitReporter final : public Reporter {
     if (list.empty()) return;
     properties_ += "    <properties>\n";
     for (const auto& [name, value] : list) {
-      append(properties_, "      <property", Attribute{"name", name}, Attribute{"value", value}, "/>\n");
+      append(properties_, "      <property", XmlAttribute{"name", name}, XmlAttribute{"value", value}, "/>\n");
     }
     properties_ += "    </properties>\n";
   }

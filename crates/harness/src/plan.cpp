@@ -1,3 +1,4 @@
+// Selecting a run's tests from the registry, and shuffling them.
 #include "plan.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading a whole text file, bounded in bytes, with its errors as values.
 #include "harness/read_file.hpp"
 
 #include <algorithm>
@@ -9,27 +10,14 @@
 
 #include <utf8/utf8.hpp>
 
+#include "unique_fd.hpp"
+
 namespace harness {
 namespace {
 
 std::unexpected<ReadError> os_error(int error) {
   return std::unexpected(ReadError{std::error_code(error, std::generic_category()), std::nullopt});
 }
-
-// Closes the descriptor on every path out of read_text_file.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -40,7 +28,7 @@ std::string ReadError::message() const {
 
 std::expected<std::string, ReadError> read_text_file(const char* path) {
   // O_NONBLOCK only for the open, which would otherwise wait for a FIFO's writer.
-  const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const UniqueFd file(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return os_error(errno);
   const int flags = ::fcntl(file.get(), F_GETFL);
   if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return os_error(errno);

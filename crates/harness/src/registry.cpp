@@ -8,7 +8,6 @@
 
 #include <utf8/utf8.hpp>
 
-#include "command_line.hpp"
 #include "escape.hpp"
 
 namespace harness {

@@ -4,70 +4,12 @@
 // are numbered in the order the tests finish.
 #include <algorithm>
 
-#include <utf8/utf8.hpp>
-
 #include "append.hpp"
 #include "escape.hpp"
 #include "protocol_reporters.hpp"
 
 namespace harness {
 namespace {
-
-constexpr char hex_digits[] = "0123456789abcdef";
-
-// Appends `text` for a description, a directive's reason or a bail-out
-// reason: '#' and '\' escaped with '\' as TAP 14 asks, so that no '#' in a
-// name starts a directive; and kept on one line of valid UTF-8 that cannot
-// drive a terminal: line breaks become "\n" and "\r", other control
-// characters "\u{1b}", each ill-formed UTF-8 subsequence U+FFFD. A reader
-// keeps a '\' before any other character, and a '\' of the text is always
-// doubled, so these forms cannot be mistaken for the text's own.
-void append_tap_text(std::string& out, std::string_view text) {
-  std::size_t offset = 0;
-  utf8::for_each(text, [&](utf8::Decoded unit) {
-    const char32_t c = unit.scalar;
-    if (!unit.valid) {
-      char bytes[utf8::max_encoded_length];
-      out.append(bytes, utf8::encode(utf8::replacement_character, bytes));
-    } else if (c == U'#' || c == U'\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == U'\n') {
-      out += "\\n";
-    } else if (c == U'\r') {
-      out += "\\r";
-    } else if ((c < 0x20 && c != U'\t') || (c >= 0x7F && c < 0xA0)) {
-      out += "\\u{";
-      if (c >= 0x10) out += hex_digits[c >> 4];
-      out += hex_digits[c & 0xF];
-      out += '}';
-    } else {
-      out.append(text, offset, unit.length);
-    }
-    offset += unit.length;
-    return true;
-  });
-}
-
-// Appends `text` as a YAML double-quoted scalar: JSON's string form, which is
-// YAML 1.2, with the characters YAML does not allow unescaped (C1 controls,
-// U+FFFE, U+FFFF) escaped as well.
-void append_yaml_string(std::string& out, std::string_view text) {
-  std::string json;
-  append_json_string(json, text);
-  std::size_t offset = 0;
-  utf8::for_each(json, [&](utf8::Decoded unit) {
-    const char32_t c = unit.scalar;
-    if ((c >= 0x80 && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) {
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += hex_digits[(c >> shift) & 0xF];
-    } else {
-      out.append(json, offset, unit.length);
-    }
-    offset += unit.length;
-    return true;
-  });
-}
 
 class TapReporter final : public Reporter {
  public:

@@ -12,6 +12,11 @@ namespace {
 const harness::Failure failure{"left != right\n  left: 1\n right: 2", std::string(sample_file), 42};
 const harness::CapturedOutput child_output{"child says hi", "and warns\n"};
 
+// What the full and the brief report print of b_fails before its result: the
+// child's output, each stream ended by a newline, then the failure.
+const std::string b_fails_lines =
+    "child says hi\nand warns\ncrates/x/tests/sample.cpp:42: Failure\nleft != right\n  left: 1\n right: 2\n";
+
 auto console(harness::GtestConsoleStyle style) {
   return [style](harness::Output& out) { return harness::make_gtest_console_reporter(out, style); };
 }
@@ -29,13 +34,8 @@ Note: This is test shard 2 of 3.
 [----------] Global test environment set-up.
 [----------] 4 tests from dashboard_tests
 [ RUN      ] dashboard_tests.b_fails
-child says hi
-and warns
-crates/x/tests/sample.cpp:42: Failure
-left != right
-  left: 1
- right: 2
-[  FAILED  ] dashboard_tests.b_fails (12 ms)
+)" + b_fails_lines +
+                R"([  FAILED  ] dashboard_tests.b_fails (12 ms)
 [ RUN      ] dashboard_tests.a_passes
 [       OK ] dashboard_tests.a_passes (1 ms)
 [ RUN      ] dashboard_tests.d_not_run
@@ -66,13 +66,7 @@ needs a network
 TEST(GtestConsole, BriefPrintsFailuresAndTheSummary) {
   const harness::RunInfo info = sample_info();
   EXPECT_EQ(report_text(console({.brief = true}), sample_events(info, failure, &child_output)),
-            R"(child says hi
-and warns
-crates/x/tests/sample.cpp:42: Failure
-left != right
-  left: 1
- right: 2
-[  FAILED  ] dashboard_tests.b_fails (12 ms)
+            b_fails_lines + R"([  FAILED  ] dashboard_tests.b_fails (12 ms)
 crates/x/tests/sample.cpp:30: Skipped
 not run
 crates/x/tests/sample.cpp:20: Skipped
