@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "environment.hpp"
 #include "option_table.hpp"
+#include "runner_protocol.hpp"
 
 namespace harness {
 namespace {

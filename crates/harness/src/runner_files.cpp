@@ -1,6 +1,6 @@
 // The files a run keeps for its test runner: the premature-exit file, the
 // shard status file, the warnings file and the JUnit report for XML_OUTPUT_FILE.
-#include "environment.hpp"
+#include "runner_protocol.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -16,7 +16,6 @@
 
 #include "append.hpp"
 #include "command_line.hpp"
-#include "environment.hpp"
 #include "escape.hpp"
 #include "gtest_protocol.hpp"
 #include "isolation.hpp"
@@ -26,6 +25,7 @@
 #include "registry.hpp"
 #include "reporters.hpp"
 #include "runner.hpp"
+#include "runner_protocol.hpp"
 #include "tags.hpp"
 
 namespace harness {

@@ -11,7 +11,7 @@
 //   TEST_WARNINGS_OUTPUT_FILE            warnings about these variables are appended there
 //   TEST_TMPDIR                          where temporary files go
 //
-// An empty value counts as unset. environment.cpp reads the variables;
+// An empty value counts as unset. runner_protocol.cpp reads the variables;
 // runner_files.cpp keeps the files.
 #pragma once
 

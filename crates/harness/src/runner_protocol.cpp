@@ -1,5 +1,5 @@
 // Reading the test runner's variables into a run's options and its request.
-#include "environment.hpp"
+#include "runner_protocol.hpp"
 
 #include <cstdint>
 #include <expected>
