@@ -26,6 +26,7 @@
 #include "reporters.hpp"
 #include "runner.hpp"
 #include "runner_protocol.hpp"
+#include "standard_streams.hpp"
 #include "tags.hpp"
 
 namespace harness {
@@ -40,34 +41,6 @@ std::uint32_t available_cpus() {
     if (count > 0) return static_cast<std::uint32_t>(count);
   }
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Opens /dev/null on each of descriptors 0 to 2 that is closed, so that no
-// file the run opens takes the number and receives what is written there.
-// True when standard output was one of them.
-bool occupy_standard_descriptors() {
-  bool stdout_closed = false;
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    stdout_closed = stdout_closed || fd == STDOUT_FILENO;
-    const int null = ::open("/dev/null", O_RDWR);  // the lowest free number: `fd`
-    if (null > fd) {
-      ::dup2(null, fd);
-      ::close(null);
-    }
-  }
-  return stdout_closed;
-}
-
-// The report's own duplicate of standard output, above the standard
-// descriptors: a test that closes, reopens or redirects descriptor 1 changes
-// neither whether the report is written nor where it goes. Standard output
-// itself when no descriptor is left, and none (-1, so that writing the
-// report fails and says so) when standard output was closed at the start.
-int report_descriptor(bool stdout_closed) {
-  if (stdout_closed) return -1;
-  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  return fd >= 0 ? fd : STDOUT_FILENO;
 }
 
 bool use_color(ColorMode mode, int fd) {
@@ -182,7 +155,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   }
 
   const int out_fd = report_descriptor(stdout_closed);
-  Output out(out_fd, out_fd >= 0 && ::isatty(out_fd) == 1, out_fd > STDOUT_FILENO);
+  Output out = report_output(out_fd);
   std::vector<TestEntry> sorted_registry;
   const auto ordered = name_ordered(registry, sorted_registry);
   if (!ordered) {
