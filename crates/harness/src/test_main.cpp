@@ -1,11 +1,7 @@
 #include "harness/test_main.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <random>
 #include <sched.h>
@@ -23,7 +19,7 @@
 #include "plan.hpp"
 #include "protocol_reporters.hpp"
 #include "registry.hpp"
-#include "reporters.hpp"
+#include "report_outputs.hpp"
 #include "runner.hpp"
 #include "runner_protocol.hpp"
 #include "standard_streams.hpp"
@@ -41,81 +37,6 @@ std::uint32_t available_cpus() {
     if (count > 0) return static_cast<std::uint32_t>(count);
   }
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-bool use_color(ColorMode mode, int fd) {
-  switch (mode) {
-    case ColorMode::Always: return true;
-    case ColorMode::Never: return false;
-    case ColorMode::Auto: {
-      const char* no_color = std::getenv("NO_COLOR");
-      return ::isatty(fd) == 1 && (no_color == nullptr || *no_color == '\0');
-    }
-  }
-  return false;
-}
-
-// Opens the log file at `path`, created or emptied, into `log`; false, with the
-// error written, when it cannot be opened.
-bool open_log_file(const std::string& path, std::optional<Output>& log) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int error = errno;
-    std::fprintf(stderr, "error: cannot open log file '%s': %s\n", shown(path).c_str(), std::strerror(error));
-    return false;
-  }
-  log.emplace(fd, false, true, "log file '" + shown(path) + "'");
-  return true;
-}
-
-// Opens the file --gtest_output names, making the directories above it.
-bool open_gtest_output(const std::string& path, std::optional<Output>& file) {
-  std::string error;
-  if (!create_parent_directories(path, error)) {
-    std::fprintf(stderr, "error: cannot create the directories of '%s': %s\n", shown(path).c_str(), error.c_str());
-    return false;
-  }
-  return open_log_file(path, file);
-}
-
-// The chosen format on standard output; with a log file, the pretty report on
-// standard output and the chosen format, uncoloured, in the log. GoogleTest's
-// flags show GoogleTest's console report in place of the pretty one, and
-// --gtest_output adds GoogleTest's file.
-ReporterList make_reporters(const Options& options, Output& out, int out_fd, Output* log, Output* gtest_file) {
-  const ReportStyle style{.color = use_color(options.color, out_fd),
-                          .show_output = options.show_output,
-                          .report_time = options.report_time,
-                          .tap_version = options.tap_version};
-  const auto console = [&options](Format format, Output& to, const ReportStyle& with) {
-    if (format == Format::Pretty && options.gtest.dialect) {
-      return make_gtest_console_reporter(to, {.color = with.color, .brief = options.gtest.brief});
-    }
-    return make_reporter(format, to, with);
-  };
-  ReporterList reporters;
-  if (log) {
-    reporters.add(console(Format::Pretty, out, style));
-    reporters.add(
-        make_reporter(options.format, *log, {.show_output = options.show_output, .tap_version = options.tap_version}));
-  } else {
-    reporters.add(console(options.format, out, style));
-  }
-  if (gtest_file) {
-    reporters.add(options.gtest.output == GtestOutputFormat::Xml ? make_gtest_xml_reporter(*gtest_file)
-                                                                 : make_gtest_json_reporter(*gtest_file));
-  }
-  return reporters;
-}
-
-// A TAP stream on standard output, whose reader is told why it ends early.
-bool tap_on_stdout(const Options& options) { return options.format == Format::Tap && !options.logfile; }
-
-// Ends a run that cannot start: the TAP reader of standard output gets the
-// reason too, as a bail-out, since it would otherwise see a stream without a plan.
-int cannot_run(const Options& options, Output& out, std::string_view reason) {
-  if (tap_on_stdout(options)) write_tap_bail_out(out, reason);
-  return exit_usage_error;
 }
 
 // Appends " [slow, db]" for a test with tags, nothing for one without.
@@ -239,11 +160,9 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                            gtest_file)) {
       return cannot_run(*options, out, "cannot open the --gtest_output file");
     }
-    ReporterList reporters =
-        make_reporters(*options, out, out_fd, log ? &*log : nullptr, gtest_file ? &*gtest_file : nullptr);
-    if (junit_file != nullptr) {
-      reporters.add(make_reporter(Format::Junit, *junit_file, {.show_output = options->show_output}));
-    }
+    ReporterList reporters = make_reporters(
+        *options, out, out_fd,
+        {.log = log ? &*log : nullptr, .gtest = gtest_file ? &*gtest_file : nullptr, .junit = junit_file});
     Counts counts;
     if (options->isolate) {
       const IsolatedRun isolated = run_plan_isolated(run, settings, argv0, reporters);
