@@ -2,10 +2,13 @@
 #include "gtest_protocol.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "escape.hpp"
 
 namespace harness {
 
@@ -29,10 +32,12 @@ bool create_parent_directories(const std::string& path, std::string& error) {
   return true;
 }
 
-bool touch_file(const std::string& path, std::string& error) {
+bool create_shard_status_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = std::strerror(errno);
+    const int error = errno;
+    std::fprintf(stderr, "error: cannot create the shard status file '%s': %s\n", shown(path).c_str(),
+                 std::strerror(error));
     return false;
   }
   ::close(fd);

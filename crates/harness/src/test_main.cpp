@@ -10,20 +10,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "append.hpp"
 #include "command_line.hpp"
-#include "escape.hpp"
 #include "gtest_protocol.hpp"
 #include "isolation.hpp"
+#include "listing.hpp"
 #include "output.hpp"
 #include "plan.hpp"
-#include "protocol_reporters.hpp"
 #include "registry.hpp"
 #include "report_outputs.hpp"
 #include "runner.hpp"
 #include "runner_protocol.hpp"
 #include "standard_streams.hpp"
-#include "tags.hpp"
 
 namespace harness {
 namespace {
@@ -37,17 +34,6 @@ std::uint32_t available_cpus() {
     if (count > 0) return static_cast<std::uint32_t>(count);
   }
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Appends " [slow, db]" for a test with tags, nothing for one without.
-void append_tags(std::string& out, std::string_view tags) {
-  bool first = true;
-  for_each_tag(tags, [&](std::string_view tag) {
-    out += first ? " [" : ", ";
-    out += tag;
-    first = false;
-  });
-  if (!first) out += ']';
 }
 
 std::string_view program_name(int argc, const char* const* argv) {
@@ -95,32 +81,12 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return close_outputs(exit_success, {&out});
   }
 
-  // GoogleTest creates it whether or not it shards: the file says it could.
-  if (options->shard_status_file) {
-    std::string error;
-    if (!touch_file(*options->shard_status_file, error)) {
-      std::fprintf(stderr, "error: cannot create the shard status file '%s': %s\n",
-                   shown(*options->shard_status_file).c_str(), error.c_str());
-      return cannot_run(*options, out, "cannot create the shard status file");
-    }
+  if (options->shard_status_file && !create_shard_status_file(*options->shard_status_file)) {
+    return cannot_run(*options, out, "cannot create the shard status file");
   }
-
-  // As GoogleTest's, the listing is of the tests the filter matches, in any shard.
-  if (options->gtest.list_tests) {
-    Selection matching = options->selection;
-    matching.partition.reset();
-    out.write(gtest_test_list(program, select_tests(tests, matching, program).tests));
-    return close_outputs(exit_success, {&out});
-  }
+  if (options->gtest.list_tests) return list_gtest_tests(tests, options->selection, program, out);
   const Plan plan = select_tests(tests, options->selection, program);
-  if (options->list) {
-    for (const PlannedTest& planned : plan.tests) {
-      append(out.buffer(), ConsoleLine{planned.test->name}, ": test");
-      if (options->show_tags) append_tags(out.buffer(), planned.test->tags);
-      out.write("\n");
-    }
-    return close_outputs(exit_success, {&out});
-  }
+  if (options->list) return list_tests(plan, options->show_tags, out);
 
   std::optional<Output> log;
   if (options->logfile && !open_log_file(*options->logfile, log)) {
