@@ -1,0 +1,115 @@
+// The repetitions of a run and the exit status they end with.
+#include "run_selected.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <sched.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "gtest_protocol.hpp"
+#include "harness/test_main.hpp"
+#include "isolation.hpp"
+#include "report_outputs.hpp"
+#include "runner.hpp"
+
+namespace harness {
+namespace {
+
+// The CPUs this process may run on, which a container or taskset may limit.
+std::uint32_t available_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::uint32_t>(count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
+// The status of a run that ran all it was to: a plan without tests ends as
+// --no-tests says, with a warning or an error on standard error.
+int finished_status(const Plan& plan, const Options& options, bool failed, Output& out) {
+  if (failed) return exit_test_failed;
+  if (!plan.tests.empty() || options.no_tests == NoTests::Pass) return exit_success;
+  out.flush();
+  const bool fail = options.no_tests == NoTests::Fail;
+  std::fprintf(stderr, "%s: no tests to run%s\n", fail ? "error" : "warning",
+               options.selection.gtest_filter ? " (no test matches the GoogleTest filter)" : "");
+  return fail ? exit_no_tests : exit_success;
+}
+
+}  // namespace
+
+int run_selected(const Plan& plan, const Options& options, const RunContext& context) {
+  Output& out = context.out;
+  std::optional<Output> log;
+  if (options.logfile && !open_log_file(*options.logfile, log)) {
+    return cannot_run(options, out, "cannot open the log file");
+  }
+  Output* const log_file = log ? &*log : nullptr;
+  // The runner's JUnit report; without it the console report still tells the outcome.
+  Output* const junit_file = context.runner_files.junit_output();
+
+  // Only the JUnit report names the host: other runs skip the lookup.
+  const bool names_host = (options.format == Format::Junit || junit_file != nullptr) && !options.no_time;
+  const std::string hostname = names_host ? host_name() : "localhost";
+  const RunInfo info{.suite = context.program,
+                     .hostname = hostname,
+                     .started = options.no_time ? std::chrono::system_clock::time_point{}
+                                                : std::chrono::system_clock::now(),
+                     .selection = &options.selection};
+  const RunSettings settings{.threads = options.test_threads.value_or(available_cpus()),
+                             .fail_fast = options.fail_fast,
+                             .timeout_seconds = options.timeout_seconds,
+                             .no_time = options.no_time,
+                             .info = &info};
+  const std::uint64_t seed = options.shuffle ? options.shuffle_seed.value_or(std::random_device{}()) : 0;
+  const bool gtest_console = options.gtest.dialect && !options.gtest.brief &&
+                             (options.format == Format::Pretty || options.logfile);
+  bool failed = false;
+  for (std::uint32_t repetition = 0; repetition < options.repeat; ++repetition) {
+    Plan run = plan;
+    if (options.shuffle) shuffle(run, seed + repetition);
+    if (options.repeat > 1 && gtest_console) {
+      out.write("\nRepeating all tests (iteration " + std::to_string(repetition + 1) + ") . . .\n\n");
+    }
+    // Rewritten by every repetition, as GoogleTest does: the file holds the last.
+    std::optional<Output> gtest_file;
+    if (options.gtest.output &&
+        !open_gtest_output(gtest_output_path(*options.gtest.output, options.gtest.output_path, context.program),
+                           gtest_file)) {
+      return cannot_run(options, out, "cannot open the --gtest_output file");
+    }
+    ReporterList reporters =
+        make_reporters(options, out, context.out_fd,
+                       {.log = log_file, .gtest = gtest_file ? &*gtest_file : nullptr, .junit = junit_file});
+    Counts counts;
+    if (options.isolate) {
+      const IsolatedRun isolated = run_plan_isolated(run, settings, context.argv0, reporters);
+      if (isolated.interrupted_by != 0) {
+        return close_outputs(exit_interrupted + isolated.interrupted_by, {&out, log_file, junit_file});
+      }
+      counts = isolated.counts;
+    } else {
+      counts = run_plan(run, settings, reporters);
+    }
+    if (gtest_file && close_outputs(exit_success, {&*gtest_file}) != exit_success) return exit_write_error;
+    failed = failed || counts.failed > 0;
+    if (failed && options.fail_fast) break;
+  }
+  return close_outputs(finished_status(plan, options, failed, out), {&out, log_file, junit_file});
+}
+
+}  // namespace harness
