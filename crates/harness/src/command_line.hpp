@@ -18,6 +18,12 @@ namespace harness {
 
 enum class ColorMode : std::uint8_t { Auto, Always, Never };
 
+// What a flaky test, one that passed on a retry, makes of the run's exit status.
+enum class FlakyResult : std::uint8_t {
+  Pass,  // a pass, as cargo-nextest counts it by default
+  Fail,  // a failure: the run exits as one whose tests failed
+};
+
 // What a run that selects no test ends with, as cargo-nextest's --no-tests.
 enum class NoTests : std::uint8_t {
   Pass,  // success, as a run whose tests all passed
@@ -56,6 +62,8 @@ struct Options {
   std::optional<std::string> logfile{};     // the format goes here; the console stays pretty
   bool report_time = false;
   bool fail_fast = false;
+  std::uint32_t retries = 0;                    // further tries of a failed test
+  FlakyResult flaky_result = FlakyResult::Pass;
   bool no_time = false;              // zero durations, fixed timestamp and hostname
   NoTests no_tests = NoTests::Pass;  // when the selection holds no test
   std::uint32_t repeat = 1;          // runs of the selection, one after another

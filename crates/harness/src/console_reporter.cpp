@@ -38,6 +38,12 @@ class ConsoleReporter final : public Reporter {
     std::shared_ptr<const CapturedOutput> output;  // may be null; kept, not copied, as the run's capture budget counts it
   };
 
+  // A test that passed on a retry: its failed tries, rendered when it passed.
+  struct FlakyTest {
+    std::string_view name;
+    std::string block;
+  };
+
   struct PassedTest {
     std::string_view name;
     std::shared_ptr<const CapturedOutput> output;
@@ -63,6 +69,15 @@ class ConsoleReporter final : public Reporter {
 
   void on(const TestFinished& e) {
     if (e.outcome == Outcome::NotRun) return;  // counted in the summary
+    if (is_flaky(e)) {
+      std::string block;
+      for (std::size_t i = 0; i < e.failed_tries.size(); ++i) {
+        const Failure& failure = e.failed_tries[i];
+        append(block, "\n---- ", ConsoleLine{e.test->name}, " try ", i + 1, " ----\n", ConsoleLine{failure.file}, ':',
+               failure.line, ": ", ConsoleLines{failure.message}, '\n');
+      }
+      flaky_.push_back({e.test->name, std::move(block)});
+    }
     if (e.outcome == Outcome::Failed) {
       std::string block;
       append(block, "\n---- ", ConsoleLine{e.test->name}, " ----\n", ConsoleLine{e.failure->file}, ':',
@@ -88,8 +103,14 @@ class ConsoleReporter final : public Reporter {
     std::string& out = out_.buffer();
     append(out, "test ", ConsoleLine{e.test->name}, " ... ");
     switch (e.outcome) {
-      case Outcome::Passed: paint(Colour::Green, "ok"); break;
-      case Outcome::Failed: paint(Colour::Red, "FAILED"); break;
+      case Outcome::Passed:
+        paint(Colour::Green, "ok");
+        if (is_flaky(e)) append(out, " (flaky: passed on try ", e.attempts, ')');
+        break;
+      case Outcome::Failed:
+        paint(Colour::Red, "FAILED");
+        if (e.attempts > 1) append(out, " (on each of ", e.attempts, " tries)");
+        break;
       case Outcome::Ignored:
         paint(Colour::Yellow, "ignored");
         if (e.test->ignore_message) append(out, ", ", ConsoleLine{*e.test->ignore_message});
@@ -130,6 +151,16 @@ class ConsoleReporter final : public Reporter {
       out += "\nsuccesses:\n";
       for (const PassedTest& test : passed_) append(out, "    ", ConsoleLine{test.name}, '\n');
     }
+    if (!flaky_.empty()) {
+      std::ranges::sort(flaky_, {}, &FlakyTest::name);
+      out += "\nflaky tests:\n";
+      for (const FlakyTest& test : flaky_) {
+        out_.put(test.block);
+        out_.end_event();
+      }
+      out += "\nflaky tests:\n";
+      for (const FlakyTest& test : flaky_) append(out, "    ", ConsoleLine{test.name}, '\n');
+    }
     if (!failed_.empty()) {
       // Threads finish in any order; the report does not depend on it.
       std::ranges::sort(failed_, {}, &FailedTest::name);
@@ -152,7 +183,9 @@ class ConsoleReporter final : public Reporter {
     out += "\ntest result: ";
     if (ok) paint(Colour::Green, "ok");
     else paint(Colour::Red, "FAILED");
-    append(out, ". ", counts.passed, " passed; ", counts.failed, " failed; ", counts.ignored, " ignored; ",
+    append(out, ". ", counts.passed, " passed; ");
+    if (counts.flaky > 0) append(out, counts.flaky, " flaky; ");
+    append(out, counts.failed, " failed; ", counts.ignored, " ignored; ",
            counts.filtered_out, " filtered out; ");
     if (counts.not_run > 0) append(out, counts.not_run, " not run; ");
     append(out, "finished in ", Seconds{duration, 2}, "s\n\n");
@@ -168,6 +201,7 @@ class ConsoleReporter final : public Reporter {
   std::size_t terse_column_ = 0;
   std::vector<FailedTest> failed_;
   std::vector<PassedTest> passed_;
+  std::vector<FlakyTest> flaky_;
 };
 
 void ConsoleReporter::report_cut_short(const RunCutShort& cut) noexcept {

@@ -60,6 +60,7 @@ struct Counts {
   std::size_t ignored = 0;
   std::size_t filtered_out = 0;
   std::size_t not_run = 0;
+  std::size_t flaky = 0;  // among the passed: failed before passing on a retry
 };
 
 // What the run was asked for and where it ran, as machine-readable reports record it.
@@ -92,7 +93,12 @@ struct TestFinished {
   const Failure* failure;  // set when outcome is Failed
   Duration duration;
   std::shared_ptr<const CapturedOutput> output{};  // set when the test ran in a process of its own
+  std::uint32_t attempts = 1;                      // tries, retries (--retries) included
+  std::span<const Failure> failed_tries{};         // of the tries before the last, each a failure
 };
+
+// A test that passed only on a retry.
+inline bool is_flaky(const TestFinished& e) { return e.outcome == Outcome::Passed && !e.failed_tries.empty(); }
 
 struct RunFinished {
   Counts counts;

@@ -17,6 +17,7 @@
 #include "output.hpp"
 #include "process_groups.hpp"
 #include "result_record.hpp"
+#include "retries.hpp"
 #include "run_recorder.hpp"
 #include "run_signals.hpp"
 
@@ -47,6 +48,7 @@ struct RunningTest {
   Clock::time_point start;
   ChildProcess process;
   Stop stop = Stop::None;
+  Tries tries{};
 };
 
 // The test's result from what its child wrote and how the child ended.
@@ -209,9 +211,23 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
     for (auto child = running.begin(); child != running.end();) {
       ready = child->process.take_ready(ready);
       if (child->process.ended()) {
-        recorder.finished(*child->test, failure_of(*child), now - child->start, child->process.take_output());
+        std::optional<Failure> failure = failure_of(*child);
         // What the test left running in its group goes with it.
         groups.stop(child->process.group(), now);
+        if (failure && interrupted_by == 0 &&
+            retry_after(child->tries, *failure, now - child->start, settings.retries)) {
+          auto retry = ChildProcess::start(child->test->name, argv0, budget);
+          if (retry) {
+            child->process = std::move(*retry);
+            child->start = now;
+            child->stop = Stop::None;
+            ++child;
+            continue;
+          }
+          failure = failure_at(*child->test, std::move(retry.error().reason), FailureKind::Crashed);
+        }
+        recorder.finished(*child->test, failure, child->tries.earlier + (now - child->start),
+                          child->process.take_output(), &child->tries);
         child = running.erase(child);
         continue;
       }

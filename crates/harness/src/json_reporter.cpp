@@ -86,6 +86,18 @@ class JsonReporter final : public Reporter {
     } else if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
       append(out_.buffer(), R"(,"message":)", JsonString{*e.test->ignore_message});
     }
+    if (e.attempts > 1) {
+      std::string& out = out_.buffer();
+      if (is_flaky(e)) out += R"(,"flaky":true)";
+      append(out, R"(,"attempts":)", e.attempts, R"(,"failed_tries":[)");
+      for (std::size_t i = 0; i < e.failed_tries.size(); ++i) {
+        const Failure& failure = e.failed_tries[i];
+        append(out, i == 0 ? "" : ",", R"({"try":)", i + 1);
+        failure_fields(sink, failure.message, failure.file, failure.line, failure.kind);
+        out += '}';
+      }
+      out += ']';
+    }
     if (e.output && !e.output->out.empty()) append(out_.buffer(), R"(,"stdout":)", JsonString{e.output->out});
     if (e.output && !e.output->err.empty()) append(out_.buffer(), R"(,"stderr":)", JsonString{e.output->err});
   }
@@ -148,6 +160,7 @@ class JsonReporter final : public Reporter {
     field(R"(,"ignored":)", counts.ignored);
     field(R"(,"filtered_out":)", counts.filtered_out);
     if (counts.not_run > 0) field(R"(,"not_run":)", counts.not_run);
+    if (counts.flaky > 0) field(R"(,"flaky":)", counts.flaky);
     sink.text(R"(,"exec_time":)");
     sink.seconds(duration, 6);
   }

@@ -109,12 +109,30 @@ class JunitReporter final : public Reporter {
     TextSink sink{rendered_};
     const Failure* failure_of = e.failure;
     const bool has_output = e.output && (!e.output->out.empty() || !e.output->err.empty());
-    const bool open = test_case(sink, *e.test, e.outcome, e.duration, has_output);
+    const bool open = test_case(sink, *e.test, e.outcome, e.duration, has_output || !e.failed_tries.empty());
+    // Retried tests as Maven Surefire records them: a flaky one passes with a
+    // <flakyFailure> per failed try; one that failed every try has its first
+    // failure, then a <rerunFailure> per retry. Errors likewise.
+    std::span<const Failure> reruns = e.failed_tries;
     if (open && failure_of != nullptr) {
+      if (!reruns.empty()) {
+        failure_of = &reruns.front();
+        reruns = reruns.subspan(1);
+      }
       const bool plain = failure_of->kind == FailureKind::Failed;
       ++(plain ? failures_ : errors_);
       failure(sink, plain ? "failure" : "error", failure_of->message, failure_type(failure_of->kind),
               failure_of->file, failure_of->line);
+    }
+    if (open && (e.outcome == Outcome::Passed || e.outcome == Outcome::Failed)) {
+      const auto attempt = [&](const Failure& tried) {
+        const bool plain = tried.kind == FailureKind::Failed;
+        const bool flaky = e.outcome == Outcome::Passed;
+        failure(sink, flaky ? (plain ? "flakyFailure" : "flakyError") : (plain ? "rerunFailure" : "rerunError"),
+                tried.message, failure_type(tried.kind), tried.file, tried.line);
+      };
+      for (const Failure& tried : reruns) attempt(tried);
+      if (failure_of != nullptr && failure_of != e.failure) attempt(*e.failure);
     }
     if (e.outcome == Outcome::Ignored || e.outcome == Outcome::NotRun) ++skipped_;
     cases_.push_back({e.test->name, offset, rendered_.size() - offset, open, has_output ? e.output : nullptr});

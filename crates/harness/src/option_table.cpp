@@ -29,6 +29,7 @@ constexpr Choice<ColorMode> color_modes[] = {{"auto", ColorMode::Auto},
 constexpr Choice<NoTests> no_tests_choices[] = {{"pass", NoTests::Pass},
                                                 {"warn", NoTests::Warn},
                                                 {"fail", NoTests::Fail}};
+constexpr Choice<FlakyResult> flaky_results[] = {{"pass", FlakyResult::Pass}, {"fail", FlakyResult::Fail}};
 
 // In the order --help lists them.
 constexpr OptionRow rows[] = {
@@ -88,6 +89,18 @@ constexpr OptionRow rows[] = {
     {.name = "--fail-fast",
      .help = "start no more tests after the first failure; the tests left are reported as not run",
      .set_flag = [](Parsed& p) { p.options.fail_fast = true; }},
+    {.name = "--retries",
+     .value = "N",
+     .help = "run a test that fails again, up to N more times (default 0); one that then passes is reported "
+             "as flaky, with the failures of its earlier tries",
+     .set_value = [](Parsed& p,
+                     std::string_view v) { return store(p.options.retries, whole_number<std::uint32_t>(v, 0)); }},
+    {.name = "--flaky-result",
+     .value = "WHAT",
+     .help = "what a flaky test makes of the run: pass (default) or fail (the exit status of a run whose tests "
+             "failed)",
+     .set_value = [](Parsed& p,
+                     std::string_view v) { return store(p.options.flaky_result, one_of(v, flaky_results)); }},
     {.name = "--report-time",
      .help = "show each test's duration in the pretty report",
      .set_flag = [](Parsed& p) { p.options.report_time = true; }},

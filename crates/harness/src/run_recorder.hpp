@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "retries.hpp"
 #include "runner.hpp"
 
 namespace harness {
@@ -60,14 +61,21 @@ class RunRecorder {
     report(TestFinished{&test, Outcome::NotRun, nullptr, Duration::zero()});
   }
 
+  // `tries`, when the test was retried, holds the failures before the last try.
   void finished(const TestEntry& test, const std::optional<Failure>& failure, Duration duration,
-                std::shared_ptr<const CapturedOutput> output = nullptr) {
+                std::shared_ptr<const CapturedOutput> output = nullptr, const Tries* tries = nullptr) {
     const std::scoped_lock lock(mutex_);
     ++(failure ? counts_.failed : counts_.passed);
     if (failure && settings_.fail_fast) stopped_.store(true, std::memory_order_relaxed);
     finished_.push_back(&test);
-    report(TestFinished{&test, failure ? Outcome::Failed : Outcome::Passed, failure ? &*failure : nullptr,
-                        shown(duration), std::move(output)});
+    TestFinished e{&test, failure ? Outcome::Failed : Outcome::Passed, failure ? &*failure : nullptr,
+                   shown(duration), std::move(output)};
+    if (tries != nullptr) {
+      e.attempts = tries->count();
+      e.failed_tries = tries->failed;
+      if (is_flaky(e)) ++counts_.flaky;
+    }
+    report(e);
   }
 
   Counts finish(Duration run_duration) {

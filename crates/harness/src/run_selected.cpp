@@ -74,7 +74,8 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
                              .fail_fast = options.fail_fast,
                              .timeout_seconds = options.timeout_seconds,
                              .no_time = options.no_time,
-                             .info = &info};
+                             .info = &info,
+                             .retries = options.retries};
   const std::uint64_t seed = options.shuffle ? options.shuffle_seed.value_or(std::random_device{}()) : 0;
   const bool gtest_console = options.gtest.dialect && !options.gtest.brief &&
                              (options.format == Format::Pretty || options.logfile);
@@ -106,7 +107,7 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
       counts = run_plan(run, settings, reporters);
     }
     if (gtest_file && close_outputs(exit_success, {&*gtest_file}) != exit_success) return exit_write_error;
-    failed = failed || counts.failed > 0;
+    failed = failed || counts.failed > 0 || (options.flaky_result == FlakyResult::Fail && counts.flaky > 0);
     if (failed && options.fail_fast) break;
   }
   return close_outputs(finished_status(plan, options, failed, out), {&out, log_file, junit_file});

@@ -9,6 +9,7 @@
 #include "abnormal_end.hpp"
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
+#include "retries.hpp"
 #include "run_recorder.hpp"
 #include "test_context.hpp"
 #include "workers.hpp"
@@ -82,12 +83,12 @@ Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporte
       const auto start = Clock::now();
       running.begin(slot, test, start);
       if (watchdog) watchdog->begin(slot, test, start);
-      const std::optional<Failure> failure = run_test(test);
+      const TriedTest tried = run_test_with_retries(test, settings.retries);
       const Duration duration = Clock::now() - start;
       if (watchdog) watchdog->end(slot);
       // Finished before it stops running: an end of the process in between
       // takes the finished test as finished, not as crashed or not run.
-      recorder.finished(test, failure, duration);
+      recorder.finished(test, tried.failure, duration, nullptr, &tried.tries);
       running.end(slot);
     }
   };

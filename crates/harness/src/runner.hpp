@@ -16,6 +16,7 @@ struct RunSettings {
   std::optional<double> timeout_seconds;
   bool no_time = false;                // report every duration as zero
   const RunInfo* info = nullptr;       // passed on in RunStarted
+  std::uint32_t retries = 0;           // further tries of a test that failed
 };
 
 // Runs each test of `plan` that is to run exactly once, on up to
