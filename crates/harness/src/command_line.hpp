@@ -62,7 +62,7 @@ struct Options {
   std::optional<std::string> logfile{};     // the format goes here; the console stays pretty
   bool report_time = false;
   bool fail_fast = false;
-  std::uint32_t retries = 0;                    // further tries of a failed test
+  std::uint32_t retries = 0;  // further tries of a failed test
   FlakyResult flaky_result = FlakyResult::Pass;
   bool no_time = false;              // zero durations, fixed timestamp and hostname
   NoTests no_tests = NoTests::Pass;  // when the selection holds no test

@@ -185,8 +185,7 @@ class ConsoleReporter final : public Reporter {
     else paint(Colour::Red, "FAILED");
     append(out, ". ", counts.passed, " passed; ");
     if (counts.flaky > 0) append(out, counts.flaky, " flaky; ");
-    append(out, counts.failed, " failed; ", counts.ignored, " ignored; ",
-           counts.filtered_out, " filtered out; ");
+    append(out, counts.failed, " failed; ", counts.ignored, " ignored; ", counts.filtered_out, " filtered out; ");
     if (counts.not_run > 0) append(out, counts.not_run, " not run; ");
     append(out, "finished in ", Seconds{duration, 2}, "s\n\n");
   }

@@ -68,8 +68,8 @@ class RunRecorder {
     ++(failure ? counts_.failed : counts_.passed);
     if (failure && settings_.fail_fast) stopped_.store(true, std::memory_order_relaxed);
     finished_.push_back(&test);
-    TestFinished e{&test, failure ? Outcome::Failed : Outcome::Passed, failure ? &*failure : nullptr,
-                   shown(duration), std::move(output)};
+    TestFinished e{&test, failure ? Outcome::Failed : Outcome::Passed, failure ? &*failure : nullptr, shown(duration),
+                   std::move(output)};
     if (tries != nullptr) {
       e.attempts = tries->count();
       e.failed_tries = tries->failed;
