@@ -177,6 +177,8 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
 
   const int out_fd = report_descriptor();
   Output out(out_fd, ::isatty(out_fd) == 1, out_fd != STDOUT_FILENO);
+  // Before the registry is read: each test's process is a copy of this one as it is now.
+  std::optional<ForkServer> fork_server = options->isolate ? start_fork_server() : std::nullopt;
   std::vector<TestEntry> sorted_registry;
   const auto ordered = name_ordered(registry, sorted_registry);
   if (!ordered) {
@@ -267,7 +269,8 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     }
     Counts counts;
     if (options->isolate) {
-      const IsolatedRun isolated = run_plan_isolated(run, settings, argv0, reporters);
+      const IsolatedRun isolated =
+          run_plan_isolated(run, settings, argv0, fork_server ? &*fork_server : nullptr, reporters);
       if (isolated.interrupted_by != 0) return exit_interrupted + isolated.interrupted_by;
       counts = isolated.counts;
     } else {
