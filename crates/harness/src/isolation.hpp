@@ -31,8 +31,8 @@ struct IsolatedRun {
 };
 
 // The server that makes the children, or nothing when the harness is to be
-// executed again for each. Start it once the command line is read, before
-// anything reads the registry (fork_server.hpp).
+// executed again for each. Start it as soon as the command line is read,
+// before the harness reads the registry or opens a file (fork_server.hpp).
 std::optional<ForkServer> start_fork_server();
 
 // Runs the plan's tests in up to `settings.threads` child processes at once,

@@ -175,10 +175,10 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return exit_usage_error;
   }
 
+  // First of all the run does: each test's process is a copy of this one as it is now.
+  std::optional<ForkServer> fork_server = options->isolate ? start_fork_server() : std::nullopt;
   const int out_fd = report_descriptor();
   Output out(out_fd, ::isatty(out_fd) == 1, out_fd != STDOUT_FILENO);
-  // Before the registry is read: each test's process is a copy of this one as it is now.
-  std::optional<ForkServer> fork_server = options->isolate ? start_fork_server() : std::nullopt;
   std::vector<TestEntry> sorted_registry;
   const auto ordered = name_ordered(registry, sorted_registry);
   if (!ordered) {
