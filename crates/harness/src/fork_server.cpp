@@ -105,9 +105,9 @@ pid_t copy_process(const Lineage& lineage, bool sibling) {
   return static_cast<pid_t>(pid);
 }
 
-// Closes every descriptor marked close-on-exec but `keep`, as executing a
-// program would, and the standard ones: each copy replaces those, and
-// test_main opened any that was closed, so that no descriptor received takes
+// Closes every descriptor marked close-on-exec, as executing a program
+// would, but `keep` and the standard ones, which each copy replaces: test_main
+// opened any of them that was closed, so that no descriptor received takes
 // their numbers. False when /proc/self/fd cannot be read.
 bool close_as_exec_would(int keep) {
   DIR* directory = ::opendir("/proc/self/fd");
@@ -269,17 +269,19 @@ std::expected<pid_t, int> ForkServer::start_test(const TestEntry& test, int out,
   header->cmsg_len = CMSG_LEN(sizeof fds);
   std::memcpy(CMSG_DATA(header), fds, sizeof fds);
 
-  ssize_t n;
-  do n = ::sendmsg(socket_.get(), &message, MSG_NOSIGNAL);
-  while (n < 0 && errno == EINTR);
-  if (n < 0 && shortage(errno)) return std::unexpected(errno);
+  // A whole request, then a whole reply: anything less, and the server is gone.
+  ssize_t sent;
+  do sent = ::sendmsg(socket_.get(), &message, MSG_NOSIGNAL);
+  while (sent < 0 && errno == EINTR);
+  if (sent < 0 && shortage(errno)) return std::unexpected(errno);
   Reply answer{};
-  if (n == sizeof request) {
-    do n = ::recv(socket_.get(), &answer, sizeof answer, 0);
-    while (n < 0 && errno == EINTR);
+  ssize_t received = -1;
+  if (sent == sizeof request) {
+    do received = ::recv(socket_.get(), &answer, sizeof answer, 0);
+    while (received < 0 && errno == EINTR);
   }
-  if (n != sizeof answer) {
-    socket_.reset();  // the server is gone
+  if (received != sizeof answer) {
+    socket_.reset();
     return std::unexpected(ESRCH);
   }
   if (answer.pid_or_error > 0) {
