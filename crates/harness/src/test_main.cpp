@@ -175,6 +175,9 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return exit_usage_error;
   }
 
+  // A test's child, the harness executed again: the parent checked the
+  // registry, and the child finds its test by name without ordering it.
+  if (options->run_one) return run_one_test(registry, *options->run_one, options->result_fd, options->parent_pid);
   // First of all the run does: each test's process is a copy of this one as it is now.
   std::optional<ForkServer> fork_server = options->isolate ? start_fork_server() : std::nullopt;
   const int out_fd = report_descriptor();
@@ -186,7 +189,6 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return cannot_run(*options, out, ordered.error());
   }
   const std::span<const TestEntry> tests = *ordered;
-  if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd, options->parent_pid);
 
   const RunnerRequest runner = read_runner_environment(*options, process_environment());
   RunnerFiles runner_files(runner);

@@ -206,9 +206,8 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
     EXPECT_EQ(executed["started"], "executed");
     EXPECT_EQ(copied["descriptors above 2 closed on exec"], "1") << "the result descriptor alone";
     EXPECT_EQ(copied["descriptors above 2 kept on exec"], descriptors_kept_on_exec()) << "what the harness inherited";
-    // Executed, the harness opens a descriptor for its report before it finds
-    // the test, and its result descriptor takes the place of one inherited as 3.
-    for (const char* differs : {"started", "descriptors above 2 closed on exec", "descriptors above 2 kept on exec"}) {
+    // Executed, the child's result descriptor takes the place of one the harness inherited as 3.
+    for (const char* differs : {"started", "descriptors above 2 kept on exec"}) {
       copied.erase(differs);
       executed.erase(differs);
     }
