@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,6 +140,15 @@ HARNESS_TEST(sees_a_fresh_process) {
   line("tests run before in this process", std::to_string(tests_run_here));
   line("grandparent", std::to_string(parent_of(::getppid())));
   line("own process group", ::getpgrp() == ::getpid() ? "yes" : "no");
+  // What pthread functions take for this thread's id, and the list of robust
+  // mutexes the kernel releases when a thread dies: fork() sets both in a child.
+  pid_t* tid_record = nullptr;
+  const bool recorded = ::prctl(PR_GET_TID_ADDRESS, &tid_record) == 0 && tid_record != nullptr;
+  line("thread id as recorded", !recorded ? "unknown" : *tid_record == ::gettid() ? "its own" : "another's");
+  void* robust_list = nullptr;
+  std::size_t robust_length = 0;
+  ::syscall(SYS_get_robust_list, 0, &robust_list, &robust_length);
+  line("robust mutex list", robust_list != nullptr ? "registered" : "none");
   int death_signal = 0;
   ::prctl(PR_GET_PDEATHSIG, &death_signal);
   line("parent's death signal", death_signal == 0 ? "none" : sigabbrev_np(death_signal));

@@ -215,6 +215,8 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
 
     EXPECT_EQ(copied["tests run before in this process"], "0");
     EXPECT_EQ(copied["grandparent"], std::to_string(::getpid())) << "the test's parent is the harness";
+    EXPECT_EQ(copied["thread id as recorded"], "its own");
+    EXPECT_EQ(copied["robust mutex list"], "registered");
     EXPECT_EQ(copied["own process group"], "yes");
     EXPECT_EQ(copied["parent's death signal"], "KILL");
     EXPECT_EQ(copied["standard input"], "at its end");
