@@ -67,17 +67,11 @@ std::string signal_name(int signal) {
   return name;
 }
 
-}  // namespace
-
-std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view test_name, const char* argv0,
-                                                            std::shared_ptr<CaptureBudget> budget) {
-  Pipe out;
-  Pipe err;
-  Pipe result;
-  for (Pipe* pipe : {&out, &err, &result}) {
-    if (const int error = open_pipe(*pipe); error != 0) return spawn_error("could not create a pipe: ", error);
-  }
-
+// Starts /proc/self/exe to run the test named `test_name`, with the pipes'
+// write ends as its standard output and error and result descriptor, in a
+// group of its own. Returns 0, or the error.
+int execute_harness(pid_t& pid, const Pipe& out, const Pipe& err, const Pipe& result, std::string_view test_name,
+                    const char* argv0) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -96,12 +90,39 @@ std::expected<ChildProcess, SpawnError> ChildProcess::start(std::string_view tes
   const std::string parent = std::to_string(::getpid());
   const char* const argv[] = {argv0,       "--run-one", name.c_str(),   "--result-fd",
                               result_fd.c_str(), "--parent-pid", parent.c_str(), nullptr};
-  pid_t pid = -1;
   const int error =
       ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return spawn_error("could not start the test process: ", error);
+  return error;
+}
+
+}  // namespace
+
+std::expected<ChildProcess, SpawnError> ChildProcess::start(const ChildLaunch& launch,
+                                                            std::shared_ptr<CaptureBudget> budget) {
+  Pipe out;
+  Pipe err;
+  Pipe result;
+  for (Pipe* pipe : {&out, &err, &result}) {
+    if (const int error = open_pipe(*pipe); error != 0) return spawn_error("could not create a pipe: ", error);
+  }
+
+  pid_t pid = -1;
+  ForkServer* const server = launch.server;
+  if (server != nullptr && server->usable()) {
+    const auto copied = server->start_test(*launch.test, out.write.get(), err.write.get(), result.write.get());
+    if (copied) {
+      pid = *copied;
+    } else if (server->usable()) {
+      return spawn_error("could not start the test process: ", copied.error());
+    }  // else the server is gone: the harness is executed instead
+  }
+  if (pid < 0) {
+    if (const int error = execute_harness(pid, out, err, result, launch.test->name, launch.argv0); error != 0) {
+      return spawn_error("could not start the test process: ", error);
+    }
+  }
   // The write ends are the child's alone now, so that end of stream comes with its end.
   for (Pipe* pipe : {&out, &err, &result}) pipe->write.reset();
 

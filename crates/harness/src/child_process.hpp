@@ -1,5 +1,6 @@
-// One test run in a child process of its own: the executable started again
-// with --run-one, its output and result read from pipes this object owns. The
+// One test run in a child process of its own: a copy made by the fork server
+// (fork_server.hpp) or, without one, the executable started again with
+// --run-one; its output and result read from pipes this object owns. The
 // child leads a process group of its own, so that it and whatever it starts
 // can be stopped together (process_groups.hpp).
 #pragma once
@@ -18,9 +19,18 @@
 
 #include "capture_budget.hpp"
 #include "events.hpp"
+#include "fork_server.hpp"
 #include "unique_fd.hpp"
 
 namespace harness {
+
+// How a child is started: copied by `server` when there is one still usable,
+// else by executing the harness again.
+struct ChildLaunch {
+  const TestEntry* test;
+  ForkServer* server;  // may be null
+  const char* argv0;   // the argv[0] of the harness executed again
+};
 
 struct SpawnError {
   std::string reason;
@@ -34,9 +44,8 @@ class ChildProcess {
   // The poll() entries each child adds to the set: three pipes and its end.
   static constexpr std::size_t poll_entries = 4;
 
-  // Starts /proc/self/exe with argv[0] `argv0`, to run the test named
-  // `test_name`. Its standard output and error draw on `budget`.
-  static std::expected<ChildProcess, SpawnError> start(std::string_view test_name, const char* argv0,
+  // Starts a child as `launch` says. Its standard output and error draw on `budget`.
+  static std::expected<ChildProcess, SpawnError> start(const ChildLaunch& launch,
                                                        std::shared_ptr<CaptureBudget> budget);
 
   ChildProcess(ChildProcess&& other) noexcept;

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "append.hpp"
 #include "capture_budget.hpp"
 #include "child_process.hpp"
+#include "fork_server.hpp"
 #include "output.hpp"
 #include "process_groups.hpp"
 #include "result_record.hpp"
@@ -32,6 +34,11 @@ constexpr std::size_t retained_output_limit = 64 * 1024 * 1024;
 
 // How often the exit of a child without a pidfd is looked for.
 constexpr auto exit_poll_interval = std::chrono::milliseconds(20);
+
+// Set (to anything) in the harness's own tests only: children are started by
+// executing the harness again, as when the fork server cannot be made, to
+// test that way too.
+constexpr const char* executed_children_variable = "HARNESS_TEST_ISOLATE_BY_EXEC";
 
 // Where the child's result descriptor is moved before its test runs, so that a
 // test closing the descriptors it did not open (3 to 64, say) leaves it be.
@@ -85,6 +92,16 @@ int milliseconds_until(Clock::duration wait) {
 
 }  // namespace
 
+int run_in_child(const TestEntry& test, int result_fd) {
+  result_fd = move_high(result_fd);
+  // Unbuffered, so that what a test printed before crashing is not lost with the process.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  const std::optional<Failure> failure = run_test(test);
+  write_all(result_fd, encode_result(failure));
+  ::close(result_fd);
+  return 0;
+}
+
 int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd, int parent_pid) {
   if (parent_pid != 0) {
     // The signal comes when the thread that started this process ends: the
@@ -98,16 +115,15 @@ int run_one_test(std::span<const TestEntry> tests, std::string_view name, int re
     std::fprintf(stderr, "error: no test named '%.*s'\n", static_cast<int>(name.size()), name.data());
     return 2;
   }
-  result_fd = move_high(result_fd);
-  // Unbuffered, so that what a test printed before crashing is not lost with the process.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  const std::optional<Failure> failure = run_test(*found);
-  write_all(result_fd, encode_result(failure));
-  ::close(result_fd);
-  return 0;
+  return run_in_child(*found, result_fd);
 }
 
-IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0,
+std::optional<ForkServer> start_fork_server() {
+  if (std::getenv(executed_children_variable) != nullptr) return std::nullopt;
+  return ForkServer::start(&run_in_child);
+}
+
+IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0, ForkServer* server,
                               Reporter& reporter) {
   const auto run_start = Clock::now();
   RunSignals signals;
@@ -144,7 +160,8 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
         continue;
       }
       const auto start = Clock::now();
-      auto process = ChildProcess::start(planned.test->name, argv0, budget);
+      const ChildLaunch launch{.test = planned.test, .server = server, .argv0 = argv0};
+      auto process = ChildProcess::start(launch, budget);
       if (!process && process.error().shortage && !running.empty()) {
         --next;  // a running child's end frees what this test needs: start it then
         return;
@@ -216,7 +233,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
         groups.stop(child->process.group(), now);
         if (failure && interrupted_by == 0 &&
             retry_after(child->tries, *failure, now - child->start, settings.retries)) {
-          auto retry = ChildProcess::start(child->test->name, argv0, budget);
+          auto retry = ChildProcess::start({.test = child->test, .server = server, .argv0 = argv0}, budget);
           if (retry) {
             child->process = std::move(*retry);
             child->start = now;

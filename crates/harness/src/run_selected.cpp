@@ -98,7 +98,7 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
                        {.log = log_file, .gtest = gtest_file ? &*gtest_file : nullptr, .junit = junit_file});
     Counts counts;
     if (options.isolate) {
-      const IsolatedRun isolated = run_plan_isolated(run, settings, context.argv0, reporters);
+      const IsolatedRun isolated = run_plan_isolated(run, settings, context.argv0, context.fork_server, reporters);
       if (isolated.interrupted_by != 0) {
         return close_outputs(exit_interrupted + isolated.interrupted_by, {&out, log_file, junit_file});
       }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "command_line.hpp"
+#include "fork_server.hpp"
 #include "output.hpp"
 #include "plan.hpp"
 #include "runner_protocol.hpp"
@@ -15,7 +16,8 @@ namespace harness {
 // What a run needs of the process it runs in.
 struct RunContext {
   std::string_view program;   // the executable's name, the reports' suite
-  const char* argv0;          // what --isolate starts again for each test
+  const char* argv0;          // what --isolate starts again for each test without a fork server
+  ForkServer* fork_server;    // what --isolate copies for each test; may be null
   Output& out;                // the report on standard output
   int out_fd;                 // its descriptor, which decides the colours
   RunnerFiles& runner_files;  // the test runner's, the JUnit report among them

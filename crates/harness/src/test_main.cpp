@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "fork_server.hpp"
 #include "gtest_protocol.hpp"
 #include "isolation.hpp"
 #include "listing.hpp"
@@ -45,6 +46,11 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return exit_usage_error;
   }
 
+  // A test's child, the harness executed again: the parent checked the
+  // registry, and the child finds its test by name without ordering it.
+  if (options->run_one) return run_one_test(registry, *options->run_one, options->result_fd, options->parent_pid);
+  // First of all the run does: each test's process is a copy of this one as it is now.
+  std::optional<ForkServer> fork_server = options->isolate ? start_fork_server() : std::nullopt;
   const int out_fd = report_descriptor(stdout_closed);
   Output out = report_output(out_fd);
   std::vector<TestEntry> sorted_registry;
@@ -54,7 +60,6 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     return cannot_run(*options, out, ordered.error());
   }
   const std::span<const TestEntry> tests = *ordered;
-  if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd, options->parent_pid);
 
   const RunnerRequest runner = read_runner_environment(*options, process_environment());
   RunnerFiles runner_files(runner);
@@ -71,7 +76,12 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   const Plan plan = select_tests(tests, options->selection, program);
   if (options->list) return list_tests(plan, options->show_tags, out);
   return run_selected(plan, *options,
-                      {.program = program, .argv0 = argv0, .out = out, .out_fd = out_fd, .runner_files = runner_files});
+                      {.program = program,
+                       .argv0 = argv0,
+                       .fork_server = fork_server ? &*fork_server : nullptr,
+                       .out = out,
+                       .out_fd = out_fd,
+                       .runner_files = runner_files});
 }
 
 }  // namespace harness

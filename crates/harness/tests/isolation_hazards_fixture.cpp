@@ -1,22 +1,31 @@
 // A test executable whose tests misuse their own process: they leave a process
-// running, ignore SIGTERM, close descriptors they did not open and write more
-// than a run keeps. isolation_hazards_tests runs it with --isolate.
+// running, ignore SIGTERM, close descriptors they did not open, write more
+// than a run keeps and kill the fork server; and one that describes the
+// process it runs in. isolation_hazards_tests runs it with --isolate.
 //
 // A test that starts a process appends "HARNESS_PID CHILD_PID STARTED_PID\n"
 // to the file HAZARDS_PID_FILE names, if set, so that the driver can check
 // that none is left and knows whom to signal. With HAZARDS_IGNORE_SIGCHLD set
 // the executable starts itself again with SIGCHLD ignored, as a parent that
-// ignores it leaves its children.
+// ignores it leaves its children. With HAZARDS_START_THREAD set a thread is
+// started before test_main, as a static initialiser might.
 #include <harness/harness.hpp>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,7 +80,116 @@ HARNESS_TEST(closes_descriptors_then_fails) {
   HARNESS_ASSERT(after_closing_descriptors);
 }
 
-HARNESS_TEST(passes) {}
+// How many tests have run in this process: none, in a fresh one, before the test that asks.
+int tests_run_here = 0;
+
+HARNESS_TEST(passes) { ++tests_run_here; }
+
+std::string read_text(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Field 4 of /proc/PID/stat: the parent of `pid`, or 0.
+pid_t parent_of(pid_t pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const auto name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return 0;
+  char state = 0;
+  int parent = 0;
+  return std::sscanf(stat.c_str() + name_end + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
+}
+
+// The open descriptors but the one listing them, each with what it reads or
+// writes ("pipe" for any pipe) and whether it closes on exec.
+std::vector<std::pair<int, std::string>> open_descriptors() {
+  std::vector<std::pair<int, std::string>> found;
+  DIR* directory = ::opendir("/proc/self/fd");
+  HARNESS_ASSERT(directory != nullptr);
+  while (const dirent* entry = ::readdir(directory)) {
+    const int fd = std::atoi(entry->d_name);
+    if (entry->d_name[0] == '.' || fd == ::dirfd(directory)) continue;
+    char target[256];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    const std::string_view path(target, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    std::string kind = path.starts_with("pipe:") ? "pipe" : std::string(path);
+    if ((::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0) kind += " (close-on-exec)";
+    found.emplace_back(fd, kind);
+  }
+  ::closedir(directory);
+  std::ranges::sort(found);
+  return found;
+}
+
+std::string disposition(int signal) {
+  struct sigaction action {};
+  ::sigaction(signal, nullptr, &action);
+  if (action.sa_handler == SIG_DFL) return "default";
+  return action.sa_handler == SIG_IGN ? "ignored" : "handled";
+}
+
+// Prints what its process holds, a "what: value" line each, for the driver to
+// compare between a copy made by the fork server and the harness executed again.
+HARNESS_TEST(sees_a_fresh_process) {
+  std::string report;
+  const auto line = [&report](const std::string& what, const std::string& value) {
+    report += what + ": " + value + "\n";
+  };
+  const std::string command_line = read_text("/proc/self/cmdline");
+  line("started", command_line.contains(std::string_view("--run-one\0", 10)) ? "executed" : "copied");
+  line("tests run before in this process", std::to_string(tests_run_here));
+  line("grandparent", std::to_string(parent_of(::getppid())));
+  line("own process group", ::getpgrp() == ::getpid() ? "yes" : "no");
+  // What pthread functions take for this thread's id, and the list of robust
+  // mutexes the kernel releases when a thread dies: fork() sets both in a child.
+  pid_t* tid_record = nullptr;
+  const bool recorded = ::prctl(PR_GET_TID_ADDRESS, &tid_record) == 0 && tid_record != nullptr;
+  line("thread id as recorded", !recorded ? "unknown" : *tid_record == ::gettid() ? "its own" : "another's");
+  void* robust_list = nullptr;
+  std::size_t robust_length = 0;
+  ::syscall(SYS_get_robust_list, 0, &robust_list, &robust_length);
+  line("robust mutex list", robust_list != nullptr ? "registered" : "none");
+  int death_signal = 0;
+  ::prctl(PR_GET_PDEATHSIG, &death_signal);
+  line("parent's death signal", death_signal == 0 ? "none" : sigabbrev_np(death_signal));
+  char byte;
+  line("standard input", ::read(STDIN_FILENO, &byte, 1) == 0 ? "at its end" : "readable");
+  std::string others;
+  int closed_on_exec = 0;
+  for (const auto& [fd, kind] : open_descriptors()) {
+    if (fd <= STDERR_FILENO) {
+      line("descriptor " + std::to_string(fd), kind);
+    } else if (kind.ends_with("(close-on-exec)")) {
+      ++closed_on_exec;  // the result descriptor, and any the harness left open
+    } else {
+      others += (others.empty() ? "" : ", ") + kind;  // the harness's own, inherited
+    }
+  }
+  line("descriptors above 2 closed on exec", std::to_string(closed_on_exec));
+  line("descriptors above 2 kept on exec", others.empty() ? "none" : others);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGSEGV, SIGABRT}) {
+    line(std::string("SIG") + sigabbrev_np(signal), disposition(signal));
+  }
+  sigset_t blocked;
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  std::string blocked_names;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (::sigismember(&blocked, signal) == 1) blocked_names += std::to_string(signal) + ' ';
+  }
+  line("blocked signals", blocked_names.empty() ? "none" : blocked_names);
+  std::fputs(report.c_str(), stdout);
+}
+
+// Kills every other child of its parent: the fork server, when there is one.
+HARNESS_TEST(kills_its_siblings) {
+  DIR* directory = ::opendir("/proc");
+  HARNESS_ASSERT(directory != nullptr);
+  while (const dirent* entry = ::readdir(directory)) {
+    const pid_t pid = std::atoi(entry->d_name);
+    if (pid > 0 && pid != ::getpid() && parent_of(pid) == ::getppid()) ::kill(pid, SIGKILL);
+  }
+  ::closedir(directory);
+}
 
 // More than the run keeps of one stream, to each stream, from each of the
 // floods_output_NN tests.
@@ -87,7 +205,9 @@ void floods_output() {
 }
 
 constexpr std::array fixed_tests{leaves_background_process_test, hangs_with_background_process_test,
-                                 hangs_ignoring_sigterm_test, closes_descriptors_then_fails_test, passes_test};
+                                 hangs_ignoring_sigterm_test,       closes_descriptors_then_fails_test,
+                                 passes_test,                       sees_a_fresh_process_test,
+                                 kills_its_siblings_test};
 
 }  // namespace
 
@@ -98,6 +218,11 @@ int main(int argc, char** argv) {
     ::execv("/proc/self/exe", argv);
     std::perror("execv");
     return 2;
+  }
+  if (std::getenv("HAZARDS_START_THREAD") != nullptr) {
+    std::thread([] {
+      for (;;) ::pause();
+    }).detach();
   }
   static std::vector<std::string> flood_names;
   std::vector<harness::TestEntry> registry(fixed_tests.begin(), fixed_tests.end());

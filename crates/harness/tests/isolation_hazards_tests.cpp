@@ -1,11 +1,14 @@
 // --isolate against tests that misuse their own process
 // (isolation_hazards_fixture): nothing they start may outlive the run, a
 // signal to the harness must still give a whole report, and neither closed
-// descriptors, an ignored SIGCHLD, a missing pidfd nor a flood of output may
-// cost a test its result or the run its memory.
+// descriptors, an ignored SIGCHLD, a missing pidfd, a flood of output nor a
+// killed fork server may cost a test its result or the run its memory. A
+// test's process holds the same whether the fork server copied it or the
+// harness was executed again.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -13,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -27,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* no_pidfd = "HARNESS_TEST_ISOLATE_WITHOUT_PIDFD=1";
+constexpr const char* by_exec = "HARNESS_TEST_ISOLATE_BY_EXEC=1";
 
 // One line of HAZARDS_PID_FILE: a process a test started, and who started it.
 struct Started {
@@ -134,8 +139,103 @@ INSTANTIATE_TEST_SUITE_P(
         // Started with SIGCHLD ignored, the harness still learns how each child ended.
         HazardCase{"sigchld_ignored", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1"}, "ok", "", "", false},
         HazardCase{"sigchld_ignored_fails", "closes_descriptors_then_fails", {}, {"HAZARDS_IGNORE_SIGCHLD=1"},
-                   "failed", "", "assertion failed: after_closing_descriptors", false}),
+                   "failed", "", "assertion failed: after_closing_descriptors", false},
+        // The same, the harness executed again for each test.
+        HazardCase{"left_process_executed", "leaves_background_process", {}, {by_exec}, "ok", "", "", true},
+        HazardCase{"timeout_sigterm_ignored_executed", "hangs_ignoring_sigterm", {"--timeout", "0.5"}, {by_exec},
+                   "failed", "timed_out", "test timed out after 0.5 s", true},
+        HazardCase{"closed_descriptors_executed", "closes_descriptors_then_fails", {}, {by_exec}, "failed", "",
+                   "assertion failed: after_closing_descriptors", false},
+        HazardCase{"sigchld_ignored_executed", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1", by_exec}, "ok", "", "",
+                   false}),
     [](const testing::TestParamInfo<HazardCase>& param) { return param.param.label; });
+
+// The "what: value" lines that sees_a_fresh_process printed, run after
+// `before` in one run, isolated, with `env`; the run also writes a log, so
+// that the harness holds a descriptor of its own.
+std::map<std::string, std::string> fresh_process(const std::vector<std::string>& env,
+                                                 const std::vector<std::string>& before = {"passes"}) {
+  const std::string log = temporary_path("fresh_process.json");
+  std::vector<std::string> args = {"--isolate", "--test-threads", "1", "--format", "json", "--logfile", log, "--exact"};
+  args.insert(args.end(), before.begin(), before.end());
+  args.push_back("sees_a_fresh_process");
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, with_environment(env));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const auto events = finished_events(read_file(log));
+  std::remove(log.c_str());
+  std::map<std::string, std::string> report;
+  if (!events.contains("sees_a_fresh_process")) {
+    ADD_FAILURE() << run.out;
+    return report;
+  }
+  for (const std::string& line : lines_of(events.at("sees_a_fresh_process").value("stdout", ""))) {
+    const auto colon = line.find(": ");
+    if (colon != std::string::npos) report[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  return report;
+}
+
+// This process's descriptors above 2 that stay open on exec, as
+// sees_a_fresh_process names them: what the harness it starts inherits.
+std::string descriptors_kept_on_exec() {
+  std::map<int, std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (fd > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+      std::error_code error;
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      kept[fd] = target.starts_with("pipe:") ? "pipe" : target;
+    }
+  }
+  std::string names;
+  for (const auto& [fd, name] : kept) names += (names.empty() ? "" : ", ") + name;
+  return names.empty() ? "none" : names;
+}
+
+// What executing the harness gave a test's process, a copy has too: the same
+// descriptors, signal dispositions and mask, and nothing an earlier test did.
+TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
+  for (const std::vector<std::string>& env : {std::vector<std::string>{}, {"HAZARDS_IGNORE_SIGCHLD=1"}}) {
+    SCOPED_TRACE(env.empty() ? "as started" : env.front());
+    std::map<std::string, std::string> copied = fresh_process(env);
+    std::vector<std::string> executed_env = env;
+    executed_env.push_back(by_exec);
+    std::map<std::string, std::string> executed = fresh_process(executed_env);
+    EXPECT_EQ(copied["started"], "copied");
+    EXPECT_EQ(executed["started"], "executed");
+    EXPECT_EQ(copied["descriptors above 2 closed on exec"], "1") << "the result descriptor alone";
+    EXPECT_EQ(copied["descriptors above 2 kept on exec"], descriptors_kept_on_exec()) << "what the harness inherited";
+    // Executed, the child's result descriptor takes the place of one the harness inherited as 3.
+    for (const char* differs : {"started", "descriptors above 2 kept on exec"}) {
+      copied.erase(differs);
+      executed.erase(differs);
+    }
+    EXPECT_EQ(copied, executed);
+
+    EXPECT_EQ(copied["tests run before in this process"], "0");
+    EXPECT_EQ(copied["grandparent"], std::to_string(::getpid())) << "the test's parent is the harness";
+    EXPECT_EQ(copied["thread id as recorded"], "its own");
+    EXPECT_EQ(copied["robust mutex list"], "registered");
+    EXPECT_EQ(copied["own process group"], "yes");
+    EXPECT_EQ(copied["parent's death signal"], "KILL");
+    EXPECT_EQ(copied["standard input"], "at its end");
+    EXPECT_EQ(copied["descriptor 0"], "/dev/null");
+    EXPECT_EQ(copied["descriptor 1"], "pipe");
+    EXPECT_EQ(copied["descriptor 2"], "pipe");
+    EXPECT_NE(copied["SIGINT"], "handled") << "the run's own handler";
+    EXPECT_NE(copied["SIGTERM"], "handled") << "the run's own handler";
+    EXPECT_EQ(copied["SIGCHLD"], "default");
+  }
+}
+
+// Where the fork server cannot be made, or is gone, the harness is executed
+// for each test, and every test still runs.
+TEST(Isolation, WithoutAForkServerTheHarnessIsExecuted) {
+  EXPECT_EQ(fresh_process({"HAZARDS_START_THREAD=1"})["started"], "executed")
+      << "a process with a second thread is not copied";
+  EXPECT_EQ(fresh_process({}, {"kills_its_siblings"})["started"], "executed");
+}
 
 // Sends `signal` to the harness once `count` tests have recorded what they
 // started, unless stopped first or that takes half a minute.

@@ -1,5 +1,6 @@
 // --isolate: isolation_fixture's tests crash, abort, exit, hang and print; each
-// must be reported as what it did, in every format, while the others still run.
+// must be reported as what it did, in every format, while the others still
+// run, however the children are started.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,9 @@ bool sanitizer_caught_segfault(const nlohmann::json& event) {
          event.value("stderr", "").contains("SEGV");
 }
 
+// Children are started by executing the harness again, not by the fork server.
+constexpr const char* by_exec = "HARNESS_TEST_ISOLATE_BY_EXEC=1";
+
 const std::vector<std::string> isolated = {"--isolate", "--timeout", "1.5", "--test-threads", "4", "--color", "never"};
 
 std::vector<std::string> args(std::vector<std::string> more) {
@@ -52,32 +56,38 @@ std::vector<std::string> args(std::vector<std::string> more) {
   return more;
 }
 
+// Each test as the fork server copies it, and as the harness executed again runs it.
 TEST(Isolation, JsonReportsEachTestAsWhatItDid) {
-  const ProcessResult run = run_process(ISOLATION_FIXTURE, args({"--format", "json"}));
-  EXPECT_EQ(run.exit_code, 1) << run.err;
-  std::map<std::string, nlohmann::json> finished;
-  nlohmann::json summary;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    const nlohmann::json event = nlohmann::json::parse(line);  // throws on ill-formed JSON or UTF-8
-    if (event["type"] == "suite" && event["event"] != "started") summary = event;
-    if (event["type"] == "test" && event["event"] != "started") finished[event["name"]] = event;
-  }
-  ASSERT_EQ(finished.size(), std::size(expected_results));
-  for (const Expected& want : expected_results) {
-    SCOPED_TRACE(want.name);
-    const nlohmann::json& event = finished.at(want.name);
-    EXPECT_EQ(event["event"], want.event);
-    EXPECT_EQ(event.value("failure_kind", ""), want.failure_kind);
-    if (!(want.name == "crash_segfault" && sanitizer_caught_segfault(event))) {
-      EXPECT_TRUE(event.value("message", "").contains(want.message)) << event.dump();
-      EXPECT_TRUE(event.value("stderr", "").contains(want.err)) << event.dump();
+  for (const std::string started : {"copied", "executed"}) {
+    SCOPED_TRACE(started);
+    const ProcessResult run = run_process(
+        ISOLATION_FIXTURE, args({"--format", "json"}),
+        with_environment(started == "copied" ? std::vector<std::string>{} : std::vector<std::string>{by_exec}));
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    std::map<std::string, nlohmann::json> finished;
+    nlohmann::json summary;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      const nlohmann::json event = nlohmann::json::parse(line);  // throws on ill-formed JSON or UTF-8
+      if (event["type"] == "suite" && event["event"] != "started") summary = event;
+      if (event["type"] == "test" && event["event"] != "started") finished[event["name"]] = event;
     }
-    EXPECT_TRUE(event.value("stdout", "").contains(want.out)) << event.dump();
+    ASSERT_EQ(finished.size(), std::size(expected_results));
+    for (const Expected& want : expected_results) {
+      SCOPED_TRACE(want.name);
+      const nlohmann::json& event = finished.at(want.name);
+      EXPECT_EQ(event["event"], want.event);
+      EXPECT_EQ(event.value("failure_kind", ""), want.failure_kind);
+      if (!(want.name == "crash_segfault" && sanitizer_caught_segfault(event))) {
+        EXPECT_TRUE(event.value("message", "").contains(want.message)) << event.dump();
+        EXPECT_TRUE(event.value("stderr", "").contains(want.err)) << event.dump();
+      }
+      EXPECT_TRUE(event.value("stdout", "").contains(want.out)) << event.dump();
+    }
+    EXPECT_EQ(summary["passed"], 2);
+    EXPECT_EQ(summary["failed"], 8);
+    EXPECT_EQ(summary["ignored"], 1);
   }
-  EXPECT_EQ(summary["passed"], 2);
-  EXPECT_EQ(summary["failed"], 8);
-  EXPECT_EQ(summary["ignored"], 1);
 }
 
 std::string xpath(const std::string& file, const std::string& expression) {
