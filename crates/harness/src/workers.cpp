@@ -13,44 +13,53 @@ struct PoolState {
   const std::size_t helpers;  // the most threads the pool may start
   std::mutex mutex;
   std::condition_variable changed;
-  bool finished = false;    // the calling thread found no test left
-  bool holding = false;     // the keeper is using the pool and its work
-  std::size_t working = 0;  // threads started that may still use them
-  std::size_t given = 0;    // the slots given to threads so far
-  std::size_t wanted = 0;   // the slots the last look asked for
+  bool finished = false;      // the calling thread found no test left
+  bool holding = false;       // the keeper is using the pool and its work
+  std::size_t working = 0;    // threads started that may still use them
+  std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
+  std::size_t wanted = 0;     // the slots the last look asked for
+  bool cannot_start = false;  // a thread could not be started: no more are tried
 };
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void count(PoolState& state, bool in) {
+void count_out(PoolState& state) {
   const std::scoped_lock lock(state.mutex);
-  in ? ++state.working : --state.working;
+  --state.working;
   state.changed.notify_all();
 }
 
-// Starts threads for slots `first` to `last` - 1 while tests are left, as a
-// tree: each new thread takes the first slot of the half it is given and
-// starts the rest of that half itself before it works. The threads are not
-// joined: once counted out they touch nothing of the run, and waiting for
-// them to end would only hold up the run's end.
-void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, PoolWork& work, std::size_t first,
-                   std::size_t last) {
-  while (first < last && work.has_work()) {
-    const std::size_t middle = first + (last - first + 1) / 2;
-    count(*state, true);
+// Starts threads for the slots the pool wants and has not given yet, while
+// tests are left. Each new thread calls it too before it works, so that
+// threads start side by side: on an idle machine the last starts a few
+// thread start-ups after the first, not one per thread; on a busy one, a new
+// thread waiting for a CPU holds up no other. The threads are not joined:
+// once counted out they touch nothing of the run, and waiting for them to
+// end would only hold up the run's end.
+void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, PoolWork& work) {
+  while (work.has_work()) {
+    std::size_t slot = 0;
+    {
+      const std::scoped_lock lock(state->mutex);
+      if (state->given >= state->wanted || state->cannot_start) return;
+      slot = ++state->given;
+      ++state->working;
+    }
     try {
-      std::thread([state, &pool, &work, first, middle] {
-        start_threads(state, pool, work, first + 1, middle);
-        work.work(first, pool);
-        count(*state, false);
+      std::thread([state, &pool, &work, slot] {
+        start_threads(state, pool, work);
+        work.work(slot, pool);
+        count_out(*state);
       }).detach();
     } catch (const std::system_error&) {
-      count(*state, false);
-      return;  // the threads already started carry the run
+      const std::scoped_lock lock(state->mutex);
+      state->cannot_start = true;  // the threads already started carry the run
+      --state->working;
+      state->changed.notify_all();
+      return;
     }
-    first = middle;
   }
 }
 
@@ -64,10 +73,12 @@ void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool)
   auto next_flush = start + flush_interval;
   std::unique_lock lock(state->mutex);
   for (;;) {
-    const bool may_start = state->given < state->helpers;
+    const bool may_start = state->given < state->helpers && !state->cannot_start;
     const auto wake = may_start ? std::min(next_look, next_flush) : next_flush;
     const auto over = [&] { return state->finished && state->working == 0; };
-    state->changed.wait_until(lock, wake, [&] { return over() || (!state->finished && state->wanted > state->given); });
+    state->changed.wait_until(lock, wake, [&] {
+      return over() || (!state->finished && !state->cannot_start && state->wanted > state->given);
+    });
     if (over()) return;
     state->holding = true;
     lock.unlock();
@@ -80,15 +91,8 @@ void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool)
       pool.look(now, true);
       next_look = now + keeper_look_interval;
     }
+    start_threads(state, pool, pool.work_);
     lock.lock();
-    if (state->wanted > state->given) {
-      const std::size_t first = state->given + 1;
-      const std::size_t last = state->wanted + 1;
-      state->given = state->wanted;
-      lock.unlock();
-      start_threads(state, pool, pool.work_, first, last);
-      lock.lock();
-    }
     state->holding = false;
     state->changed.notify_all();
   }
@@ -180,9 +184,9 @@ std::size_t Pace::threads_wanted(std::size_t left, Running running) const noexce
   // in, caches filled): a few of them do not tell the pace.
   if (left == 0 || (finished < least_sample && running.long_tests == 0)) return 1;
   const double per_test = static_cast<double>(busy) / static_cast<double>(finished + running.tests);
-  const double for_work =
-      1 + per_test * static_cast<double>(left) / static_cast<double>(Clock::duration(work_per_thread).count());
-  const double useful = per_test / static_cast<double>(Clock::duration(turn_cost).count());
+  const auto ticks = [](std::chrono::microseconds time) { return static_cast<double>(Clock::duration(time).count()); };
+  const double for_work = 1 + per_test * static_cast<double>(left) / ticks(work_per_thread);
+  const double useful = per_test / ticks(turn_cost);
   const double max = static_cast<double>(max_threads_);
   const auto rest = static_cast<std::size_t>(std::clamp(std::min(for_work, useful), 1.0, max));
   return std::min(max_threads_, running.long_tests + rest);

@@ -169,13 +169,13 @@ struct PoolState;  // what the pool shares with its keeper (workers.cpp)
 // The threads of a run besides the calling one, which runs tests from the
 // start. One thread, the keeper, starts as many of the `helpers` threads
 // (slots 1 to `helpers`) as PoolWork::threads_wanted() says when the pool
-// looks, each of which calls `work(slot)`. Threads are started as a tree:
-// each new one starts part of the rest before it works, so that the last
-// starts a few thread start-ups after the first, not `helpers` of them. The
-// keeper runs no test itself, so that a test that hangs cannot hold back the
-// report: it calls flush() every flush_interval until finish(). No thread of
-// the pool is joined: finish() waits until none of them uses the work, and
-// the process ends them as it ends.
+// looks, each of which calls `work(slot)`. Each new thread helps start the
+// rest before it works, so that the last starts a few thread start-ups after
+// the first, not `helpers` of them. The keeper runs no test itself, so that
+// a test that hangs cannot hold back the report: it calls flush() every
+// flush_interval until finish(). No thread of the pool is joined: finish()
+// waits until none of them uses the work, and the process ends them as it
+// ends.
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
