@@ -19,6 +19,8 @@ bool by_name(const TestEntry& a, const TestEntry& b) { return a.name < b.name; }
 // C0, DEL or C1: a name holding one would break the one-line forms of --list
 // and the reports, or a program reading them.
 bool has_control_character(std::string_view name) {
+  // Printable ASCII, as nearly every name is, needs no decoding.
+  if (std::ranges::all_of(name, [](char c) { return c >= ' ' && c < '\x7f'; })) return false;
   bool found = false;
   utf8::for_each(name, [&found](utf8::Decoded unit) {
     found = unit.valid && is_control_character(unit.scalar);

@@ -1,6 +1,6 @@
 // name_ordered() called in process: registries of every shape come out in
-// name order, each entry once and whole, and a name given twice is refused
-// wherever its twins stand.
+// name order, each entry once and whole; a name given twice is refused
+// wherever its twins stand, and so is a name holding a control character.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +102,27 @@ TEST(NameOrdered, ATwinIsFoundWhereverItStands) {
     const auto ordered = harness::name_ordered(registry, storage);
     ASSERT_FALSE(ordered.has_value()) << names.size();
     EXPECT_TRUE(ordered.error().starts_with("more than one test is named '")) << ordered.error();
+  }
+}
+
+// Around the edges of printable ASCII, and the C1 controls, which only decoding finds.
+TEST(NameOrdered, ANameHoldingAControlCharacterIsRefused) {
+  const struct {
+    std::string name;
+    bool refused;
+  } cases[] = {
+      {"space in name", false}, {"tilde~", false},  {"\x1f", true},          {"tab\tname", true},
+      {"del\x7f", true},        {"\xc2\x85", true}, {"\xc2\x9f", true},      {"\xc2\xa0", false},
+      {"caf\xc3\xa9", false},   {"\xff", false},    {"\xe2\x80\xa8", false},
+  };
+  for (const auto& test : cases) {
+    const std::vector<harness::TestEntry> registry = entries({"alpha", test.name});
+    std::vector<harness::TestEntry> storage;
+    const auto ordered = harness::name_ordered(registry, storage);
+    EXPECT_EQ(!ordered.has_value(), test.refused) << testing::PrintToString(test.name);
+    if (!ordered) {
+      EXPECT_TRUE(ordered.error().ends_with("' holds a control character")) << ordered.error();
+    }
   }
 }
 
