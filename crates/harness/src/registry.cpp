@@ -18,6 +18,8 @@ bool by_name(const TestEntry& a, const TestEntry& b) { return a.name < b.name; }
 // C0, DEL or C1: a name holding one would break the one-line forms of --list
 // and the reports, or a program reading them.
 bool has_control_character(std::string_view name) {
+  // Printable ASCII, as nearly every name is, needs no decoding.
+  if (std::ranges::all_of(name, [](char c) { return c >= ' ' && c < '\x7f'; })) return false;
   bool found = false;
   utf8::for_each(name, [&found](utf8::Decoded unit) {
     found = unit.valid && is_control_character(unit.scalar);
@@ -26,25 +28,45 @@ bool has_control_character(std::string_view name) {
   return found;
 }
 
-// Pointers are sorted, not entries, as they move cheaply, by a bottom-up merge
+// Pointers are sorted, not entries, as they move cheaply, by a natural merge
 // sort: an unsorted registry is usually a few sorted runs put together (one
 // per source file, some in reverse), which drives std::sort's quicksort into
-// its slow heapsort fallback.
+// its slow heapsort fallback. The runs are found first, a descending one
+// turned round, and then merged pairwise: a registry of k runs costs
+// log2(k) passes, not log2(n).
 std::span<const TestEntry> sorted_copy(std::span<const TestEntry> tests, std::vector<TestEntry>& storage) {
   const std::size_t n = tests.size();
   std::vector<const TestEntry*> order;
   order.reserve(n);
   for (const TestEntry& test : tests) order.push_back(&test);
-  std::vector<const TestEntry*> merged(n);
   const auto name = [](const TestEntry* test) { return test->name; };
-  for (std::size_t width = 1; width < n; width *= 2) {
-    for (std::size_t low = 0; low < n; low += 2 * width) {
-      const auto first = order.begin() + static_cast<std::ptrdiff_t>(low);
-      const auto middle = order.begin() + static_cast<std::ptrdiff_t>(std::min(low + width, n));
-      const auto last = order.begin() + static_cast<std::ptrdiff_t>(std::min(low + 2 * width, n));
-      std::ranges::merge(first, middle, middle, last, merged.begin() + static_cast<std::ptrdiff_t>(low), {}, name, name);
+  std::vector<std::size_t> runs;  // where each run starts, then n
+  for (std::size_t low = 0; low < n;) {
+    runs.push_back(low);
+    std::size_t high = low + 1;
+    if (high < n && order[high]->name < order[low]->name) {
+      while (high < n && order[high]->name < order[high - 1]->name) ++high;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(low), order.begin() + static_cast<std::ptrdiff_t>(high));
+    } else {
+      while (high < n && !(order[high]->name < order[high - 1]->name)) ++high;
     }
+    low = high;
+  }
+  runs.push_back(n);
+  std::vector<const TestEntry*> merged(n);
+  while (runs.size() > 2) {
+    std::vector<std::size_t> next;  // the bounds of the merged runs
+    for (std::size_t run = 0; run + 1 < runs.size(); run += 2) {
+      next.push_back(runs[run]);
+      const auto at = [&](std::size_t index) { return order.begin() + static_cast<std::ptrdiff_t>(index); };
+      const std::size_t middle = runs[run + 1];
+      const std::size_t last = run + 2 < runs.size() ? runs[run + 2] : middle;
+      std::ranges::merge(at(runs[run]), at(middle), at(middle), at(last),
+                         merged.begin() + static_cast<std::ptrdiff_t>(runs[run]), {}, name, name);
+    }
+    next.push_back(n);
     order.swap(merged);
+    runs.swap(next);
   }
   storage.clear();
   storage.reserve(n);

@@ -48,64 +48,111 @@ std::optional<Failure> run_test(const TestEntry& test) {
   return std::nullopt;
 }
 
-Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
-  const auto run_start = Clock::now();
-  RunRecorder recorder(plan, settings, reporter, Flushing::Flusher);
-  // The calling thread works too, so one thread means a pool of none.
-  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
-  std::optional<Watchdog> watchdog;
-  if (settings.timeout_seconds && !plan.tests.empty()) {
-    try {
-      watchdog.emplace(workers, *settings.timeout_seconds, recorder);
-    } catch (const std::system_error&) {
-      // No thread to spare: the run goes on without slow-test warnings.
+namespace {
+
+// A run of a plan on this process's threads: the tests each thread runs, and
+// what the pool asks of the run.
+class InProcessRun final : public PoolWork {
+ public:
+  InProcessRun(const Plan& plan, const RunSettings& settings, Reporter& reporter)
+      : plan_(plan),
+        retries_(settings.retries),
+        // The calling thread works too, so one thread means a pool of none.
+        slots_(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()))),
+        recorder_(plan, settings, reporter, Flushing::Flusher),
+        running_(slots_),
+        pace_(slots_, slots_),
+        running_now_(std::make_unique<UnfinishedTest[]>(slots_)) {
+    if (settings.timeout_seconds && !plan.tests.empty()) {
+      try {
+        watchdog_.emplace(slots_, *settings.timeout_seconds, recorder_);
+      } catch (const std::system_error&) {
+        // No thread to spare: the run goes on without slow-test warnings.
+      }
     }
   }
-  std::atomic<std::size_t> next{0};
-  RunningTests running(workers);
-  const AbnormalEndWatch watch(recorder, running, plan.tests.size());
 
-  const auto work = [&](std::size_t slot) {
+  Counts run(Clock::time_point run_start) {
+    const AbnormalEndWatch watch(recorder_, running_, plan_.tests.size());
+    {
+      WorkerPool pool(slots_ - 1, *this);
+      if (!pool.start()) recorder_.flush_each_event();
+      run_tests(0, pool);
+      pool.finish();
+    }
+    watchdog_.reset();
+    return recorder_.finish(Clock::now() - run_start);
+  }
+
+  void work(std::size_t slot, WorkerPool& pool) override {
+    const SignalStack stack;
+    run_tests(slot, pool);
+  }
+
+  bool has_work() const noexcept override { return next_.load(std::memory_order_relaxed) < plan_.tests.size(); }
+
+  std::size_t threads_wanted() override {
+    const auto now = Clock::now();
+    Pace::Running running;
+    const std::size_t count = running_.snapshot({running_now_.get(), slots_}, now);
+    for (std::size_t i = 0; i < count; ++i) running.add(running_now_[i].duration);
+    const std::size_t taken = std::min(next_.load(std::memory_order_relaxed), plan_.tests.size());
+    return pace_.threads_wanted(plan_.tests.size() - taken, running);
+  }
+
+  void flush() override { recorder_.flush(); }
+
+ private:
+  void run_tests(std::size_t slot, WorkerPool& pool) {
     for (;;) {
-      const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-      if (index >= plan.tests.size()) return;
-      const PlannedTest& planned = plan.tests[index];
+      const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+      if (index >= plan_.tests.size()) return;
+      const PlannedTest& planned = plan_.tests[index];
       const TestEntry& test = *planned.test;
       if (!planned.run) {
-        recorder.ignored(test);
+        recorder_.ignored(test);
+        pace_.took(slot, {});
         continue;
       }
-      if (!recorder.may_start()) {
-        recorder.not_run(test);
+      if (!recorder_.may_start()) {
+        recorder_.not_run(test);
+        pace_.took(slot, {});
         continue;
       }
-      recorder.started(test);
+      recorder_.started(test);
       const auto start = Clock::now();
-      running.begin(slot, test, start);
-      if (watchdog) watchdog->begin(slot, test, start);
-      const TriedTest tried = run_test_with_retries(test, settings.retries);
-      const Duration duration = Clock::now() - start;
-      if (watchdog) watchdog->end(slot);
+      running_.begin(slot, test, start);
+      if (watchdog_) watchdog_->begin(slot, test, start);
+      const TriedTest tried = run_test_with_retries(test, retries_);
+      const auto end = Clock::now();
+      const Duration duration = end - start;
+      if (watchdog_) watchdog_->end(slot);
       // Finished before it stops running: an end of the process in between
       // takes the finished test as finished, not as crashed or not run.
-      recorder.finished(test, tried.failure, duration, nullptr, &tried.tries);
-      running.end(slot);
+      recorder_.finished(test, tried.failure, duration, nullptr, &tried.tries);
+      running_.end(slot);
+      pace_.took(slot, duration);
+      pool.after_test(end);
     }
-  };
-  const auto work_on_pool_thread = [&work](std::size_t slot) {
-    const SignalStack stack;
-    work(slot);
-  };
+  }
 
-  DeferredPool pool(
-      workers - 1, work_on_pool_thread, [&] { return next.load(std::memory_order_relaxed) < plan.tests.size(); },
-      [&recorder] { recorder.flush(); });
-  if (!pool.started()) recorder.flush_each_event();
-  work(0);
-  pool.finish();
-  watchdog.reset();
+  const Plan& plan_;
+  const std::uint32_t retries_;  // more tries for a test that fails
+  const std::size_t slots_;
+  RunRecorder recorder_;
+  std::optional<Watchdog> watchdog_;
+  std::atomic<std::size_t> next_{0};  // the next test to take off the plan
+  RunningTests running_;
+  Pace pace_;
+  std::unique_ptr<UnfinishedTest[]> running_now_;  // for threads_wanted(), one caller at a time
+};
 
-  return recorder.finish(Clock::now() - run_start);
+}  // namespace
+
+Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
+  const auto run_start = Clock::now();
+  InProcessRun run(plan, settings, reporter);
+  return run.run(run_start);
 }
 
 }  // namespace harness

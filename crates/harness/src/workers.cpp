@@ -1,8 +1,145 @@
 #include "workers.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <system_error>
 
 namespace harness {
+
+struct PoolState {
+  explicit PoolState(std::size_t most) : helpers(most) {}
+
+  const std::size_t helpers;  // the most threads the pool may start
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool finished = false;      // the calling thread found no test left
+  bool holding = false;       // the keeper is using the pool and its work
+  std::size_t working = 0;    // threads started that may still use them
+  std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
+  std::size_t wanted = 0;     // the slots the last look asked for
+  bool cannot_start = false;  // a thread could not be started: no more are tried
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void count_out(PoolState& state) {
+  const std::scoped_lock lock(state.mutex);
+  --state.working;
+  state.changed.notify_all();
+}
+
+// Starts threads for the slots the pool wants and has not given yet, while
+// tests are left. Each new thread calls it too before it works, so that
+// threads start side by side: on an idle machine the last starts a few
+// thread start-ups after the first, not one per thread; on a busy one, a new
+// thread waiting for a CPU holds up no other. The threads are not joined:
+// once counted out they touch nothing of the run, and waiting for them to
+// end would only hold up the run's end.
+void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, PoolWork& work) {
+  while (work.has_work()) {
+    std::size_t slot = 0;
+    {
+      const std::scoped_lock lock(state->mutex);
+      if (state->given >= state->wanted || state->cannot_start) return;
+      slot = ++state->given;
+      ++state->working;
+    }
+    try {
+      std::thread([state, &pool, &work, slot] {
+        start_threads(state, pool, work);
+        work.work(slot, pool);
+        count_out(*state);
+      }).detach();
+    } catch (const std::system_error&) {
+      const std::scoped_lock lock(state->mutex);
+      state->cannot_start = true;  // the threads already started carry the run
+      --state->working;
+      state->changed.notify_all();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// The keeper holds the pool (`holding`) only while it looks, flushes or
+// starts threads, so that a run that ends before it wakes need not wait.
+void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool) {
+  const auto start = Clock::now();
+  auto next_look = start + first_look;
+  auto next_flush = start + flush_interval;
+  std::unique_lock lock(state->mutex);
+  for (;;) {
+    const bool may_start = state->given < state->helpers && !state->cannot_start;
+    const auto wake = may_start ? std::min(next_look, next_flush) : next_flush;
+    const auto over = [&] { return state->finished && state->working == 0; };
+    state->changed.wait_until(lock, wake, [&] {
+      return over() || (!state->finished && !state->cannot_start && state->wanted > state->given);
+    });
+    if (over()) return;
+    state->holding = true;
+    lock.unlock();
+    const auto now = Clock::now();
+    if (now >= next_flush) {
+      pool.work_.flush();
+      next_flush = now + flush_interval;
+    }
+    if (may_start && now >= next_look) {
+      pool.look(now, true);
+      next_look = now + keeper_look_interval;
+    }
+    start_threads(state, pool, pool.work_);
+    lock.lock();
+    state->holding = false;
+    state->changed.notify_all();
+  }
+}
+
+WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
+    : helpers_(helpers),
+      work_(work),
+      state_(std::make_shared<PoolState>(helpers)),
+      next_look_((Clock::now() + first_look).time_since_epoch().count()) {}
+
+bool WorkerPool::start() {
+  try {
+    std::thread([state = state_, this] { keep(state, *this); }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;  // no thread to spare: the calling thread carries the run alone
+  }
+}
+
+void WorkerPool::look(Clock::time_point now, bool now_anyway) {
+  const std::unique_lock looking(look_mutex_, std::try_to_lock);
+  if (!looking) return;
+  if (!now_anyway && now.time_since_epoch().count() < next_look_.load(std::memory_order_relaxed)) return;
+  next_look_.store((now + look_interval).time_since_epoch().count(), std::memory_order_relaxed);
+  std::size_t given = 0;
+  {
+    const std::scoped_lock lock(state_->mutex);
+    given = state_->given;
+  }
+  if (given >= helpers_) {
+    next_look_.store(std::numeric_limits<Clock::rep>::max(), std::memory_order_relaxed);  // none to start
+    return;
+  }
+  const std::size_t wanted = std::min(helpers_, work_.threads_wanted() - 1);
+  if (wanted <= given) return;
+  const std::scoped_lock lock(state_->mutex);
+  state_->wanted = std::max(state_->wanted, wanted);
+  state_->changed.notify_all();
+}
+
+void WorkerPool::finish() {
+  std::unique_lock lock(state_->mutex);
+  state_->finished = true;
+  state_->changed.notify_all();
+  state_->changed.wait(lock, [this] { return !state_->holding && state_->working == 0; });
+}
 
 Watchdog::Watchdog(std::size_t slots, double limit_seconds, RunRecorder& recorder)
     : slots_(std::make_unique<Slot[]>(slots)),
@@ -33,11 +170,26 @@ void Watchdog::watch(const std::stop_token& stop) {
   }
 }
 
-void DeferredPool::finish() {
-  std::unique_lock lock(state_->mutex);
-  state_->finished = true;
-  state_->changed.notify_all();
-  state_->changed.wait(lock, [this] { return !state_->pool_running; });
+Pace::Pace(std::size_t slots, std::size_t max_threads)
+    : slots_(std::make_unique<Slot[]>(slots)), slot_count_(slots), max_threads_(max_threads) {}
+
+std::size_t Pace::threads_wanted(std::size_t left, Running running) const noexcept {
+  std::uint64_t finished = 0;
+  Clock::rep busy = running.time.count();
+  for (std::size_t i = 0; i < slot_count_; ++i) {
+    finished += slots_[i].tests.load(std::memory_order_relaxed);
+    busy += slots_[i].ran.load(std::memory_order_relaxed);
+  }
+  // The first tests of a run pay for its warming up (code and data paged
+  // in, caches filled): a few of them do not tell the pace.
+  if (left == 0 || (finished < least_sample && running.long_tests == 0)) return 1;
+  const double per_test = static_cast<double>(busy) / static_cast<double>(finished + running.tests);
+  const auto ticks = [](std::chrono::microseconds time) { return static_cast<double>(Clock::duration(time).count()); };
+  const double for_work = 1 + per_test * static_cast<double>(left) / ticks(work_per_thread);
+  const double useful = per_test / ticks(turn_cost);
+  const double max = static_cast<double>(max_threads_);
+  const auto rest = static_cast<std::size_t>(std::clamp(std::min(for_work, useful), 1.0, max));
+  return std::min(max_threads_, running.long_tests + rest);
 }
 
 }  // namespace harness

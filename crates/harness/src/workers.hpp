@@ -1,17 +1,18 @@
 // The threads of an in-process run besides the calling one: the pool that runs
-// tests beside it and writes the report out while they run, and the watchdog
-// that names tests running too long.
+// tests beside it, as many as the tests' pace says are worth starting, and
+// writes the report out while they run; and the watchdog that names tests
+// running too long.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stop_token>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "run_recorder.hpp"
 
@@ -55,96 +56,163 @@ class Watchdog {
   std::jthread thread_;  // last: starts once the rest is ready, joins first
 };
 
-// How long a run goes on the calling thread alone before the other threads
-// start. A run of a few quick tests is over sooner, and starting threads that
-// would find no work left costs more than such a run (see docs/PERFORMANCE.md).
-constexpr auto pool_start_delay = std::chrono::milliseconds(1);
+// When the pool looks at how the run is going, to start as many threads as
+// the rest of it is worth. The threads that run tests look every
+// look_interval, at the end of a test, which costs them a few loads; the
+// keeper looks too, for tests that run long, at first_look and every
+// keeper_look_interval after: rarely, as waking it takes a CPU from the run
+// on a busy machine. A run of a few quick tests is over before the first
+// look: starting threads that would find no work left costs more than such
+// a run (see docs/PERFORMANCE.md).
+constexpr auto first_look = std::chrono::microseconds(100);
+constexpr auto look_interval = std::chrono::milliseconds(1);
+constexpr auto keeper_look_interval = std::chrono::milliseconds(10);
+
+// The least test time, by the pace so far, left for each thread the pool
+// starts: a few times what starting one costs.
+constexpr auto work_per_thread = std::chrono::microseconds(100);
+
+// What a test's report costs when threads take turns at reporting: the lock
+// handed over, and the reporter's data moving between CPUs. Past as many
+// threads as keep the reporting busy all the time (a test's time over
+// turn_cost), threads only wait for each other: on 15 CPUs, trivial tests
+// take longer on all of them than on one.
+constexpr auto turn_cost = std::chrono::microseconds(2);
+
+// A test that has run this long holds its thread: the tests left need
+// others, whatever their pace.
+constexpr auto long_test = std::chrono::microseconds(50);
+
+// The fewest finished tests whose pace the pool goes by, unless a test runs long.
+constexpr std::size_t least_sample = 16;
 
 // How often the report is written out while tests run: a line is on its way
 // that soon after its event, however long the next event is in coming.
 constexpr auto flush_interval = std::chrono::milliseconds(50);
 
-// The threads of a run besides the calling one, which runs tests from the
-// start. One thread waits for pool_start_delay; unless finish() came first, it
-// then starts up to `helpers` threads that call `work(slot)`, slots 1 to
-// `helpers`, and calls `flush()` every flush_interval until finish(), which
-// returns once no thread of the pool is working. It runs no test itself, so
-// that a test that hangs cannot hold back the report.
-class DeferredPool {
+// How fast a run's tests go, from what each worker slot counts as it goes:
+// the tests it took off the plan and the time their bodies ran. The counts
+// are each written by their slot's own thread alone, on a cache line of its
+// own, and read when the pool looks. A test counts for work_per_thread at
+// most: past that the pace asks for every thread anyway, and a quick test
+// that lost its CPU for a while (on a busy machine) does not make the rest
+// look slow.
+class Pace {
  public:
-  // The pool is started while `has_work()` says tests are left (quick tests
-  // may all be taken before every helper is up, and more threads would only
-  // cost their start-up). When the run ends before the delay, the waiting
-  // thread is left to end by itself: waiting for it to wake only to leave
-  // would cost a small run as much as the run itself.
-  template <class Work, class HasWork, class Flush>
-  DeferredPool(std::size_t helpers, Work& work, HasWork has_work, Flush flush) : state_(std::make_shared<State>()) {
-    try {
-      std::thread([state = state_, helpers, &work, has_work, flush] {
-        {
-          std::unique_lock lock(state->mutex);
-          if (state->changed.wait_for(lock, pool_start_delay, [&] { return state->finished; })) return;
-          state->pool_running = true;  // from here on finish() waits, and `work` and `flush` stay valid
-        }
-        {
-          std::vector<std::jthread> pool;
-          pool.reserve(helpers);
-          for (std::size_t slot = 1; slot <= helpers && has_work(); ++slot) {
-            const auto count = [&state](bool more) {
-              const std::scoped_lock lock(state->mutex);
-              more ? ++state->working : --state->working;
-              state->changed.notify_all();
-            };
-            count(true);
-            try {
-              pool.emplace_back([&work, count, slot] {
-                work(slot);
-                count(false);
-              });
-            } catch (const std::system_error&) {
-              count(false);
-              break;  // the threads already started carry the run
-            }
-          }
-          std::unique_lock lock(state->mutex);
-          while (!state->changed.wait_for(lock, flush_interval,
-                                          [&] { return state->finished && state->working == 0; })) {
-            lock.unlock();
-            flush();
-            lock.lock();
-          }
-        }  // joins the pool
-        const std::scoped_lock lock(state->mutex);
-        state->pool_running = false;
-        state->changed.notify_all();
-      }).detach();
-      started_ = true;
-    } catch (const std::system_error&) {
-      // No thread to spare: the calling thread carries the run alone.
+  using Clock = std::chrono::steady_clock;
+
+  // The tests running now: how many, how long they have run (each counted()),
+  // and how many of them have run for long_test or more.
+  struct Running {
+    std::size_t tests = 0;
+    Clock::duration time{};
+    std::size_t long_tests = 0;
+
+    void add(Clock::duration ran) noexcept {
+      ++tests;
+      time += counted(ran);
+      if (ran >= long_test) ++long_tests;
     }
+  };
+
+  Pace(std::size_t slots, std::size_t max_threads);
+
+  static Clock::duration counted(Clock::duration ran) noexcept {
+    return std::clamp<Clock::duration>(ran, Clock::duration::zero(), work_per_thread);
   }
 
-  DeferredPool(const DeferredPool&) = delete;
-  DeferredPool& operator=(const DeferredPool&) = delete;
-  ~DeferredPool() { finish(); }
+  // After each test that `slot` took off the plan, run (for `ran`) or not.
+  void took(std::size_t slot, Clock::duration ran) noexcept {
+    Slot& counts = slots_[slot];
+    counts.tests.store(counts.tests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    counts.ran.store(counts.ran.load(std::memory_order_relaxed) + counted(ran).count(), std::memory_order_relaxed);
+  }
 
-  // False when no thread could be started: nothing will call `flush()`.
-  bool started() const noexcept { return started_; }
+  // How many threads the rest of the run is worth, from 1 to max_threads,
+  // with `left` tests not yet taken and `running` under way: one for each
+  // long test, and for the tests left, what they take at the pace so far
+  // spread at work_per_thread or more a thread, but no more threads than a
+  // test's time over turn_cost.
+  std::size_t threads_wanted(std::size_t left, Running running) const noexcept;
+
+ private:
+  struct alignas(64) Slot {
+    std::atomic<std::uint64_t> tests{0};
+    std::atomic<Clock::rep> ran{0};
+  };
+
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t slot_count_;
+  std::size_t max_threads_;
+};
+
+class WorkerPool;
+
+// What a run gives its pool. Valid from the pool's start() until its finish() returns.
+class PoolWork {
+ public:
+  // Runs tests on a thread of `pool` until none is left.
+  virtual void work(std::size_t slot, WorkerPool& pool) = 0;
+  // Tests are left for a thread that starts now.
+  virtual bool has_work() const noexcept = 0;
+  // How many threads the rest of the run is worth (Pace).
+  virtual std::size_t threads_wanted() = 0;
+  // Writes out what the report holds back.
+  virtual void flush() = 0;
+
+ protected:
+  ~PoolWork() = default;
+};
+
+struct PoolState;  // what the pool shares with its keeper (workers.cpp)
+
+// The threads of a run besides the calling one, which runs tests from the
+// start. One thread, the keeper, starts as many of the `helpers` threads
+// (slots 1 to `helpers`) as PoolWork::threads_wanted() says when the pool
+// looks, each of which calls `work(slot)`. Each new thread helps start the
+// rest before it works, so that the last starts a few thread start-ups after
+// the first, not `helpers` of them. The keeper runs no test itself, so that
+// a test that hangs cannot hold back the report: it calls flush() every
+// flush_interval until finish(). No thread of the pool is joined: finish()
+// waits until none of them uses the work, and the process ends them as it
+// ends.
+class WorkerPool {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  WorkerPool(std::size_t helpers, PoolWork& work);
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  ~WorkerPool() { finish(); }
+
+  // Starts the keeper; false when it could not be started, and nothing will
+  // call `flush()`. When the run ends before the keeper has started any
+  // thread, the keeper is left to end by itself: waiting for it to wake only
+  // to leave would cost a small run as much as the run itself.
+  bool start();
+
+  // On a thread that runs tests, after each test, which ended at `now`.
+  void after_test(Clock::time_point now) {
+    if (now.time_since_epoch().count() >= next_look_.load(std::memory_order_relaxed)) look(now, false);
+  }
 
   // Called when the calling thread finds no test left: waits for the tests
-  // still running on the pool, if it has started.
+  // still running on the pool, and for the keeper to let go of the work.
   void finish();
 
  private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool finished = false;      // the calling thread found no test left
-    bool pool_running = false;  // the pool has started and not yet ended
-    std::size_t working = 0;    // threads of the pool still calling `work`
-  };
-  std::shared_ptr<State> state_;  // shared with the waiting thread, which may outlive the pool
-  bool started_ = false;
+  // The keeper's loop; it uses `pool` only while it holds the work (PoolState::holding).
+  static void keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool);
+
+  // Asks the keeper for the threads the run is worth, unless another thread
+  // is looking or, when not `now_anyway`, it is not yet time to look.
+  void look(Clock::time_point now, bool now_anyway);
+
+  std::size_t helpers_;
+  PoolWork& work_;
+  std::shared_ptr<PoolState> state_;  // shared with the keeper, which may outlive the pool
+  std::atomic<Clock::rep> next_look_;
+  std::mutex look_mutex_;
 };
 
 }  // namespace harness
