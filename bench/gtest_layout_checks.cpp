@@ -38,7 +38,9 @@ TEST(DashboardLayout, grid_baseline_defines_three_column_shell) {
 }
 
 TEST(DashboardViewModel, note_preview_single_line_and_truncated) {
-  const std::vector<NoteRecord> notes{{"", "this note has many words and should be flattened into a single line while still preserving a readable preview for rapid dashboard scanning"}};
+  const std::vector<NoteRecord> notes{{"",
+                                       "this note has many words and should be flattened into a single line while "
+                                       "still preserving a readable preview for rapid dashboard scanning"}};
   const auto [preview, state] = app::note_preview(notes);
   EXPECT_FALSE(preview.contains('\n'));
   EXPECT_LE(utf8::length(preview), 80u);

@@ -20,10 +20,9 @@ namespace {
 // ---- The literal implementation: every step over the whole body ----
 
 bool is_white_space(char32_t c) {
-  static constexpr char32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
-                                        0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
-                                        0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
-                                        0x2029, 0x202F, 0x205F, 0x3000};
+  static constexpr char32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                                        0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                        0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
   for (const char32_t s : spaces) {
     if (c == s) return true;
   }
@@ -120,8 +119,7 @@ void run(benchmark::State& state, Body kind, Preview preview) {
     benchmark::ClobberMemory();
   }
   const auto calls = static_cast<double>(state.iterations());
-  state.counters["allocs_per_call"] =
-      static_cast<double>(bench::allocation_count() - before) / calls;
+  state.counters["allocs_per_call"] = static_cast<double>(bench::allocation_count() - before) / calls;
 }
 
 void note_preview(benchmark::State& state, Body kind) {
@@ -164,8 +162,8 @@ int main(int argc, char** argv) {
     for (const std::size_t size : {0u, 16u, 200u, 5000u}) {
       const std::vector<app::NoteRecord> notes{{"", make_body(kind, size)}};
       if (!(app::note_preview(notes) == literal_note_preview(notes))) {
-        std::fprintf(stderr, "literal_note_preview disagrees with note_preview on %s, %zu bytes\n",
-                     body_name(kind), size);
+        std::fprintf(stderr, "literal_note_preview disagrees with note_preview on %s, %zu bytes\n", body_name(kind),
+                     size);
         return 1;
       }
     }

@@ -10,8 +10,7 @@ namespace {
 
 HARNESS_TEST(every_cpp_block_of_the_page_is_an_example) {
   const std::string page = harness::expect(harness::read_text_file(WRITING_TESTS_PAGE), WRITING_TESTS_PAGE);
-  const std::string examples =
-      harness::expect(harness::read_text_file(WRITING_TESTS_EXAMPLES), WRITING_TESTS_EXAMPLES);
+  const std::string examples = harness::expect(harness::read_text_file(WRITING_TESTS_EXAMPLES), WRITING_TESTS_EXAMPLES);
   constexpr std::string_view open = "```cpp\n";
   constexpr std::string_view close = "\n```\n";
   std::size_t blocks = 0;

@@ -1,6 +1,8 @@
 // The examples of docs/writing-tests.md, built and run with the other tests.
 // Every C++ block the page shows stands here verbatim: snippets_in_sync.cpp
-// checks it. Run with --isolate, as ctest does (see the isolation example).
+// checks it, so the blocks keep the layout the page shows. Run with --isolate,
+// as ctest does (see the isolation example).
+// clang-format off
 #include <harness/harness.hpp>
 
 #include <unistd.h>

@@ -9,7 +9,7 @@ HARNESS_TEST(dashboard_layout_grid_baseline_defines_three_column_shell, integrat
   HARNESS_ASSERT(slint.contains("for card-data"));
   HARNESS_ASSERT(slint.contains("/ 3"));
 }
-
+// clang-format off
 using app::CardState, app::NoteRecord;
 HARNESS_TEST(dashboard_view_model_note_preview_single_line_and_truncated, integration) {
   // 138 characters (Unicode scalar values): the preview keeps 77 and appends "...".

@@ -81,8 +81,8 @@ constexpr char32_t white_space[] = {
 
 // Characters that look like, or sit next to, white space but lack the property.
 constexpr char32_t not_white_space[] = {
-    0x0008, 0x000E, 0x001C, 0x001D, 0x001E, 0x001F, 0x0021, 0x0084, 0x0086, 0x00A1, 0x167F,
-    0x1681, 0x180E, 0x1FFF, 0x200B, 0x2027, 0x202A, 0x202E, 0x2030, 0x205E, 0x2060, 0x3001, 0xFEFF,
+    0x0008, 0x000E, 0x001C, 0x001D, 0x001E, 0x001F, 0x0021, 0x0084, 0x0086, 0x00A1, 0x167F, 0x1681,
+    0x180E, 0x1FFF, 0x200B, 0x2027, 0x202A, 0x202E, 0x2030, 0x205E, 0x2060, 0x3001, 0xFEFF,
 };
 
 HARNESS_TEST(note_preview_splits_at_every_white_space_character, integration) {
@@ -148,9 +148,11 @@ HARNESS_TEST(note_preview_cuts_text_longer_than_eighty_characters, integration) 
   check_cases({
       {"80 characters", {body(repeat("a", 80))}, ready(repeat("a", 80))},
       {"81 characters", {body(repeat("a", 81))}, ready(a77 + "...")},
-      {"80 after collapsing", {body(repeat("x", 40) + " \t\r\n  " + repeat("y", 39))},
+      {"80 after collapsing",
+       {body(repeat("x", 40) + " \t\r\n  " + repeat("y", 39))},
        ready(repeat("x", 40) + " " + repeat("y", 39))},
-      {"81 after collapsing", {body(repeat("x", 40) + " \t\r\n  " + repeat("y", 40))},
+      {"81 after collapsing",
+       {body(repeat("x", 40) + " \t\r\n  " + repeat("y", 40))},
        ready(repeat("x", 40) + " " + repeat("y", 36) + "...")},
       {"80 and trailing white space", {body(repeat("a", 80) + " \t\n")}, ready(repeat("a", 80))},
       {"80 and leading white space", {body("\u3000 \t" + repeat("a", 80))}, ready(repeat("a", 80))},
@@ -171,16 +173,25 @@ HARNESS_TEST(note_preview_cuts_text_longer_than_eighty_characters, integration) 
 HARNESS_TEST(note_preview_replaces_each_maximal_ill_formed_subsequence, integration) {
   const std::string fffd = "\uFFFD";
   check_cases({
-      {"lone continuation", {body("a\x80" "b")}, ready("a" + fffd + "b")},
+      {"lone continuation",
+       {body("a\x80"
+             "b")},
+       ready("a" + fffd + "b")},
       {"two continuations", {body("\x80\xBF")}, ready(fffd + fffd)},
       {"truncated two-byte at end", {body("ok \xC3")}, ready("ok " + fffd)},
       {"truncated three-byte", {body("\xE2\x82x")}, ready(fffd + "x")},
       {"truncated four-byte", {body("\xF0\x9F\x98 y")}, ready(fffd + " y")},
       {"truncated before white space", {body("\xE2\x80 \xE2\x80")}, ready(fffd + " " + fffd)},
       {"overlong C0 80", {body("\xC0\x80")}, ready(fffd + fffd)},
-      {"overlong space is not white space", {body("a\xC0\xA0" "b")}, ready("a" + fffd + fffd + "b")},
+      {"overlong space is not white space",
+       {body("a\xC0\xA0"
+             "b")},
+       ready("a" + fffd + fffd + "b")},
       {"overlong E0 80 80", {body("\xE0\x80\x80")}, ready(repeat(fffd, 3))},
-      {"overlong E0 80 A0", {body("a\xE0\x80\xA0" "b")}, ready("a" + repeat(fffd, 3) + "b")},
+      {"overlong E0 80 A0",
+       {body("a\xE0\x80\xA0"
+             "b")},
+       ready("a" + repeat(fffd, 3) + "b")},
       {"surrogate ED A0 80", {body("\xED\xA0\x80")}, ready(repeat(fffd, 3))},
       {"above U+10FFFF", {body("\xF4\x90\x80\x80")}, ready(repeat(fffd, 4))},
       {"F5 to FF", {body("\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF")}, ready(repeat(fffd, 11))},

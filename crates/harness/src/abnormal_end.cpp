@@ -181,11 +181,13 @@ AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const RunningTests& ru
   action.sa_sigaction = on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) ::sigaction(fatal_signals[i], &action, &previous_actions_[i]);
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+    ::sigaction(fatal_signals[i], &action, &previous_actions_[i]);
 }
 
 AbnormalEndWatch::~AbnormalEndWatch() {
-  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) ::sigaction(fatal_signals[i], &previous_actions_[i], nullptr);
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+    ::sigaction(fatal_signals[i], &previous_actions_[i], nullptr);
   watched.store(nullptr);
   // A handler that found the run finished gives its claim back at once.
   while (ending_thread.load() != 0) sleep_ms(1);

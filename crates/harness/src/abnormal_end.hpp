@@ -88,8 +88,8 @@ class AbnormalEndWatch {
   struct Run {
     RunRecorder* recorder;
     const RunningTests* running;
-    std::span<UnfinishedTest> running_room;        // one per slot
-    std::span<const TestEntry*> not_run_room;   // one per test of the plan
+    std::span<UnfinishedTest> running_room;    // one per slot
+    std::span<const TestEntry*> not_run_room;  // one per test of the plan
   };
 
  private:

@@ -19,8 +19,7 @@ inline void append_number(std::string& out, std::uint64_t value) {
 inline void append_seconds(std::string& out, std::chrono::nanoseconds duration, int decimals) {
   char digits[48];
   const double seconds = std::chrono::duration<double>(duration).count();
-  out.append(digits,
-             std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, decimals).ptr);
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, decimals).ptr);
 }
 
 // `value` in the shortest form that reads back the same: 0.5, 2, 1e-05.
@@ -31,19 +30,21 @@ inline void append_shortest(std::string& out, double value) {
 
 // A part of append() that writes itself: a duration, an escaped string.
 template <class T>
-concept FormattedPart = requires(const T& part, std::string& out) { part.append_to(out); };
+concept FormattedPart = requires(const T& part, std::string& out) {
+  part.append_to(out);
+};
 
 // An unsigned integer that append() writes in decimal. A `char` is a character,
 // never a number; bool, signed integers and the other character types are
 // refused rather than guessed at.
 template <class T>
 concept NumberPart = std::unsigned_integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                     !std::same_as<T, unsigned char> && !std::same_as<T, char8_t> &&
-                     !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+                     !std::same_as<T, unsigned char> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
+                     !std::same_as<T, char32_t>;
 
 template <class T>
 concept AppendPart = std::same_as<T, char> || NumberPart<T> || std::convertible_to<const T&, std::string_view> ||
-                     FormattedPart<T>;
+    FormattedPart<T>;
 
 // Appends each of `parts` in turn: text as it is, a `char` as one character, an
 // unsigned integer in decimal, a formatted part as it writes itself.

@@ -88,10 +88,10 @@ int execute_harness(pid_t& pid, const Pipe& out, const Pipe& err, const Pipe& re
   const std::string name(test_name);
   const std::string result_fd = std::to_string(child_result_fd);
   const std::string parent = std::to_string(::getpid());
-  const char* const argv[] = {argv0,       "--run-one", name.c_str(),   "--result-fd",
-                              result_fd.c_str(), "--parent-pid", parent.c_str(), nullptr};
-  const int error =
-      ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, const_cast<char* const*>(argv), environ);
+  const char* const argv[] = {argv0,          "--run-one",    name.c_str(), "--result-fd", result_fd.c_str(),
+                              "--parent-pid", parent.c_str(), nullptr};
+  const int error = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, const_cast<char* const*>(argv),
+                                  environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return error;
@@ -136,8 +136,12 @@ std::expected<ChildProcess, SpawnError> ChildProcess::start(const ChildLaunch& l
 
 ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd out, UniqueFd err, UniqueFd result,
                            std::shared_ptr<CaptureBudget> budget) noexcept
-    : pid_(pid), pidfd_(std::move(pidfd)), budget_(std::move(budget)), out_(std::move(out), budget_.get()),
-      err_(std::move(err), budget_.get()), result_(std::move(result), nullptr) {}
+    : pid_(pid),
+      pidfd_(std::move(pidfd)),
+      budget_(std::move(budget)),
+      out_(std::move(out), budget_.get()),
+      err_(std::move(err), budget_.get()),
+      result_(std::move(result), nullptr) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),

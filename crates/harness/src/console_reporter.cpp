@@ -35,7 +35,8 @@ class ConsoleReporter final : public Reporter {
   struct FailedTest {
     std::string_view name;
     std::string block;  // its part of the failures section, rendered when it failed, but its output
-    std::shared_ptr<const CapturedOutput> output;  // may be null; kept, not copied, as the run's capture budget counts it
+    std::shared_ptr<const CapturedOutput>
+        output;  // may be null; kept, not copied, as the run's capture budget counts it
   };
 
   // A test that passed on a retry: its failed tries, rendered when it passed.
@@ -80,8 +81,8 @@ class ConsoleReporter final : public Reporter {
     }
     if (e.outcome == Outcome::Failed) {
       std::string block;
-      append(block, "\n---- ", ConsoleLine{e.test->name}, " ----\n", ConsoleLine{e.failure->file}, ':',
-             e.failure->line, ": ", ConsoleLines{e.failure->message}, '\n');
+      append(block, "\n---- ", ConsoleLine{e.test->name}, " ----\n", ConsoleLine{e.failure->file}, ':', e.failure->line,
+             ": ", ConsoleLines{e.failure->message}, '\n');
       failed_.push_back({e.test->name, std::move(block), e.output});
     } else if (e.outcome == Outcome::Passed && style_.show_output && e.output &&
                !(e.output->out.empty() && e.output->err.empty())) {

@@ -143,9 +143,7 @@ void append_console_text(std::string& out, std::string_view text, ConsoleText ki
   append_escaped(out, text, {.quotes = false, .line_breaks = kind == ConsoleText::Line});
 }
 
-void append_console_line(std::string& out, std::string_view text) {
-  append_console_text(out, text, ConsoleText::Line);
-}
+void append_console_line(std::string& out, std::string_view text) { append_console_text(out, text, ConsoleText::Line); }
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';

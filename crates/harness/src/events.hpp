@@ -65,7 +65,7 @@ struct Counts {
 
 // What the run was asked for and where it ran, as machine-readable reports record it.
 struct RunInfo {
-  std::string_view suite;     // the executable's name
+  std::string_view suite;  // the executable's name
   std::string_view hostname;
   std::chrono::system_clock::time_point started;
   const Selection* selection = nullptr;  // the tests asked for; outlives the run
@@ -116,11 +116,11 @@ struct UnfinishedTest {
 // The run cut short by the process ending under it (abnormal_end.hpp): a
 // reporter gets it instead of RunFinished, perhaps in a signal handler.
 struct RunCutShort {
-  bool crashed;                             // a fatal signal; else exit() or quick_exit()
-  std::string_view cause;                   // "SIGSEGV (Segmentation fault)", "exit() was called"
-  std::string_view headline;                // "test process crashed: SIGSEGV (Segmentation fault)"
-  std::string_view message;                 // each running test's failure: HEADLINE " while the test was running"
-  std::span<const UnfinishedTest> running;  // failed, as crashed, with `message`
+  bool crashed;                               // a fatal signal; else exit() or quick_exit()
+  std::string_view cause;                     // "SIGSEGV (Segmentation fault)", "exit() was called"
+  std::string_view headline;                  // "test process crashed: SIGSEGV (Segmentation fault)"
+  std::string_view message;                   // each running test's failure: HEADLINE " while the test was running"
+  std::span<const UnfinishedTest> running;    // failed, as crashed, with `message`
   std::span<const TestEntry* const> not_run;  // not started
   Counts counts;  // the whole run's: the running tests among the failed, the rest among not run
   Duration duration;

@@ -3,8 +3,8 @@
 #include "append.hpp"
 #include "escape.hpp"
 #include "format_reporters.hpp"
-#include "tags.hpp"
 #include "report_sink.hpp"
+#include "tags.hpp"
 
 namespace harness {
 namespace {

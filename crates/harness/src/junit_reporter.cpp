@@ -58,8 +58,8 @@ class JunitReporter final : public Reporter {
                    [&] {
                      for (const UnfinishedTest& test : cut.running) {
                        test_case(sink, *test.test, Outcome::Failed, test.duration);
-                       failure(sink, "error", cut.message, failure_type(FailureKind::Crashed),
-                               test.test->source.file, test.test->source.start_line);
+                       failure(sink, "error", cut.message, failure_type(FailureKind::Crashed), test.test->source.file,
+                               test.test->source.start_line);
                        sink.text("    </testcase>\n");
                      }
                      for (const TestEntry* test : cut.not_run) {
@@ -98,7 +98,8 @@ class JunitReporter final : public Reporter {
       append(suite, "_shard_", info_.selection->partition->first, '/', info_.selection->partition->second);
     }
     append(suite_name_, XmlAttribute{"name", suite});
-    append(suite_rest_, " timestamp=\"", Timestamp{info_.started}, '"', XmlAttribute{"hostname", info_.hostname}, ">\n");
+    append(suite_rest_, " timestamp=\"", Timestamp{info_.started}, '"', XmlAttribute{"hostname", info_.hostname},
+           ">\n");
     properties();
   }
   void on(const TestStarted&) {}
@@ -121,8 +122,8 @@ class JunitReporter final : public Reporter {
       }
       const bool plain = failure_of->kind == FailureKind::Failed;
       ++(plain ? failures_ : errors_);
-      failure(sink, plain ? "failure" : "error", failure_of->message, failure_type(failure_of->kind),
-              failure_of->file, failure_of->line);
+      failure(sink, plain ? "failure" : "error", failure_of->message, failure_type(failure_of->kind), failure_of->file,
+              failure_of->line);
     }
     if (open && (e.outcome == Outcome::Passed || e.outcome == Outcome::Failed)) {
       const auto attempt = [&](const Failure& tried) {
@@ -152,8 +153,9 @@ class JunitReporter final : public Reporter {
     // The same counts open <testsuites> and its one <testsuite>, less the
     // skipped one on <testsuites>, which Jenkins' JUnit schema refuses there.
     const auto suite_counts = [&](bool with_skipped) {
-      const std::pair<std::string_view, std::size_t> fields[] = {
-          {" tests=\"", counts.tests}, {"\" failures=\"", counts.failures}, {"\" errors=\"", counts.errors}};
+      const std::pair<std::string_view, std::size_t> fields[] = {{" tests=\"", counts.tests},
+                                                                 {"\" failures=\"", counts.failures},
+                                                                 {"\" errors=\"", counts.errors}};
       for (const auto& [field, count] : fields) {
         sink.text(field);
         sink.number(count);

@@ -60,11 +60,9 @@ Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, 
     const bool asked = (selection.filters.empty() && selection.filter_tags.empty()) ||
                        matches(test.name, selection.filters, selection.exact) ||
                        has_any_tag(test.tags, selection.filter_tags);
-    bool selected =
-        asked && (selection.required_tags.empty() || has_any_tag(test.tags, selection.required_tags)) &&
-        !matches(test.name, selection.skips, false) &&
-        gtest_selects(test) &&
-        (selection.ignored != IgnoredTests::Only || test.ignored);
+    bool selected = asked && (selection.required_tags.empty() || has_any_tag(test.tags, selection.required_tags)) &&
+                    !matches(test.name, selection.skips, false) && gtest_selects(test) &&
+                    (selection.ignored != IgnoredTests::Only || test.ignored);
     if (selected && selection.partition) {
       const auto [k, n] = *selection.partition;
       selected = selected_index++ % n == k - 1;

@@ -22,11 +22,11 @@ enum class IgnoredTests : std::uint8_t {
 // Which of the registry's tests a run is asked for. Every member has an
 // initializer, so that designated initializers may leave any of them out.
 struct Selection {
-  std::vector<std::string> filters{};  // tests whose name contains any of them; all when empty
-  bool exact = false;                  // filters must equal the name
+  std::vector<std::string> filters{};        // tests whose name contains any of them; all when empty
+  bool exact = false;                        // filters must equal the name
   std::vector<std::string> filter_tags{};    // and tests that have any of these tags (FILTER tag:NAME)
   std::vector<std::string> required_tags{};  // of those, only tests that have any of these (--tag)
-  std::vector<std::string> skips{};    // leave out tests whose name contains any of them
+  std::vector<std::string> skips{};          // leave out tests whose name contains any of them
   IgnoredTests ignored = IgnoredTests::Skip;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> partition{};  // K of N, 1 <= K <= N
   std::optional<std::string> gtest_filter{};  // GoogleTest's POSITIVE[-NEGATIVE] on "SUITE.NAME"

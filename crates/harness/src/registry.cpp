@@ -78,8 +78,8 @@ std::span<const TestEntry> sorted_copy(std::span<const TestEntry> tests, std::ve
 
 std::expected<std::span<const TestEntry>, std::string> name_ordered(std::span<const TestEntry> registry,
                                                                     std::vector<TestEntry>& storage) {
-  const std::span<const TestEntry> tests =
-      std::ranges::is_sorted(registry, by_name) ? registry : sorted_copy(registry, storage);
+  const std::span<const TestEntry> tests = std::ranges::is_sorted(registry, by_name) ? registry
+                                                                                     : sorted_copy(registry, storage);
   if (const auto odd = std::ranges::find_if(tests, has_control_character, &TestEntry::name); odd != tests.end()) {
     return std::unexpected("test name '" + shown(odd->name) + "' holds a control character");
   }

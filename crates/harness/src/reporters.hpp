@@ -13,9 +13,9 @@
 namespace harness {
 
 struct ReportStyle {
-  bool color = false;        // ANSI colours, where the format has any
-  bool show_output = false;  // captured output of passed tests too
-  bool report_time = false;  // each test's duration in the pretty report
+  bool color = false;              // ANSI colours, where the format has any
+  bool show_output = false;        // captured output of passed tests too
+  bool report_time = false;        // each test's duration in the pretty report
   std::uint32_t tap_version = 14;  // the latest TAP version the reader knows
 };
 

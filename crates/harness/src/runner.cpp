@@ -41,9 +41,8 @@ std::optional<Failure> run_test(const TestEntry& test) {
   if (!expected.must_fail) return failure;
   if (!failure) return failure_at(test, "test did not fail as expected");
   if (!failure->message.contains(expected.message_contains)) {
-    return failure_at(test, "test failed, but not with the expected message\n  message: " +
-                                quote(failure->message) + "\n expected substring: " +
-                                quote(expected.message_contains));
+    return failure_at(test, "test failed, but not with the expected message\n  message: " + quote(failure->message) +
+                                "\n expected substring: " + quote(expected.message_contains));
   }
   return std::nullopt;
 }

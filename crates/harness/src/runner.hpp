@@ -11,12 +11,12 @@
 namespace harness {
 
 struct RunSettings {
-  std::uint32_t threads = 1;           // tests (or child processes) at once
-  bool fail_fast = false;              // start no test after the first failure
+  std::uint32_t threads = 1;  // tests (or child processes) at once
+  bool fail_fast = false;     // start no test after the first failure
   std::optional<double> timeout_seconds;
-  bool no_time = false;                // report every duration as zero
-  const RunInfo* info = nullptr;       // passed on in RunStarted
-  std::uint32_t retries = 0;           // further tries of a test that failed
+  bool no_time = false;           // report every duration as zero
+  const RunInfo* info = nullptr;  // passed on in RunStarted
+  std::uint32_t retries = 0;      // further tries of a test that failed
 };
 
 // Runs each test of `plan` that is to run exactly once, on up to

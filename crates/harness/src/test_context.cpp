@@ -32,8 +32,9 @@ std::optional<Failure> TestContext::finish(std::optional<Failure> ended) {
 
 void record_failure(std::string message, const char* file, std::uint32_t line) {
   if (running == nullptr) [[unlikely]] {
-    std::string text = "error: a check failed on a thread that is running no test; checks belong to the "
-                       "thread that runs the test\n";
+    std::string text =
+        "error: a check failed on a thread that is running no test; checks belong to the "
+        "thread that runs the test\n";
     append(text, file, ':', line, ": ", message, '\n');
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::abort();

@@ -11,9 +11,9 @@
 #include <map>
 #include <sstream>
 
+#include "live_process.hpp"
 #include "run_process.hpp"
 #include "test_files.hpp"
-#include "live_process.hpp"
 
 namespace harness_tests {
 namespace {
@@ -145,10 +145,12 @@ TEST_P(ProcessExit, FailsTheRunningTestAndCompletesTheReport) {
     EXPECT_TRUE(json.pretty.contains(line)) << line << json.pretty;
   }
   EXPECT_TRUE(json.pretty.contains("test " + test + " did not finish: " + c.cause + "\n")) << json.pretty;
-  EXPECT_TRUE(json.pretty.contains("\n---- " + test + " ----\ncrates/harness/tests/abnormal_end_fixture.cpp:")) << json.pretty;
+  EXPECT_TRUE(json.pretty.contains("\n---- " + test + " ----\ncrates/harness/tests/abnormal_end_fixture.cpp:"))
+      << json.pretty;
   EXPECT_TRUE(json.pretty.contains(": " + message + "\n")) << json.pretty;
   EXPECT_TRUE(json.pretty.contains("\nfailures:\n    exit_2_fails\n    " + test + "\n")) << json.pretty;
-  EXPECT_TRUE(json.pretty.contains("\ntest result: FAILED. 1 passed; 2 failed; 0 ignored; 15 filtered out; 1 not run; finished in "))
+  EXPECT_TRUE(json.pretty.contains(
+      "\ntest result: FAILED. 1 passed; 2 failed; 0 ignored; 15 filtered out; 1 not run; finished in "))
       << json.pretty;
   EXPECT_TRUE(json.pretty.ends_with("s\n\n")) << json.pretty;
 
@@ -219,8 +221,15 @@ const CrashCase crash_cases[] = {
 // crash_4 hang on the others as they come free; crash_5 then crashes, and
 // crash_6 finds no thread.
 std::vector<std::string> crash_run(const char* test) {
-  return {"--exact", "crash_1_passes", "crash_2_fails", "crash_3_hangs", "crash_4_hangs", test,
-          "crash_6_not_reached", "--test-threads", "3"};
+  return {"--exact",
+          "crash_1_passes",
+          "crash_2_fails",
+          "crash_3_hangs",
+          "crash_4_hangs",
+          test,
+          "crash_6_not_reached",
+          "--test-threads",
+          "3"};
 }
 
 class Crash : public testing::TestWithParam<CrashCase> {};
@@ -245,7 +254,8 @@ TEST_P(Crash, FailsTheRunningTestsAndCompletesTheReport) {
     failure_list += "    " + test + "\n";
   }
   EXPECT_TRUE(json.pretty.contains(failure_list)) << json.pretty;
-  EXPECT_TRUE(json.pretty.contains("\ntest result: FAILED. 1 passed; 4 failed; 0 ignored; 13 filtered out; 1 not run; finished in "))
+  EXPECT_TRUE(json.pretty.contains(
+      "\ntest result: FAILED. 1 passed; 4 failed; 0 ignored; 13 filtered out; 1 not run; finished in "))
       << json.pretty;
 
   const auto events = json_events(json.log);

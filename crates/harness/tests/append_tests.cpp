@@ -25,7 +25,10 @@ TEST(Append, WritesEachPartAfterWhatIsThere) {
   std::string out = "<";
   harness::append(out, "a", '7', std::uint16_t{7}, std::size_t{18446744073709551615u}, std::string("bc"),
                   std::string_view("de"), ':', 0u);
-  EXPECT_EQ(out, "<a77" "18446744073709551615" "bcde:0");
+  EXPECT_EQ(out,
+            "<a77"
+            "18446744073709551615"
+            "bcde:0");
 }
 
 TEST(Append, TextKeepsEmbeddedNulAndEmptyPartsAddNothing) {

@@ -16,33 +16,43 @@ namespace {
 // Every failing test of the fixture and its whole message.
 const std::map<std::string, std::string>& expected_failures() {
   static const std::map<std::string, std::string> failures{
-      {"fail_ne", "assertion `left != right` failed: std::string(\"same\") != \"same\"\n"
-                  "  left: \"same\"\n right: \"same\""},
+      {"fail_ne",
+       "assertion `left != right` failed: std::string(\"same\") != \"same\"\n"
+       "  left: \"same\"\n right: \"same\""},
       {"fail_lt", "assertion `left < right` failed: queue.size() < 3\n  left: 5\n right: 3"},
       {"fail_le", "assertion `left <= right` failed: 0u <= -1\n  left: 0\n right: -1"},
       {"fail_gt", "assertion `left > right` failed: \"apple\" > \"banana\"\n  left: \"apple\"\n right: \"banana\""},
       {"fail_ge", "assertion `left >= right` failed: std::nan(\"\") >= 0.0\n  left: nan\n right: 0"},
-      {"fail_near_abs", "assertion `left near right` failed: std::sqrt(2.0) near 1.41 within 1e-3\n"
-                        "  left: 1.4142135623730951\n right: 1.41\n  diff: 0.004213562373095225\n limit: 0.001"},
-      {"fail_near_rel", "assertion `left near right` failed: 1200.0 near 1000.0 within "
-                        "harness::Tolerance{.abs = 1, .rel = 0.125}\n"
-                        "  left: 1200\n right: 1000\n  diff: 200\n limit: 150"},
-      {"fail_near_nan", "assertion `left near right` failed: nan near nan within 1.0\n"
-                        "  left: nan\n right: nan\n  diff: nan\n limit: 1"},
-      {"fail_contains", "assertion `text contains part` failed: greeting contains \"world\"\n"
-                        "  text: \"hello\\tthere\"\n  part: \"world\""},
-      {"fail_starts_with", "assertion `text starts with part` failed: std::string_view(\"dashboard\") starts with "
-                           "\"\\\"dash\"\n  text: \"dashboard\"\n  part: \"\\\"dash\""},
-      {"fail_ends_with", "assertion `text ends with part` failed: \"line\\n\" ends with '\\r'\n"
-                         "  text: \"line\\n\"\n  part: \"\\r\""},
+      {"fail_near_abs",
+       "assertion `left near right` failed: std::sqrt(2.0) near 1.41 within 1e-3\n"
+       "  left: 1.4142135623730951\n right: 1.41\n  diff: 0.004213562373095225\n limit: 0.001"},
+      {"fail_near_rel",
+       "assertion `left near right` failed: 1200.0 near 1000.0 within "
+       "harness::Tolerance{.abs = 1, .rel = 0.125}\n"
+       "  left: 1200\n right: 1000\n  diff: 200\n limit: 150"},
+      {"fail_near_nan",
+       "assertion `left near right` failed: nan near nan within 1.0\n"
+       "  left: nan\n right: nan\n  diff: nan\n limit: 1"},
+      {"fail_contains",
+       "assertion `text contains part` failed: greeting contains \"world\"\n"
+       "  text: \"hello\\tthere\"\n  part: \"world\""},
+      {"fail_starts_with",
+       "assertion `text starts with part` failed: std::string_view(\"dashboard\") starts with "
+       "\"\\\"dash\"\n  text: \"dashboard\"\n  part: \"\\\"dash\""},
+      {"fail_ends_with",
+       "assertion `text ends with part` failed: \"line\\n\" ends with '\\r'\n"
+       "  text: \"line\\n\"\n  part: \"\\r\""},
       {"fail_throws", "assertion `expr throws` failed: parse_digit(\"7\") throws\n threw: nothing"},
-      {"fail_throws_as", "assertion `expr throws Type` failed: parse_digit(\"12\") throws ParseError\n"
-                         " threw: std::invalid_argument: not one character"},
-      {"fail_throws_with", "assertion `expr throws Type containing part` failed: parse_digit(\"x\") throws "
-                           "ParseError containing \"a number\"\n"
-                           " threw: (anonymous namespace)::ParseError: not a digit\n  part: \"a number\""},
-      {"fail_no_throw", "assertion `expr does not throw` failed: parse_digit(\"\") does not throw\n"
-                        " threw: std::invalid_argument: not one character"},
+      {"fail_throws_as",
+       "assertion `expr throws Type` failed: parse_digit(\"12\") throws ParseError\n"
+       " threw: std::invalid_argument: not one character"},
+      {"fail_throws_with",
+       "assertion `expr throws Type containing part` failed: parse_digit(\"x\") throws "
+       "ParseError containing \"a number\"\n"
+       " threw: (anonymous namespace)::ParseError: not a digit\n  part: \"a number\""},
+      {"fail_no_throw",
+       "assertion `expr does not throw` failed: parse_digit(\"\") does not throw\n"
+       " threw: std::invalid_argument: not one character"},
       {"fail_assertion_passes_through", "assertion `left == right` failed: text.size() == 1\n  left: 2\n right: 1"},
       {"fail_notes", "assertion failed: row < 2\n  note: reading config.ini\n  note: row 2\n  note: cell B2"},
       {"fail_explicit_with_note", "gave up\n  note: step 2 of 3"},

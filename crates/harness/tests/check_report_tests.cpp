@@ -31,25 +31,32 @@ const std::map<std::string, std::vector<Expected>>& expected_failures() {
         {3, "assertion `left <= right` failed: 2 <= 1\n  left: 2\n right: 1"},
         {4, "assertion `left > right` failed: 1 > 2\n  left: 1\n right: 2"},
         {5, "assertion `left >= right` failed: 1 >= 2\n  left: 1\n right: 2"},
-        {6, "assertion `left near right` failed: 1.5 near 1.0 within 0.25\n"
-            "  left: 1.5\n right: 1\n  diff: 0.5\n limit: 0.25"},
-        {7, "assertion `text contains part` failed: greeting contains \"world\"\n"
-            "  text: \"hello\"\n  part: \"world\""},
+        {6,
+         "assertion `left near right` failed: 1.5 near 1.0 within 0.25\n"
+         "  left: 1.5\n right: 1\n  diff: 0.5\n limit: 0.25"},
+        {7,
+         "assertion `text contains part` failed: greeting contains \"world\"\n"
+         "  text: \"hello\"\n  part: \"world\""},
         {8, "assertion `text starts with part` failed: greeting starts with 'x'\n  text: \"hello\"\n  part: \"x\""},
         {9, "assertion `text ends with part` failed: greeting ends with \"hell\"\n  text: \"hello\"\n  part: \"hell\""},
         {10, "assertion `expr throws` failed: parse_digit(\"1\") throws\n threw: nothing"},
-        {11, "assertion `expr throws Type` failed: parse_digit(\"x\") throws std::out_of_range\n"
-             " threw: std::invalid_argument: not a digit"},
-        {12, "assertion `expr throws Type containing part` failed: parse_digit(\"x\") throws std::invalid_argument "
-             "containing \"letter\"\n threw: std::invalid_argument: not a digit\n  part: \"letter\""},
-        {13, "assertion `expr does not throw` failed: parse_digit(\"\") does not throw\n"
-             " threw: std::invalid_argument: not a digit"},
+        {11,
+         "assertion `expr throws Type` failed: parse_digit(\"x\") throws std::out_of_range\n"
+         " threw: std::invalid_argument: not a digit"},
+        {12,
+         "assertion `expr throws Type containing part` failed: parse_digit(\"x\") throws std::invalid_argument "
+         "containing \"letter\"\n threw: std::invalid_argument: not a digit\n  part: \"letter\""},
+        {13,
+         "assertion `expr does not throw` failed: parse_digit(\"\") does not throw\n"
+         " threw: std::invalid_argument: not a digit"},
         {14, "assertion `left == right` failed: greeting == \"the end\"\n  left: \"hello\"\n right: \"the end\""}}},
       {"fail_in_loop_with_notes",
-       {{0, "assertion `left == right` failed: squares[static_cast<std::size_t>(i)] == i * i\n"
-            "  left: 5\n right: 4\n  note: table squares\n  note: row 2"},
-        {0, "assertion `left == right` failed: squares[static_cast<std::size_t>(i)] == i * i\n"
-            "  left: 15\n right: 16\n  note: table squares\n  note: row 4"}}},
+       {{0,
+         "assertion `left == right` failed: squares[static_cast<std::size_t>(i)] == i * i\n"
+         "  left: 5\n right: 4\n  note: table squares\n  note: row 2"},
+        {0,
+         "assertion `left == right` failed: squares[static_cast<std::size_t>(i)] == i * i\n"
+         "  left: 15\n right: 16\n  note: table squares\n  note: row 4"}}},
       {"fail_check_then_assertion", {{0, "assertion failed: 1 + 1 == 3"}, {1, "assertion failed: 2 + 2 == 5"}}},
       {"fail_check_then_throw",
        {{1, "assertion `left < right` failed: 3 < 2\n  left: 3\n right: 2"},
@@ -125,28 +132,30 @@ TEST(CheckReport, PrettyReportShowsEachFailureOnALineOfItsOwn) {
   EXPECT_EQ(run.exit_code, 1);
   const std::vector<int> lines = marked_lines(CHECKS_FIXTURE_SOURCE).at("fail_check_then_assertion");
   const std::string file = CHECKS_FIXTURE_SOURCE_RELATIVE;
-  EXPECT_EQ(run.out, "\nrunning 1 test\ntest fail_check_then_assertion ... FAILED\n\nfailures:\n\n"
-                     "---- fail_check_then_assertion ----\n" +
-                         file + ":" + std::to_string(lines[0]) + ": assertion failed: 1 + 1 == 3\n" + file + ":" +
-                         std::to_string(lines[1]) +
-                         ": assertion failed: 2 + 2 == 5\n\nfailures:\n    fail_check_then_assertion\n\n"
-                         "test result: FAILED. 0 passed; 1 failed; 0 ignored; 8 filtered out; finished in 0.00s\n\n");
+  EXPECT_EQ(run.out,
+            "\nrunning 1 test\ntest fail_check_then_assertion ... FAILED\n\nfailures:\n\n"
+            "---- fail_check_then_assertion ----\n" +
+                file + ":" + std::to_string(lines[0]) + ": assertion failed: 1 + 1 == 3\n" + file + ":" +
+                std::to_string(lines[1]) +
+                ": assertion failed: 2 + 2 == 5\n\nfailures:\n    fail_check_then_assertion\n\n"
+                "test result: FAILED. 0 passed; 1 failed; 0 ignored; 8 filtered out; finished in 0.00s\n\n");
 }
 
 // A check on a thread the test started has no test to record into: the
 // process ends with the failure on standard error, and under --isolate only
 // that test fails, as crashed.
 TEST(CheckReport, CheckOffTheTestThreadEndsTheProcess) {
-  const std::map<std::string, ReportedTest> tests =
-      run_fixture({"--isolate", "--include-ignored", "--exact", "check_off_the_test_thread"});
+  const std::map<std::string, ReportedTest> tests = run_fixture(
+      {"--isolate", "--include-ignored", "--exact", "check_off_the_test_thread"});
   ASSERT_TRUE(tests.contains("check_off_the_test_thread"));
   const ReportedTest& test = tests.at("check_off_the_test_thread");
   const int line = marked_lines(CHECKS_FIXTURE_SOURCE).at("check_off_the_test_thread").at(0);
   EXPECT_EQ(test.event, "failed");
   EXPECT_EQ(test.failure_kind, "crashed");
-  EXPECT_EQ(test.err, "error: a check failed on a thread that is running no test; checks belong to the thread "
-                      "that runs the test\n" CHECKS_FIXTURE_SOURCE_RELATIVE ":" +
-                          std::to_string(line) + ": assertion `left == right` failed: 1 == 2\n  left: 1\n right: 2\n");
+  EXPECT_EQ(test.err,
+            "error: a check failed on a thread that is running no test; checks belong to the thread "
+            "that runs the test\n" CHECKS_FIXTURE_SOURCE_RELATIVE ":" +
+                std::to_string(line) + ": assertion `left == right` failed: 1 == 2\n  left: 1\n right: 2\n");
 }
 
 }  // namespace

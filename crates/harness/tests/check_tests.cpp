@@ -95,10 +95,10 @@ TEST(Check, GoesOnAfterFailingAndRecordsEachFailureWhereItHappened) {
   EXPECT_EQ(reached, 2);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->line, first_line);
-  EXPECT_EQ(failure->message, "assertion failed: reached == 1\ncrates/harness/tests/check_tests.cpp:" +
-                                  std::to_string(first_line + 3) +
-                                  ": assertion `left == right` failed: reached == 2\n"
-                                  "  left: 1\n right: 2\n  note: second");
+  EXPECT_EQ(failure->message,
+            "assertion failed: reached == 1\ncrates/harness/tests/check_tests.cpp:" + std::to_string(first_line + 3) +
+                ": assertion `left == right` failed: reached == 2\n"
+                "  left: 1\n right: 2\n  note: second");
 }
 
 TEST(Check, RecordsNothingWhenEveryCheckHolds) {
@@ -137,10 +137,8 @@ TEST(Check, EvaluatesEachArgumentAndItsNoteOnce) {
 TEST(Check, IsOneStatement) {
   int branch = 0;
   const auto failure = recorded_by([&] {
-    if (branch == 0)
-      HARNESS_CHECK_EQ(branch, 1);
-    else
-      branch = 10;
+    if (branch == 0) HARNESS_CHECK_EQ(branch, 1);
+    else branch = 10;
     if (branch == 5) HARNESS_CHECK(false);
     ++branch;
   });
@@ -175,8 +173,8 @@ TEST(TestContext, BodysOwnFailureComesLast) {
   }
   harness::TestContext context;
   HARNESS_CHECK(1 == 2);
-  const std::optional<harness::Failure> failure =
-      context.finish(harness::Failure{"assertion failed: x\n  note: y", "b.cpp", 9});
+  const std::optional<harness::Failure> failure = context.finish(
+      harness::Failure{"assertion failed: x\n  note: y", "b.cpp", 9});
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->file, "crates/harness/tests/check_tests.cpp");
   EXPECT_EQ(failure->message, "assertion failed: 1 == 2\nb.cpp:9: assertion failed: x\n  note: y");

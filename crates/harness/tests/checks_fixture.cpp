@@ -45,21 +45,21 @@ HARNESS_TEST(fail_one_check) {
 // Every kind fails once, and the body runs to its end.
 HARNESS_TEST(fail_every_kind) {
   const std::string greeting = "hello";
-  HARNESS_CHECK(greeting.empty());                                // at: fail_every_kind
-  HARNESS_CHECK_NE(greeting, "hello");                            // at: fail_every_kind
-  HARNESS_CHECK_LT(2, 1);                                         // at: fail_every_kind
-  HARNESS_CHECK_LE(2, 1);                                         // at: fail_every_kind
-  HARNESS_CHECK_GT(1, 2);                                         // at: fail_every_kind
-  HARNESS_CHECK_GE(1, 2);                                         // at: fail_every_kind
-  HARNESS_CHECK_NEAR(1.5, 1.0, 0.25);                             // at: fail_every_kind
-  HARNESS_CHECK_CONTAINS(greeting, "world");                      // at: fail_every_kind
-  HARNESS_CHECK_STARTS_WITH(greeting, 'x');                       // at: fail_every_kind
-  HARNESS_CHECK_ENDS_WITH(greeting, "hell");                      // at: fail_every_kind
-  HARNESS_CHECK_THROWS(parse_digit("1"));                         // at: fail_every_kind
-  HARNESS_CHECK_THROWS_AS(parse_digit("x"), std::out_of_range);   // at: fail_every_kind
+  HARNESS_CHECK(greeting.empty());                                               // at: fail_every_kind
+  HARNESS_CHECK_NE(greeting, "hello");                                           // at: fail_every_kind
+  HARNESS_CHECK_LT(2, 1);                                                        // at: fail_every_kind
+  HARNESS_CHECK_LE(2, 1);                                                        // at: fail_every_kind
+  HARNESS_CHECK_GT(1, 2);                                                        // at: fail_every_kind
+  HARNESS_CHECK_GE(1, 2);                                                        // at: fail_every_kind
+  HARNESS_CHECK_NEAR(1.5, 1.0, 0.25);                                            // at: fail_every_kind
+  HARNESS_CHECK_CONTAINS(greeting, "world");                                     // at: fail_every_kind
+  HARNESS_CHECK_STARTS_WITH(greeting, 'x');                                      // at: fail_every_kind
+  HARNESS_CHECK_ENDS_WITH(greeting, "hell");                                     // at: fail_every_kind
+  HARNESS_CHECK_THROWS(parse_digit("1"));                                        // at: fail_every_kind
+  HARNESS_CHECK_THROWS_AS(parse_digit("x"), std::out_of_range);                  // at: fail_every_kind
   HARNESS_CHECK_THROWS_WITH(parse_digit("x"), std::invalid_argument, "letter");  // at: fail_every_kind
-  HARNESS_CHECK_NO_THROW(parse_digit(""));                        // at: fail_every_kind
-  HARNESS_CHECK_EQ(greeting, "the end");                          // at: fail_every_kind
+  HARNESS_CHECK_NO_THROW(parse_digit(""));                                       // at: fail_every_kind
+  HARNESS_CHECK_EQ(greeting, "the end");                                         // at: fail_every_kind
 }
 
 // The same line fails twice, each failure with the notes live at the time.
@@ -73,21 +73,21 @@ HARNESS_TEST(fail_in_loop_with_notes) {
 
 // A failed assertion after failed checks ends the test and comes last.
 HARNESS_TEST(fail_check_then_assertion) {
-  HARNESS_CHECK(1 + 1 == 3);  // at: fail_check_then_assertion
+  HARNESS_CHECK(1 + 1 == 3);   // at: fail_check_then_assertion
   HARNESS_ASSERT(2 + 2 == 5);  // at: fail_check_then_assertion
   HARNESS_CHECK(false);        // never reached
 }
 
 // So does an exception, located like any exception at the test's name.
 HARNESS_TEST(fail_check_then_throw) {  // at: fail_check_then_throw
-  HARNESS_CHECK_LT(3, 2);  // at: fail_check_then_throw
+  HARNESS_CHECK_LT(3, 2);              // at: fail_check_then_throw
   throw std::runtime_error("disk full");
 }
 
 // A failed assertion inside a check's expression still ends the test.
 HARNESS_TEST(fail_assertion_inside_check) {
   HARNESS_CHECK_NO_THROW([] { HARNESS_ASSERT_EQ(1, 2); }());  // at: fail_assertion_inside_check
-  HARNESS_CHECK(false);                                      // never reached
+  HARNESS_CHECK(false);                                       // never reached
 }
 
 // The expected failure is judged on the whole message.

@@ -42,22 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{{}, {}},
         // A lone '-' is a filter, and after '--' so is everything.
-        ParseCase{{"a", "-", "--", "--list", "-q", "--"},
-                  {.selection = {.filters = {"a", "-", "--list", "-q", "--"}}}},
+        ParseCase{{"a", "-", "--", "--list", "-q", "--"}, {.selection = {.filters = {"a", "-", "--list", "-q", "--"}}}},
         ParseCase{{"--exact", "--", "--timeout"}, {.selection = {.filters = {"--timeout"}, .exact = true}}},
         // Filters and skips add up, in the order given, around the options.
-        ParseCase{{"f", "--skip", "x", "--skip=y", "g"},
-                  {.selection = {.filters = {"f", "g"}, .skips = {"x", "y"}}}},
+        ParseCase{{"f", "--skip", "x", "--skip=y", "g"}, {.selection = {.filters = {"f", "g"}, .skips = {"x", "y"}}}},
         // A separate value is taken as written, even when it looks like an option.
         ParseCase{{"--skip", "--list", "--skip", ""}, {.selection = {.skips = {"--list", ""}}}},
         ParseCase{{"--exact", "--exact"}, {.selection = {.exact = true}}},
         ParseCase{{"--ignored", "--ignored"}, {.selection = {.ignored = IgnoredTests::Only}}},
         ParseCase{{"--include-ignored"}, {.selection = {.ignored = IgnoredTests::Include}}},
         ParseCase{{"--partition", "2/4"}, {.selection = {.partition = {{2, 4}}}}},
-        ParseCase{{"--partition=4294967295/4294967295", "--partition", "1/1"},
-                  {.selection = {.partition = {{1, 1}}}}},
-        ParseCase{{"--list", "-h"}, {.list = true, .help = true}},
-        ParseCase{{"--help"}, {.help = true}},
+        ParseCase{{"--partition=4294967295/4294967295", "--partition", "1/1"}, {.selection = {.partition = {{1, 1}}}}},
+        ParseCase{{"--list", "-h"}, {.list = true, .help = true}}, ParseCase{{"--help"}, {.help = true}},
         ParseCase{{"--test-threads", "3", "--test-threads=4294967295"}, {.test_threads = 4294967295u}},
         // -q and --format set the same thing: the last one given counts.
         ParseCase{{"--format", "json", "-q"}, {.format = Format::Terse}},
@@ -66,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--color", "never", "--color=always"}, {.color = ColorMode::Always}},
         ParseCase{{"--color=auto"}, {.color = ColorMode::Auto}},
         // A seed implies shuffling.
-        ParseCase{{"--shuffle-seed", "18446744073709551615"},
-                  {.shuffle = true, .shuffle_seed = 18446744073709551615u}},
+        ParseCase{{"--shuffle-seed", "18446744073709551615"}, {.shuffle = true, .shuffle_seed = 18446744073709551615u}},
         ParseCase{{"--shuffle"}, {.shuffle = true}},
         ParseCase{{"--isolate", "--show-output", "--report-time", "--fail-fast", "--no-time"},
                   {.isolate = true, .show_output = true, .report_time = true, .fail_fast = true, .no_time = true}},
@@ -103,14 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, Refuses,
     testing::Values(
         // Only a long option takes '=value'.
-        RefusalCase{{"-q=1"}, "unrecognized option '-q=1'"},
-        RefusalCase{{"-h=x"}, "unrecognized option '-h=x'"},
-        RefusalCase{{"--quiet=1"}, "--quiet takes no value"},
-        RefusalCase{{"--help="}, "--help takes no value"},
-        RefusalCase{{"--=x"}, "unrecognized option '--'"},
-        RefusalCase{{"---"}, "unrecognized option '---'"},
-        RefusalCase{{"--skip"}, "--skip needs a value"},
-        RefusalCase{{"--run-one"}, "--run-one needs a value"},
+        RefusalCase{{"-q=1"}, "unrecognized option '-q=1'"}, RefusalCase{{"-h=x"}, "unrecognized option '-h=x'"},
+        RefusalCase{{"--quiet=1"}, "--quiet takes no value"}, RefusalCase{{"--help="}, "--help takes no value"},
+        RefusalCase{{"--=x"}, "unrecognized option '--'"}, RefusalCase{{"---"}, "unrecognized option '---'"},
+        RefusalCase{{"--skip"}, "--skip needs a value"}, RefusalCase{{"--run-one"}, "--run-one needs a value"},
         RefusalCase{{"--logfile="}, "invalid value '' for --logfile: expected a file path"},
         // A forgotten value: the next option is not taken for the file's name.
         RefusalCase{{"--logfile", "--format", "junit"},
@@ -133,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"--run-one", "x"}, "--run-one and --result-fd go together"},
         RefusalCase{{"--result-fd", "3"}, "--run-one and --result-fd go together"},
         // The first fault counts: one in the arguments before those of the whole line.
-        RefusalCase{{"--ignored", "--include-ignored", "--bogus", "--format", "xml"},
-                    "unrecognized option '--bogus'"},
+        RefusalCase{{"--ignored", "--include-ignored", "--bogus", "--format", "xml"}, "unrecognized option '--bogus'"},
         RefusalCase{{"--format", "xml", "--bogus"},
                     "invalid value 'xml' for --format: expected pretty, terse, json, junit or tap"},
         RefusalCase{{"--run-one", "x", "--ignored", "--include-ignored"},

@@ -33,8 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"pass_", "-x"}, "unrecognized option '-x'"},
         UsageErrorCase{{"--bogus=1"}, "unrecognized option '--bogus'"},
         UsageErrorCase{{"--test-threads"}, "--test-threads needs a value"},
-        UsageErrorCase{{"--skip"}, "--skip needs a value"},
-        UsageErrorCase{{"--format"}, "--format needs a value"},
+        UsageErrorCase{{"--skip"}, "--skip needs a value"}, UsageErrorCase{{"--format"}, "--format needs a value"},
         UsageErrorCase{{"--test-threads", "0"},
                        "invalid value '0' for --test-threads: expected a whole number from 1 to 4294967295"},
         UsageErrorCase{{"--test-threads=abc"},
@@ -50,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "18446744073709551615"},
         UsageErrorCase{{"--shuffle-seed="},
                        "invalid value '' for --shuffle-seed: expected a whole number from 0 to 18446744073709551615"},
-        UsageErrorCase{{"--format", "xml"}, "invalid value 'xml' for --format: expected pretty, terse, json, junit or tap"},
+        UsageErrorCase{{"--format", "xml"},
+                       "invalid value 'xml' for --format: expected pretty, terse, json, junit or tap"},
         UsageErrorCase{{"--color", "sometimes"},
                        "invalid value 'sometimes' for --color: expected auto, always or never"},
         UsageErrorCase{{"--timeout", "0"},
@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"--run-one", "pass_expect_value"}, "--run-one and --result-fd go together"},
         UsageErrorCase{{"--list=yes"}, "--list takes no value"},
         UsageErrorCase{{"--exact=throw_int"}, "--exact takes no value"},
-        UsageErrorCase{{"--ignored", "--include-ignored"},
-                       "--ignored and --include-ignored cannot be used together"},
+        UsageErrorCase{{"--ignored", "--include-ignored"}, "--ignored and --include-ignored cannot be used together"},
         UsageErrorCase{{"--include-ignored", "pass_", "--ignored"},
                        "--ignored and --include-ignored cannot be used together"}),
     [](const testing::TestParamInfo<UsageErrorCase>& param) { return case_name(param.index, param.param.args); });
@@ -146,10 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"fail_assert_eq_enum", "fail_assert_eq_ill_formed", "fail_assert_eq_numbers",
                     "fail_assert_eq_strings", "pass_assert_eq_c_strings", "pass_assert_eq_values"}},
         FilterCase{{"throw_", "pass_assert"},
-                   {"pass_assert_condition", "pass_assert_eq_c_strings", "pass_assert_eq_values",
-                    "throw_int", "throw_runtime_error"}},
-        FilterCase{{"nothing_matches"}, {}},
-        FilterCase{{"--exact", "pass_assert"}, {}},
+                   {"pass_assert_condition", "pass_assert_eq_c_strings", "pass_assert_eq_values", "throw_int",
+                    "throw_runtime_error"}},
+        FilterCase{{"nothing_matches"}, {}}, FilterCase{{"--exact", "pass_assert"}, {}},
         FilterCase{{"--exact", "throw_int", "pass_assert_condition"}, {"pass_assert_condition", "throw_int"}},
         FilterCase{{"--skip", "fail", "--skip", "throw", "--skip", "ignored", "--skip", "hostile"},
                    names_starting_with({"pass_"})},
@@ -159,13 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{{"--ignored"}, {"ignored_fails", "ignored_passes"}},
         FilterCase{{"--ignored", "fails"}, {"ignored_fails"}},
         FilterCase{{"--include-ignored", "ignored"}, {"ignored_fails", "ignored_passes"}},
-        FilterCase{{"--", "--exact"}, {}},
-        FilterCase{{"hostile"}, names_starting_with({"hostile"})}),
+        FilterCase{{"--", "--exact"}, {}}, FilterCase{{"hostile"}, names_starting_with({"hostile"})}),
     [](const testing::TestParamInfo<FilterCase>& param) { return case_name(param.index, param.param.args); });
 
-TEST(CommandLine, ExactWithoutFilterSelectsEverything) {
-  EXPECT_EQ(listed({"--exact"}), console_names(all_names()));
-}
+TEST(CommandLine, ExactWithoutFilterSelectsEverything) { EXPECT_EQ(listed({"--exact"}), console_names(all_names())); }
 
 // The names of the tests a pretty report shows, in its order.
 std::vector<std::string> run_order(const ProcessResult& run) {

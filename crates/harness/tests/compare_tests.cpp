@@ -100,7 +100,8 @@ TEST(Compare, NullCharacterPointerIsNoText) {
 }
 
 #define COMPARE_TESTS_SIX 6
-#define COMPARE_TESTS_PAIR std::pair{1, 2}
+#define COMPARE_TESTS_PAIR \
+  std::pair { 1, 2 }
 
 // In the report the arguments stand as written, macros unexpanded; an argument
 // expanding to a comma is still one argument.
@@ -130,22 +131,18 @@ struct NearCase {
 TEST(Near, AbsoluteTolerance) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  const NearCase cases[] = {
-      {1.0, 1.0 + 1e-10, 1e-9, true},
-      {1.0 + 1e-10, 1.0, 1e-9, true},
-      {1.0, 1.5, 0.5, true},  // a difference equal to the tolerance is near
-      {1.0, 1.5, 0.4999, false},
-      {-1.0, 1.0, 1.5, false},
-      {2.0, 2.0, -1.0, true},  // equal whatever the tolerance
-      {2.0, 2.5, -1.0, false},
-      {inf, inf, 0.0, true},
-      {-inf, -inf, 0.0, true},
-      {inf, -inf, inf, false},
-      {inf, 1e308, inf, false},  // a finite number is near no infinity
-      {nan, nan, inf, false},
-      {nan, 1.0, inf, false},
-      {1.0, 1.1, nan, false},
-  };
+  const NearCase cases[] =
+      {
+          {1.0, 1.0 + 1e-10, 1e-9, true}, {1.0 + 1e-10, 1.0, 1e-9, true},
+          {1.0, 1.5, 0.5, true},  // a difference equal to the tolerance is near
+          {1.0, 1.5, 0.4999, false},      {-1.0, 1.0, 1.5, false},
+          {2.0, 2.0, -1.0, true},  // equal whatever the tolerance
+          {2.0, 2.5, -1.0, false},        {inf, inf, 0.0, true},
+          {-inf, -inf, 0.0, true},        {inf, -inf, inf, false},
+          {inf, 1e308, inf, false},  // a finite number is near no infinity
+          {nan, nan, inf, false},         {nan, 1.0, inf, false},
+          {1.0, 1.1, nan, false},
+      };
   for (const NearCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.left) + " near " + std::to_string(c.right) + " within " + std::to_string(c.abs));
     const std::optional<std::string> failure = failure_of([&] { HARNESS_ASSERT_NEAR(c.left, c.right, c.abs); });

@@ -15,15 +15,12 @@ constexpr harness::TestEntry odd_ignore =
 TEST(ConsoleReport, EscapesNamesFilesAndMessages) {
   using harness::Outcome;
   const harness::Failure failure{"left\n\x1b[2J\tright\r", "src/\x1b]0;title\x07.cpp", 12};
-  const std::vector<harness::Event> events = {
-      harness::RunStarted{2, std::nullopt},
-      harness::TestSlow{&odd_name, 0.5},
-      harness::TestFinished{&odd_name, Outcome::Failed, &failure, {}},
-      harness::TestFinished{&odd_ignore, Outcome::Ignored, nullptr, {}},
-      harness::RunFinished{{.failed = 1, .ignored = 1}, {}}};
-  const std::string report =
-      report_text([](harness::Output& out) { return harness::make_reporter(harness::Format::Pretty, out, {}); },
-                  events);
+  const std::vector<harness::Event> events = {harness::RunStarted{2, std::nullopt}, harness::TestSlow{&odd_name, 0.5},
+                                              harness::TestFinished{&odd_name, Outcome::Failed, &failure, {}},
+                                              harness::TestFinished{&odd_ignore, Outcome::Ignored, nullptr, {}},
+                                              harness::RunFinished{{.failed = 1, .ignored = 1}, {}}};
+  const std::string report = report_text(
+      [](harness::Output& out) { return harness::make_reporter(harness::Format::Pretty, out, {}); }, events);
   EXPECT_EQ(report, R"(
 running 2 tests
 test odd\u{1b}[2Jname has been running for over 0.5 s
@@ -34,7 +31,9 @@ failures:
 
 ---- odd\u{1b}[2Jname ----
 src/\u{1b}]0;title\u{7}.cpp:12: left
-\u{1b}[2J)" "\t" R"(right\r
+\u{1b}[2J)"
+                    "\t"
+                    R"(right\r
 
 failures:
     odd\u{1b}[2Jname

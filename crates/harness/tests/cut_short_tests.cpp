@@ -32,7 +32,8 @@ std::string cut_short_text(Make make, const harness::TestEntry& running = c_runn
   const harness::RunCutShort cut{.crashed = true,
                                  .cause = "SIGSEGV (Segmentation fault)",
                                  .headline = "test process crashed: SIGSEGV (Segmentation fault)",
-                                 .message = "test process crashed: SIGSEGV (Segmentation fault) while the test was running",
+                                 .message =
+                                     "test process crashed: SIGSEGV (Segmentation fault) while the test was running",
                                  .running = unfinished,
                                  .not_run = not_run,
                                  .counts = {.passed = 1, .failed = 2, .not_run = 1},
@@ -76,9 +77,11 @@ test result: FAILED. 1 passed; 2 failed; 0 ignored; 0 filtered out; 1 not run; f
 
 TEST(CutShort, TerseEndsItsLineFirst) {
   const std::string text = cut_short_text(console(true));
-  EXPECT_TRUE(text.starts_with("\nrunning 4 tests\n.F\ntest c_running crashed: SIGSEGV (Segmentation fault)\n\nfailures:\n"))
+  EXPECT_TRUE(
+      text.starts_with("\nrunning 4 tests\n.F\ntest c_running crashed: SIGSEGV (Segmentation fault)\n\nfailures:\n"))
       << text;
-  EXPECT_TRUE(text.ends_with("test result: FAILED. 1 passed; 2 failed; 0 ignored; 0 filtered out; 1 not run; finished in 1.23s\n\n"))
+  EXPECT_TRUE(text.ends_with(
+      "test result: FAILED. 1 passed; 2 failed; 0 ignored; 0 filtered out; 1 not run; finished in 1.23s\n\n"))
       << text;
 }
 
@@ -111,29 +114,33 @@ TEST(CutShort, JunitIsOneWholeDocument) {
     if (element.name == "testcase") names.push_back(element.attributes.at("name"));
     if (element.name == "error") {
       EXPECT_EQ(element.attributes.at("type"), "crash");
-      EXPECT_EQ(element.text, "crates/x/tests/sample.cpp:50: test process crashed: SIGSEGV (Segmentation fault) while "
-                              "the test was running");
+      EXPECT_EQ(element.text,
+                "crates/x/tests/sample.cpp:50: test process crashed: SIGSEGV (Segmentation fault) while "
+                "the test was running");
     }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"a_passes", "b_fails", "c_running", "d_not_run"}));
-  EXPECT_TRUE(text.contains("<testcase name=\"d_not_run\" classname=\"dashboard_tests\" time=\"0.000\">\n"
-                            "      <skipped message=\"not run\"/>\n"))
+  EXPECT_TRUE(
+      text.contains("<testcase name=\"d_not_run\" classname=\"dashboard_tests\" time=\"0.000\">\n"
+                    "      <skipped message=\"not run\"/>\n"))
       << text;
 }
 
 TEST(CutShort, TapBailsOutAfterFailingTheRunningTest) {
-  EXPECT_TRUE(cut_short_text([](harness::Output& out) { return harness::make_tap_reporter(out); })
-                  .ends_with("ok 1 - a_passes\nnot ok 2 - b_fails\n  ---\n  message: \"boom\"\n  severity: fail\n  at:\n"
-                             "    file: \"crates/x/tests/sample.cpp\"\n    line: 42\n  ...\n"
-                             "not ok 3 - c_running\n"
-                             "Bail out! test process crashed: SIGSEGV (Segmentation fault)\n"));
+  EXPECT_TRUE(
+      cut_short_text([](harness::Output& out) { return harness::make_tap_reporter(out); })
+          .ends_with("ok 1 - a_passes\nnot ok 2 - b_fails\n  ---\n  message: \"boom\"\n  severity: fail\n  at:\n"
+                     "    file: \"crates/x/tests/sample.cpp\"\n    line: 42\n  ...\n"
+                     "not ok 3 - c_running\n"
+                     "Bail out! test process crashed: SIGSEGV (Segmentation fault)\n"));
 }
 
 TEST(CutShort, GoogleTestConsoleFailsTheRunningTest) {
-  const std::string text =
-      cut_short_text([](harness::Output& out) { return harness::make_gtest_console_reporter(out, {}); });
+  const std::string text = cut_short_text(
+      [](harness::Output& out) { return harness::make_gtest_console_reporter(out, {}); });
   EXPECT_TRUE(text.contains("[  FAILED  ] dashboard_tests.b_fails (12 ms)\n")) << text;
-  EXPECT_TRUE(text.ends_with("[  FAILED  ] dashboard_tests.c_running (test process crashed: SIGSEGV (Segmentation fault))\n"))
+  EXPECT_TRUE(
+      text.ends_with("[  FAILED  ] dashboard_tests.c_running (test process crashed: SIGSEGV (Segmentation fault))\n"))
       << text;
 }
 

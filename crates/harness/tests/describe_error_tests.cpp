@@ -17,8 +17,7 @@ TEST(DescribeError, UsesTheErrorsOwnDescription) {
   EXPECT_EQ(harness::describe_error(std::make_error_code(std::errc::permission_denied)), "Permission denied");
   EXPECT_EQ(harness::describe_error(std::errc::invalid_argument), "Invalid argument");
   EXPECT_EQ(harness::describe_error(std::io_errc::stream), std::make_error_code(std::io_errc::stream).message());
-  EXPECT_EQ(harness::describe_error(harness::ReadError{{}, 12}),
-            "stream did not contain valid UTF-8 (byte 12)");
+  EXPECT_EQ(harness::describe_error(harness::ReadError{{}, 12}), "stream did not contain valid UTF-8 (byte 12)");
 }
 
 TEST(DescribeError, FallsBackToTheDebugForm) {

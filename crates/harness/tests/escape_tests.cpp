@@ -29,30 +29,19 @@ TEST_P(Quote, EscapesQuotesControlsAndIllFormedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Quote,
-    testing::Values(EscapeCase{"", R"("")"},
-                    EscapeCase{"plain text", R"("plain text")"},
-                    EscapeCase{"a\"b", R"("a\"b")"},
-                    EscapeCase{"back\\slash", R"("back\\slash")"},
-                    EscapeCase{"\n\r\t", R"("\n\r\t")"},
-                    EscapeCase{"a\0b"s, R"("a\0b")"},
-                    EscapeCase{"\x01\x1b\x1f", R"("\u{1}\u{1b}\u{1f}")"},
-                    // The ends of the escaped ranges and of the one-digit form.
-                    EscapeCase{"\x0f", R"("\u{f}")"},
-                    EscapeCase{"\x10", R"("\u{10}")"},
-                    EscapeCase{"\x1f ", R"("\u{1f} ")"},
-                    EscapeCase{"\x7f", R"("\u{7f}")"},
-                    EscapeCase{"~\x7f", R"("~\u{7f}")"},
-                    EscapeCase{"\xc2\x80\xc2\x9f", R"("\u{80}\u{9f}")"},
-                    EscapeCase{"\xc2\x9f", R"("\u{9f}")"},
-                    EscapeCase{"\xc2\xa0", "\"\xc2\xa0\""},
-                    EscapeCase{"\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8", "\"\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8\""},
-                    EscapeCase{"\xff", R"("\xff")"},
-                    EscapeCase{"x\xc3", R"("x\xc3")"},
-                    EscapeCase{"\xe2\x82(", R"("\xe2\x82(")"},
-                    EscapeCase{"\xed\xa0\x80", R"("\xed\xa0\x80")"},
-                    EscapeCase{"\xc0\xaf", R"("\xc0\xaf")"},
-                    EscapeCase{"a\xf4\x90\x80\x80z", R"("a\xf4\x90\x80\x80z")"},
-                    EscapeCase{"\x80\xc3\xa9", "\"\\x80\xc3\xa9\""}));
+    testing::Values(
+        EscapeCase{"", R"("")"}, EscapeCase{"plain text", R"("plain text")"}, EscapeCase{"a\"b", R"("a\"b")"},
+        EscapeCase{"back\\slash", R"("back\\slash")"}, EscapeCase{"\n\r\t", R"("\n\r\t")"},
+        EscapeCase{"a\0b"s, R"("a\0b")"}, EscapeCase{"\x01\x1b\x1f", R"("\u{1}\u{1b}\u{1f}")"},
+        // The ends of the escaped ranges and of the one-digit form.
+        EscapeCase{"\x0f", R"("\u{f}")"}, EscapeCase{"\x10", R"("\u{10}")"}, EscapeCase{"\x1f ", R"("\u{1f} ")"},
+        EscapeCase{"\x7f", R"("\u{7f}")"}, EscapeCase{"~\x7f", R"("~\u{7f}")"},
+        EscapeCase{"\xc2\x80\xc2\x9f", R"("\u{80}\u{9f}")"}, EscapeCase{"\xc2\x9f", R"("\u{9f}")"},
+        EscapeCase{"\xc2\xa0", "\"\xc2\xa0\""},
+        EscapeCase{"\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8", "\"\xc2\xa0\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8\""},
+        EscapeCase{"\xff", R"("\xff")"}, EscapeCase{"x\xc3", R"("x\xc3")"}, EscapeCase{"\xe2\x82(", R"("\xe2\x82(")"},
+        EscapeCase{"\xed\xa0\x80", R"("\xed\xa0\x80")"}, EscapeCase{"\xc0\xaf", R"("\xc0\xaf")"},
+        EscapeCase{"a\xf4\x90\x80\x80z", R"("a\xf4\x90\x80\x80z")"}, EscapeCase{"\x80\xc3\xa9", "\"\\x80\xc3\xa9\""}));
 
 struct ConsoleCase {
   std::string input;
@@ -78,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ConsoleCase{"", "", ""},
                     // Quotation marks and backslashes as they are: the text is not a literal.
                     ConsoleCase{R"(a "b" \c\)", R"(a "b" \c\)", R"(a "b" \c\)"},
-                    ConsoleCase{"  left: 1\n right: 2\t.", R"(  left: 1\n right: 2\t.)",
-                                "  left: 1\n right: 2\t."},
+                    ConsoleCase{"  left: 1\n right: 2\t.", R"(  left: 1\n right: 2\t.)", "  left: 1\n right: 2\t."},
                     ConsoleCase{"a\r\nb", R"(a\r\nb)", "a\\r\nb"},
                     ConsoleCase{"\x1b[2Jgone", R"(\u{1b}[2Jgone)", R"(\u{1b}[2Jgone)"},
                     ConsoleCase{"a\0b"s, R"(a\0b)", R"(a\0b)"},
@@ -90,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase{"\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8", "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8",
                                 "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8"},
                     // An ill-formed byte, 0x9B among them (CSI to a terminal reading 8-bit controls).
-                    ConsoleCase{"\x9b" "2J\xff\n", R"(\x9b2J\xff\n)", "\\x9b2J\\xff\n"},
+                    ConsoleCase{"\x9b"
+                                "2J\xff\n",
+                                R"(\x9b2J\xff\n)", "\\x9b2J\\xff\n"},
                     ConsoleCase{"\xe2\x82\txy\xc3", R"(\xe2\x82\txy\xc3)", "\\xe2\\x82\txy\\xc3"}));
 
 class JsonString : public testing::TestWithParam<EscapeCase> {};
@@ -105,16 +95,12 @@ const std::string replacement = "\xef\xbf\xbd";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, JsonString,
-    testing::Values(EscapeCase{"", R"("")"},
-                    EscapeCase{"a\"b\\c/d", R"("a\"b\\c/d")"},
-                    EscapeCase{"\n\r\t", R"("\n\r\t")"},
-                    EscapeCase{"\b\f", R"("\u0008\u000c")"},
-                    EscapeCase{"a\0b"s, R"("a\u0000b")"},
-                    EscapeCase{"\x1b\x1f\x7f", R"("\u001b\u001f\u007f")"},
+    testing::Values(EscapeCase{"", R"("")"}, EscapeCase{"a\"b\\c/d", R"("a\"b\\c/d")"},
+                    EscapeCase{"\n\r\t", R"("\n\r\t")"}, EscapeCase{"\b\f", R"("\u0008\u000c")"},
+                    EscapeCase{"a\0b"s, R"("a\u0000b")"}, EscapeCase{"\x1b\x1f\x7f", R"("\u001b\u001f\u007f")"},
                     EscapeCase{"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
                     EscapeCase{"\xc2\x80\xc3\xa9\xf0\x9f\x98\x80", "\"\xc2\x80\xc3\xa9\xf0\x9f\x98\x80\""},
-                    EscapeCase{"\xff", "\"" + replacement + "\""},
-                    EscapeCase{"\xe2\x82(", "\"" + replacement + "(\""},
+                    EscapeCase{"\xff", "\"" + replacement + "\""}, EscapeCase{"\xe2\x82(", "\"" + replacement + "(\""},
                     EscapeCase{"\xed\xa0\x80", "\"" + replacement + replacement + replacement + "\""},
                     EscapeCase{"\xf0\x9f\x98", "\"" + replacement + "\""},
                     EscapeCase{"\xc0\xaf", "\"" + replacement + replacement + "\""}));
@@ -231,14 +217,18 @@ const XmlCase xml_cases[] = {
     {"\0\x01\x08\x0B\x0C\x1B\x1F!"s, "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!",
      "\"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!\""},
     // Noncharacters XML excludes; U+FFFD and U+FFFC themselves are fine.
-    {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xEF\xBF\xBC", "\uFFFD\uFFFD\uFFFD\uFFFC",
-     "\"\uFFFD\uFFFD\uFFFD\uFFFC\""},
+    {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xEF\xBF\xBC", "\uFFFD\uFFFD\uFFFD\uFFFC", "\"\uFFFD\uFFFD\uFFFD\uFFFC\""},
     // DEL, C1 controls and characters beyond the BMP are allowed.
     {"\x7F\xC2\x85\xF0\x9F\x98\x80", "\x7F\xC2\x85\xF0\x9F\x98\x80", "\"\x7F\xC2\x85\xF0\x9F\x98\x80\""},
     // Ill-formed UTF-8, one U+FFFD per maximal ill-formed subsequence: a lone
     // continuation byte, a truncated sequence, an overlong form, a surrogate,
     // a value past U+10FFFF, and a truncation at the very end.
-    {"a\x80" "b\xE2\x82" "c\xC0\xAF" "d\xED\xA0\x80" "e\xF4\x90\x80\x80" "f\xF0\x9F\x98",
+    {"a\x80"
+     "b\xE2\x82"
+     "c\xC0\xAF"
+     "d\xED\xA0\x80"
+     "e\xF4\x90\x80\x80"
+     "f\xF0\x9F\x98",
      "a\uFFFDb\uFFFDc\uFFFD\uFFFDd\uFFFD\uFFFD\uFFFDe\uFFFD\uFFFD\uFFFD\uFFFDf\uFFFD",
      "\"a\uFFFDb\uFFFDc\uFFFD\uFFFDd\uFFFD\uFFFD\uFFFDe\uFFFD\uFFFD\uFFFD\uFFFDf\uFFFD\""},
     // An ill-formed byte does not swallow the markup after it.

@@ -71,8 +71,7 @@ TEST(EvaluatesOnce, Near) {
   for (const double right : {1.0, 2.0}) {
     {
       Probe a, b, tolerance;
-      expect_once([&] { HARNESS_ASSERT_NEAR(a(1.0), b(right), tolerance(0.5)); }, right == 1.0,
-                  {&a, &b, &tolerance});
+      expect_once([&] { HARNESS_ASSERT_NEAR(a(1.0), b(right), tolerance(0.5)); }, right == 1.0, {&a, &b, &tolerance});
     }
     {
       Probe a, b, tolerance;
@@ -87,8 +86,7 @@ TEST(EvaluatesOnce, TextChecks) {
     const bool found = part == "he";
     {
       Probe text, wanted;
-      expect_once([&] { HARNESS_ASSERT_CONTAINS(text(std::string("hello")), wanted(part)); }, found,
-                  {&text, &wanted});
+      expect_once([&] { HARNESS_ASSERT_CONTAINS(text(std::string("hello")), wanted(part)); }, found, {&text, &wanted});
     }
     {
       Probe text, wanted;
@@ -97,8 +95,7 @@ TEST(EvaluatesOnce, TextChecks) {
     }
     {
       Probe text, wanted;
-      expect_once([&] { HARNESS_ASSERT_ENDS_WITH(text(std::string("ohe")), wanted(part)); }, found,
-                  {&text, &wanted});
+      expect_once([&] { HARNESS_ASSERT_ENDS_WITH(text(std::string("ohe")), wanted(part)); }, found, {&text, &wanted});
     }
   }
 }
@@ -135,10 +132,8 @@ TEST(EvaluatesOnce, ExceptionChecks) {
 TEST(Statement, BindsAsItReads) {
   int branch = 0;
   for (const bool condition : {true, false}) {
-    if (condition)
-      HARNESS_ASSERT(condition);
-    else
-      branch = 1;
+    if (condition) HARNESS_ASSERT(condition);
+    else branch = 1;
   }
   EXPECT_EQ(branch, 1);
 
@@ -158,10 +153,12 @@ TEST(Statement, BindsAsItReads) {
 TEST(Statement, NestsInsideAnotherAssertion) {
   EXPECT_EQ(failure_of([] {
               HARNESS_ASSERT_THROWS_AS([] { HARNESS_ASSERT_EQ(1, 2) << "inner"; }(), harness::AssertionFailure);
-              HARNESS_ASSERT_EQ([] {
-                HARNESS_ASSERT(true);
-                return 1;
-              }(), 2);
+              HARNESS_ASSERT_EQ(
+                  [] {
+                    HARNESS_ASSERT(true);
+                    return 1;
+                  }(),
+                  2);
             }),
             "assertion `left == right` failed: [] { HARNESS_ASSERT(true); return 1; }() == 2\n  left: 1\n right: 2");
 }

@@ -90,8 +90,8 @@ TEST(FixtureReport, SameInOneProcess) {
   const ProcessResult isolated = run_process({FIXTURES_FIXTURE_PATH, "--isolate", "--format", "json"});
   const std::string log =
       (std::filesystem::temp_directory_path() / ("fixture_report_" + std::to_string(::getpid()) + ".jsonl")).string();
-  const ProcessResult together =
-      run_process({FIXTURES_FIXTURE_PATH, "--test-threads", "1", "--format", "json", "--logfile", log});
+  const ProcessResult together = run_process(
+      {FIXTURES_FIXTURE_PATH, "--test-threads", "1", "--format", "json", "--logfile", log});
   EXPECT_EQ(together.exit_code, 1);
   std::ifstream file(log);
   const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

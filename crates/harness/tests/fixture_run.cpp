@@ -17,8 +17,7 @@ const std::vector<FixtureTest>& fixture_tests() {
       {"pass_expect_value", Ok},
       {"pass_evaluates_once", Ok},
       {"fail_assert_condition", Failed, "assertion failed: answer == 42"},
-      {"fail_assert_condition_as_written", Failed,
-       R"(assertion failed: std::string_view("a,b").size() == 2 && true)"},
+      {"fail_assert_condition_as_written", Failed, R"(assertion failed: std::string_view("a,b").size() == 2 && true)"},
       {"fail_assert_eq_numbers", Failed, "assertion `left == right` failed: 6 * 7 == 43\n  left: 42\n right: 43"},
       {"fail_assert_eq_strings", Failed,
        R"(assertion `left == right` failed: text == "tab\there\x01\x7f")"
@@ -69,15 +68,20 @@ const FixtureTest& fixture_test(std::string_view name) {
 // Written out, not made by the harness's escaper: the expectation must not share its faults.
 std::string console_name(std::string_view name) {
   if (name == harness_fixture::hostile_failing_name) {
-    return R"(hostile \xff\xc3(\xed\xa0\x80 )" "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8";
+    return R"(hostile \xff\xc3(\xed\xa0\x80 )"
+           "\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x80\xa8";
   }
   return std::string(name);
 }
 
 std::string console_message(std::string_view message) {
   if (message == harness_fixture::hostile_message) {
-    return R"(message "q" \ )" "\n" R"(\r)" "\t"
-           R"(\u{1}\u{1b}\u{7f} \xff\xfe \xe2\x82 ok )" "\xc3\xa9 \xf0\x9f\x98\x80";
+    return R"(message "q" \ )"
+           "\n"
+           R"(\r)"
+           "\t"
+           R"(\u{1}\u{1b}\u{7f} \xff\xfe \xe2\x82 ok )"
+           "\xc3\xa9 \xf0\x9f\x98\x80";
   }
   return std::string(message);
 }

@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ColorCase>& param) { return param.param.name; });
 
 TEST(Color, TerseMarksArePainted) {
-  const ProcessResult run =
-      run_fixture({"-q", "--color", "always", "--test-threads", "1", "--exact", "ignored_fails", "pass_expect_value", "throw_int"});
+  const ProcessResult run = run_fixture(
+      {"-q", "--color", "always", "--test-threads", "1", "--exact", "ignored_fails", "pass_expect_value", "throw_int"});
   EXPECT_TRUE(run.out.contains("\n\x1b[33mi\x1b[0m\x1b[32m.\x1b[0m\x1b[31mF\x1b[0m\n")) << run.out;
 }
 
@@ -205,10 +205,9 @@ TEST(JsonFormat, PassingSelectionAndShuffleSeed) {
   EXPECT_EQ(run.exit_code, 0);
   const std::vector<nlohmann::json> events = json_events(run);
   ASSERT_EQ(events.size(), 12u);
-  EXPECT_EQ(events.front(), (nlohmann::json{{"type", "suite"},
-                                            {"event", "started"},
-                                            {"test_count", 5},
-                                            {"shuffle_seed", 18446744073709551615u}}));
+  EXPECT_EQ(events.front(),
+            (nlohmann::json{
+                {"type", "suite"}, {"event", "started"}, {"test_count", 5}, {"shuffle_seed", 18446744073709551615u}}));
   EXPECT_EQ(events.back().at("event"), "ok");
   EXPECT_EQ(events.back().at("passed"), 5);
   EXPECT_EQ(events.back().at("filtered_out"), 22);

@@ -52,8 +52,8 @@ const GoldenCase golden_cases[] = {
     {"gtest_console.txt", with_fixed({"--skip", "prints", "--gtest_filter=*-*adds_up"}), 1},
     {"gtest_brief.txt", with_fixed({"--skip", "prints", "--gtest_brief=1"}), 1},
     {"gtest_repeat_shuffled.txt",
-     with_fixed({"--gtest_filter=*adds_up:*unicode*:*waits*", "--gtest_repeat=2", "--gtest_shuffle",
-                 "--gtest_random_seed=7"}),
+     with_fixed(
+         {"--gtest_filter=*adds_up:*unicode*:*waits*", "--gtest_repeat=2", "--gtest_shuffle", "--gtest_random_seed=7"}),
      0},
 };
 
@@ -68,7 +68,8 @@ TEST_P(GoldenTest, MatchesCommittedReport) {
     write_file(path, run.out);
     return;
   }
-  EXPECT_EQ(run.out, read_file(path)) << "regenerate with: cmake --build --preset <preset> --target update_harness_golden";
+  EXPECT_EQ(run.out, read_file(path))
+      << "regenerate with: cmake --build --preset <preset> --target update_harness_golden";
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, GoldenTest, testing::ValuesIn(golden_cases),
@@ -85,14 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Reports, GoldenTest, testing::ValuesIn(golden_cases),
 TEST(GoldenLogfile, WritesFormatToFileAndPrettyToConsole) {
   const std::string log = temporary_path("golden.xml");
   write_file(log, std::string(100000, 'x'));  // replaced, not appended to or overwritten in part
-  const ProcessResult run = run_process(
-      GOLDEN_FIXTURE, with_fixed({"--isolate", "--show-output", "--report-time", "--format", "junit", "--logfile", log,
-                                  "--shuffle-seed", "42", "--skip", "silently"}));
+  const ProcessResult run = run_process(GOLDEN_FIXTURE,
+                                        with_fixed({"--isolate", "--show-output", "--report-time", "--format", "junit",
+                                                    "--logfile", log, "--shuffle-seed", "42", "--skip", "silently"}));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(read_file(log), read_file(std::string(GOLDEN_DIR) + "/junit.xml"));
-  const ProcessResult pretty =
-      run_process(GOLDEN_FIXTURE, with_fixed({"--isolate", "--show-output", "--report-time", "--shuffle-seed", "42",
-                                              "--skip", "silently"}));
+  const ProcessResult pretty = run_process(GOLDEN_FIXTURE, with_fixed({"--isolate", "--show-output", "--report-time",
+                                                                       "--shuffle-seed", "42", "--skip", "silently"}));
   EXPECT_EQ(run.out, pretty.out);
   std::remove(log.c_str());
 }
@@ -105,8 +105,8 @@ TEST(GoldenGtestOutput, WritesGoogleTestFilesIntoDirectory) {
     SCOPED_TRACE(format);
     const std::string base = temporary_path("gtest_output_" + format);
     const std::string directory = base + "/made/";
-    const ProcessResult run =
-        run_process(GOLDEN_FIXTURE, with_fixed({"--isolate", "--gtest_output=" + format + ":" + directory}));
+    const ProcessResult run = run_process(GOLDEN_FIXTURE,
+                                          with_fixed({"--isolate", "--gtest_output=" + format + ":" + directory}));
     EXPECT_EQ(run.exit_code, 1) << run.err;
     const std::string golden = std::string(GOLDEN_DIR) + "/gtest_detail." + format;
     const std::string written = directory + "golden_fixture." + format;
@@ -116,8 +116,8 @@ TEST(GoldenGtestOutput, WritesGoogleTestFilesIntoDirectory) {
     EXPECT_EQ(read_file(written), read_file(golden));
     // The same run by the variable, into a named file.
     const std::string named = temporary_path("gtest_detail_named." + format);
-    const ProcessResult by_variable =
-        run_process(GOLDEN_FIXTURE, with_fixed({"--isolate"}), with_environment({"GTEST_OUTPUT=" + format + ":" + named}));
+    const ProcessResult by_variable = run_process(GOLDEN_FIXTURE, with_fixed({"--isolate"}),
+                                                  with_environment({"GTEST_OUTPUT=" + format + ":" + named}));
     EXPECT_EQ(by_variable.exit_code, 1) << by_variable.err;
     EXPECT_EQ(read_file(named), read_file(golden));
     // A variable alone keeps our console report.

@@ -68,31 +68,37 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{"--gtest_fail_fast", "--gtest_shuffle"}, {}, dialect({.shuffle = true, .fail_fast = true})},
         // Ignored tests are GoogleTest's disabled ones; --ignored still asks for them alone.
         GtestCase{{"--gtest_also_run_disabled_tests"}, {}, dialect({.selection = {.ignored = IgnoredTests::Include}})},
-        GtestCase{{"--gtest_also_run_disabled_tests", "--ignored"}, {},
+        GtestCase{{"--gtest_also_run_disabled_tests", "--ignored"},
+                  {},
                   dialect({.selection = {.ignored = IgnoredTests::Only}})},
         // A filter that names tests defaults to failing when it selects none; one with wildcards does not.
-        GtestCase{{"--gtest_filter=s.a:s.b"}, {},
+        GtestCase{{"--gtest_filter=s.a:s.b"},
+                  {},
                   dialect({.selection = {.gtest_filter = "s.a:s.b"}, .no_tests = NoTests::Fail})},
         GtestCase{{"--gtest_filter=s.*"}, {}, dialect({.selection = {.gtest_filter = "s.*"}})},
         GtestCase{{"--gtest_filter=-s.a"}, {}, dialect({.selection = {.gtest_filter = "-s.a"}})},
-        GtestCase{{"--gtest_filter=s.a", "--no-tests", "warn"}, {},
+        GtestCase{{"--gtest_filter=s.a", "--no-tests", "warn"},
+                  {},
                   dialect({.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Warn})},
         // The value is everything after the first '=', ':' and '=' included.
         GtestCase{{"--gtest_filter=a=b:c*"}, {}, dialect({.selection = {.gtest_filter = "a=b:c*"}})},
         GtestCase{{"--gtest_output=xml"}, {}, dialect({.gtest = {.output = GtestOutputFormat::Xml}})},
-        GtestCase{{"--gtest_output=json:out/"}, {},
+        GtestCase{{"--gtest_output=json:out/"},
+                  {},
                   dialect({.gtest = {.output = GtestOutputFormat::Json, .output_path = "out/"}})},
-        GtestCase{{"--gtest_output=xml:C:/r.xml"}, {},
+        GtestCase{{"--gtest_output=xml:C:/r.xml"},
+                  {},
                   dialect({.gtest = {.output = GtestOutputFormat::Xml, .output_path = "C:/r.xml"}})},
         GtestCase{{"--gtest_color=no"}, {}, dialect({.color = ColorMode::Never})},
         GtestCase{{"--gtest_color=YES"}, {}, dialect({.color = ColorMode::Always})},
         GtestCase{{"--gtest_color=auto", "--color", "never"}, {}, dialect({.color = ColorMode::Never})},
         // The seed shuffles only with --gtest_shuffle, and 0 leaves the seed to the clock.
         GtestCase{{"--gtest_random_seed=42"}, {}, dialect({.gtest = {.random_seed = 42u}})},
-        GtestCase{{"--gtest_random_seed=42", "--gtest_shuffle"}, {},
+        GtestCase{{"--gtest_random_seed=42", "--gtest_shuffle"},
+                  {},
                   dialect({.shuffle = true, .shuffle_seed = 42u, .gtest = {.random_seed = 42u}})},
-        GtestCase{{"--gtest_shuffle", "--gtest_random_seed=0"}, {},
-                  dialect({.shuffle = true, .gtest = {.random_seed = 0u}})},
+        GtestCase{
+            {"--gtest_shuffle", "--gtest_random_seed=0"}, {}, dialect({.shuffle = true, .gtest = {.random_seed = 0u}})},
         GtestCase{{"--gtest_repeat=3"}, {}, dialect({.repeat = 3})},
         // libtest's and nextest's words, ours.
         GtestCase{{"--nocapture", "--exact", "a"}, {}, {.selection = {.filters = {"a"}, .exact = true}}},
@@ -105,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Variables set what their flag sets, without switching the dialect.
         GtestCase{{}, {{"GTEST_FILTER", "s.a"}}, {.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Fail}},
-        GtestCase{{}, {{"GTEST_OUTPUT", "json:r.json"}},
+        GtestCase{{},
+                  {{"GTEST_OUTPUT", "json:r.json"}},
                   {.gtest = {.output = GtestOutputFormat::Json, .output_path = "r.json"}}},
         GtestCase{{}, {{"GTEST_COLOR", "no"}}, {.color = ColorMode::Never}},
-        GtestCase{{}, {{"GTEST_BRIEF", "1"}}, {.gtest = {.brief = true}}},
-        GtestCase{{}, {{"GTEST_BRIEF", "0"}}, {}},
+        GtestCase{{}, {{"GTEST_BRIEF", "1"}}, {.gtest = {.brief = true}}}, GtestCase{{}, {{"GTEST_BRIEF", "0"}}, {}},
         // Flags win, whatever their order relative to the variable.
         GtestCase{{"--gtest_filter=s.*"}, {{"GTEST_FILTER", "s.a"}}, dialect({.selection = {.gtest_filter = "s.*"}})},
         GtestCase{{"--color", "always"}, {{"GTEST_COLOR", "no"}}, {.color = ColorMode::Always}},
@@ -117,10 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty variable counts as unset, and variables GoogleTest does not read here are ignored.
         GtestCase{{}, {{"GTEST_FILTER", ""}, {"GTEST_OUTPUT", ""}, {"GTEST_SHUFFLE", "1"}}, {}},
         // Shards count from 0 and become the partition INDEX+1/TOTAL; one shard is no sharding.
-        GtestCase{{}, {{"GTEST_TOTAL_SHARDS", "4"}, {"GTEST_SHARD_INDEX", "0"}}, {.selection = {.partition = {{1, 4}}}}},
-        GtestCase{{}, {{"GTEST_TOTAL_SHARDS", "4"}, {"GTEST_SHARD_INDEX", "3"}}, {.selection = {.partition = {{4, 4}}}}},
+        GtestCase{
+            {}, {{"GTEST_TOTAL_SHARDS", "4"}, {"GTEST_SHARD_INDEX", "0"}}, {.selection = {.partition = {{1, 4}}}}},
+        GtestCase{
+            {}, {{"GTEST_TOTAL_SHARDS", "4"}, {"GTEST_SHARD_INDEX", "3"}}, {.selection = {.partition = {{4, 4}}}}},
         GtestCase{{}, {{"GTEST_TOTAL_SHARDS", "1"}, {"GTEST_SHARD_INDEX", "0"}}, {}},
-        GtestCase{{"--partition", "1/2"}, {{"GTEST_TOTAL_SHARDS", "3"}, {"GTEST_SHARD_INDEX", "2"}},
+        GtestCase{{"--partition", "1/2"},
+                  {{"GTEST_TOTAL_SHARDS", "3"}, {"GTEST_SHARD_INDEX", "2"}},
                   {.selection = {.partition = {{1, 2}}}}},
         GtestCase{{}, {{"GTEST_SHARD_STATUS_FILE", "/tmp/status"}}, {.shard_status_file = "/tmp/status"}},
         // prove's TAP::Parser tells its tests the latest TAP it reads; a value that is no number is no hint.
@@ -155,17 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Unknown GoogleTest flags are unknown options, and values come only after '='.
         GtestRefusal{{"--gtest_print_time"}, {}, "unrecognized option '--gtest_print_time'"},
-        GtestRefusal{{"--gtest_filter", "s.a"}, {}, "--gtest_filter takes its value after '=', as --gtest_filter=FILTER"},
-        GtestRefusal{{"--gtest_output=yaml"}, {}, "invalid value 'yaml' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
-        GtestRefusal{{"--gtest_output=xml:"}, {}, "invalid value 'xml:' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
+        GtestRefusal{
+            {"--gtest_filter", "s.a"}, {}, "--gtest_filter takes its value after '=', as --gtest_filter=FILTER"},
+        GtestRefusal{
+            {"--gtest_output=yaml"}, {}, "invalid value 'yaml' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
+        GtestRefusal{
+            {"--gtest_output=xml:"}, {}, "invalid value 'xml:' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
         GtestRefusal{{"--gtest_color=maybe"}, {}, "invalid value 'maybe' for --gtest_color: expected yes, no or auto"},
-        GtestRefusal{{"--gtest_repeat=-1"}, {},
+        GtestRefusal{{"--gtest_repeat=-1"},
+                     {},
                      "invalid value '-1' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
-        GtestRefusal{{"--gtest_repeat=0"}, {},
+        GtestRefusal{{"--gtest_repeat=0"},
+                     {},
                      "invalid value '0' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
-        GtestRefusal{{"--gtest_random_seed=100000"}, {},
+        GtestRefusal{{"--gtest_random_seed=100000"},
+                     {},
                      "invalid value '100000' for --gtest_random_seed: expected a whole number from 0 to 99999"},
-        GtestRefusal{{"--gtest_repeat=2", "--format", "tap"}, {},
+        GtestRefusal{{"--gtest_repeat=2", "--format", "tap"},
+                     {},
                      "--gtest_repeat cannot repeat a junit or tap report, which holds one run"},
         GtestRefusal{{"--no-tests", "maybe"}, {}, "invalid value 'maybe' for --no-tests: expected pass, warn or fail"},
         GtestRefusal{{"--nocapture=1"}, {}, "--nocapture takes no value"},
@@ -173,12 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
         GtestRefusal{{}, {{"GTEST_COLOR", "maybe"}}, "invalid value 'maybe' for GTEST_COLOR: expected yes, no or auto"},
         GtestRefusal{{}, {{"GTEST_SHARD_INDEX", "1"}}, "GTEST_SHARD_INDEX is set but GTEST_TOTAL_SHARDS is not"},
         GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "2"}}, "GTEST_TOTAL_SHARDS is set but GTEST_SHARD_INDEX is not"},
-        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "0"}, {"GTEST_SHARD_INDEX", "0"}},
+        GtestRefusal{{},
+                     {{"GTEST_TOTAL_SHARDS", "0"}, {"GTEST_SHARD_INDEX", "0"}},
                      "invalid value '0' for GTEST_TOTAL_SHARDS: expected a whole number from 1 to 4294967295"},
-        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "2"}},
+        GtestRefusal{{},
+                     {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "2"}},
                      "invalid value '2' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below "
                      "GTEST_TOTAL_SHARDS"},
-        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "-1"}},
+        GtestRefusal{{},
+                     {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "-1"}},
                      "invalid value '-1' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below "
                      "GTEST_TOTAL_SHARDS"}),
     [](const testing::TestParamInfo<GtestRefusal>& param) {

@@ -79,11 +79,10 @@ needs a network
 
 TEST(GtestConsole, PaintsTagsInGoogleTestsColours) {
   const harness::RunInfo info = sample_info();
-  const std::vector<harness::Event> events{
-      harness::RunStarted{2, std::nullopt, &info},
-      harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}},
-      harness::TestFinished{&b_fails, harness::Outcome::Failed, &failure, {}},
-      harness::RunFinished{{.passed = 1, .failed = 1}, {}}};
+  const std::vector<harness::Event> events{harness::RunStarted{2, std::nullopt, &info},
+                                           harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}},
+                                           harness::TestFinished{&b_fails, harness::Outcome::Failed, &failure, {}},
+                                           harness::RunFinished{{.passed = 1, .failed = 1}, {}}};
   EXPECT_EQ(report_text(console({.color = true}), events),
             "\x1b[0;32m[==========] \x1b[mRunning 2 tests from 1 test suite.\n"
             "\x1b[0;32m[----------] \x1b[mGlobal test environment set-up.\n"
@@ -105,8 +104,7 @@ TEST(GtestConsole, PaintsTagsInGoogleTestsColours) {
 // No test suite runs, so there is no set-up, suite or tear-down line.
 TEST(GtestConsole, EmptyRun) {
   const harness::RunInfo info = sample_info();
-  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info},
-                                           harness::RunFinished{{}, {}}};
+  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
   EXPECT_EQ(report_text(console({}), events), R"([==========] Running 0 tests from 0 test suites.
 [==========] 0 tests from 0 test suites ran. (0 ms total)
 [  PASSED  ] 0 tests.

@@ -171,8 +171,7 @@ TEST_F(GtestFileReport, JsonHasGoogleTestsKeysInOrder) {
 // the clock says. A run of no tests has no test suite.
 TEST_F(GtestFileReport, EmptyRunWithoutTimes) {
   const harness::RunInfo info = sample_info({});
-  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info},
-                                           harness::RunFinished{{}, {}}};
+  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
   EXPECT_EQ(report_text(xml_reporter, events), R"(<?xml version="1.0" encoding="UTF-8"?>
 <testsuites tests="0" failures="0" disabled="0" errors="0" time="0." timestamp="1970-01-01T02:00:00.000" name="AllTests">
 </testsuites>
@@ -194,10 +193,9 @@ TEST_F(GtestFileReport, EmptyRunWithoutTimes) {
 
 TEST_F(GtestFileReport, TestsOfARunWithoutTimesStartAtTheEpoch) {
   const harness::RunInfo info = sample_info({});
-  const std::vector<harness::Event> events{
-      harness::RunStarted{1, std::nullopt, &info},
-      harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}},
-      harness::RunFinished{{.passed = 1}, {}}};
+  const std::vector<harness::Event> events{harness::RunStarted{1, std::nullopt, &info},
+                                           harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}},
+                                           harness::RunFinished{{.passed = 1}, {}}};
   EXPECT_TRUE(report_text(xml_reporter, events)
                   .contains(R"(result="completed" time="0." timestamp="1970-01-01T02:00:00.000" classname=)"));
   EXPECT_TRUE(report_text(json_reporter, events).contains(R"("timestamp": "1970-01-01T00:00:00Z",

@@ -21,7 +21,7 @@ TEST(GlobMatches, MatchesWholeNamesByteByByte) {
       {"*", "any.thing", true},
       {"*a", "", false},
       {"abc", "abc", true},
-      {"abc", "ABC", false},  // case matters
+      {"abc", "ABC", false},   // case matters
       {"abc", "abcd", false},  // the whole name, not a prefix
       {"bcd", "abcd", false},  // nor a suffix
       {"a?c", "abc", true},
@@ -111,9 +111,12 @@ TEST(GtestFilter, SelectsByPositiveThenNegativePatterns) {
 // Which filters name tests, so that selecting none of them means they are gone.
 TEST(GtestFilter, NamesTestsOnlyWithoutWildcards) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"suite.a", true},       {"suite.a:suite.b", true}, {"suite.a:", true},     {"suite.a-suite.b", true},
-      {"suite.*", false},      {"suite.a?", false},       {"suite.a:*", false},   {"-suite.a", false},
-      {"", false},             {":", false},              {"*", false},           {"suite.a-*", true},
+      {"suite.a", true},    {"suite.a:suite.b", true},
+      {"suite.a:", true},   {"suite.a-suite.b", true},
+      {"suite.*", false},   {"suite.a?", false},
+      {"suite.a:*", false}, {"-suite.a", false},
+      {"", false},          {":", false},
+      {"*", false},         {"suite.a-*", true},
   };
   for (const auto& [filter, names] : cases) {
     EXPECT_EQ(harness::GtestFilter(filter).names_tests(), names) << "--gtest_filter=" << filter;

@@ -38,8 +38,8 @@ namespace {
 void record(pid_t started) {
   const char* path = std::getenv("HAZARDS_PID_FILE");
   if (path == nullptr) return;
-  const std::string line =
-      std::to_string(::getppid()) + ' ' + std::to_string(::getpid()) + ' ' + std::to_string(started) + '\n';
+  const std::string line = std::to_string(::getppid()) + ' ' + std::to_string(::getpid()) + ' ' +
+                           std::to_string(started) + '\n';
   const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   HARNESS_ASSERT(fd >= 0);
   HARNESS_ASSERT(::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()));
@@ -204,9 +204,12 @@ void floods_output() {
   harness::fail("flooded");
 }
 
-constexpr std::array fixed_tests{leaves_background_process_test, hangs_with_background_process_test,
-                                 hangs_ignoring_sigterm_test,       closes_descriptors_then_fails_test,
-                                 passes_test,                       sees_a_fresh_process_test,
+constexpr std::array fixed_tests{leaves_background_process_test,
+                                 hangs_with_background_process_test,
+                                 hangs_ignoring_sigterm_test,
+                                 closes_descriptors_then_fails_test,
+                                 passes_test,
+                                 sees_a_fresh_process_test,
                                  kills_its_siblings_test};
 
 }  // namespace

@@ -127,27 +127,69 @@ INSTANTIATE_TEST_SUITE_P(
         HazardCase{"left_process", "leaves_background_process", {}, {}, "ok", "", "", true},
         HazardCase{"left_process_without_pidfd", "leaves_background_process", {}, {no_pidfd}, "ok", "", "", true},
         // A timeout stops the test's whole group, by SIGKILL what ignores SIGTERM.
-        HazardCase{"timeout", "hangs_with_background_process", {"--timeout", "0.5"}, {}, "failed", "timed_out",
-                   "test timed out after 0.5 s", true},
-        HazardCase{"timeout_sigterm_ignored", "hangs_ignoring_sigterm", {"--timeout", "0.5"}, {}, "failed",
-                   "timed_out", "test timed out after 0.5 s", true},
-        HazardCase{"timeout_without_pidfd", "hangs_ignoring_sigterm", {"--timeout", "0.5"}, {no_pidfd}, "failed",
-                   "timed_out", "test timed out after 0.5 s", true},
+        HazardCase{"timeout",
+                   "hangs_with_background_process",
+                   {"--timeout", "0.5"},
+                   {},
+                   "failed",
+                   "timed_out",
+                   "test timed out after 0.5 s",
+                   true},
+        HazardCase{"timeout_sigterm_ignored",
+                   "hangs_ignoring_sigterm",
+                   {"--timeout", "0.5"},
+                   {},
+                   "failed",
+                   "timed_out",
+                   "test timed out after 0.5 s",
+                   true},
+        HazardCase{"timeout_without_pidfd",
+                   "hangs_ignoring_sigterm",
+                   {"--timeout", "0.5"},
+                   {no_pidfd},
+                   "failed",
+                   "timed_out",
+                   "test timed out after 0.5 s",
+                   true},
         // The result channel is not among the descriptors a test may close.
-        HazardCase{"closed_descriptors", "closes_descriptors_then_fails", {}, {}, "failed", "",
-                   "assertion failed: after_closing_descriptors", false},
+        HazardCase{"closed_descriptors",
+                   "closes_descriptors_then_fails",
+                   {},
+                   {},
+                   "failed",
+                   "",
+                   "assertion failed: after_closing_descriptors",
+                   false},
         // Started with SIGCHLD ignored, the harness still learns how each child ended.
         HazardCase{"sigchld_ignored", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1"}, "ok", "", "", false},
-        HazardCase{"sigchld_ignored_fails", "closes_descriptors_then_fails", {}, {"HAZARDS_IGNORE_SIGCHLD=1"},
-                   "failed", "", "assertion failed: after_closing_descriptors", false},
+        HazardCase{"sigchld_ignored_fails",
+                   "closes_descriptors_then_fails",
+                   {},
+                   {"HAZARDS_IGNORE_SIGCHLD=1"},
+                   "failed",
+                   "",
+                   "assertion failed: after_closing_descriptors",
+                   false},
         // The same, the harness executed again for each test.
         HazardCase{"left_process_executed", "leaves_background_process", {}, {by_exec}, "ok", "", "", true},
-        HazardCase{"timeout_sigterm_ignored_executed", "hangs_ignoring_sigterm", {"--timeout", "0.5"}, {by_exec},
-                   "failed", "timed_out", "test timed out after 0.5 s", true},
-        HazardCase{"closed_descriptors_executed", "closes_descriptors_then_fails", {}, {by_exec}, "failed", "",
-                   "assertion failed: after_closing_descriptors", false},
-        HazardCase{"sigchld_ignored_executed", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1", by_exec}, "ok", "", "",
-                   false}),
+        HazardCase{"timeout_sigterm_ignored_executed",
+                   "hangs_ignoring_sigterm",
+                   {"--timeout", "0.5"},
+                   {by_exec},
+                   "failed",
+                   "timed_out",
+                   "test timed out after 0.5 s",
+                   true},
+        HazardCase{"closed_descriptors_executed",
+                   "closes_descriptors_then_fails",
+                   {},
+                   {by_exec},
+                   "failed",
+                   "",
+                   "assertion failed: after_closing_descriptors",
+                   false},
+        HazardCase{
+            "sigchld_ignored_executed", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1", by_exec}, "ok", "", "", false}),
     [](const testing::TestParamInfo<HazardCase>& param) { return param.param.label; });
 
 // The "what: value" lines that sees_a_fresh_process printed, run after
@@ -268,10 +310,19 @@ TEST_P(Interrupt, StopsEveryChildAndCompletesTheReport) {
   const std::string pid_file = temporary_path(std::string("interrupt_") + sigabbrev_np(c.signal));
   std::remove(pid_file.c_str());
   std::jthread signaller = signal_when_started(pid_file, 2, c.signal);
-  const std::vector<std::string> args = {"--isolate", "--test-threads", "2", "--format", "json", "--timeout", "60",
-                                         "--exact", "hangs_ignoring_sigterm", "hangs_with_background_process",
+  const std::vector<std::string> args = {"--isolate",
+                                         "--test-threads",
+                                         "2",
+                                         "--format",
+                                         "json",
+                                         "--timeout",
+                                         "60",
+                                         "--exact",
+                                         "hangs_ignoring_sigterm",
+                                         "hangs_with_background_process",
                                          "passes"};
-  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, with_environment({"HAZARDS_PID_FILE=" + pid_file}));
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args,
+                                        with_environment({"HAZARDS_PID_FILE=" + pid_file}));
   signaller.request_stop();
   EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
   const auto events = finished_events(run.out);
@@ -294,8 +345,7 @@ TEST_P(Interrupt, StopsEveryChildAndCompletesTheReport) {
   std::remove(pid_file.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Isolation, Interrupt,
-                         testing::Values(InterruptCase{SIGINT, 130}, InterruptCase{SIGTERM, 143}),
+INSTANTIATE_TEST_SUITE_P(Isolation, Interrupt, testing::Values(InterruptCase{SIGINT, 130}, InterruptCase{SIGTERM, 143}),
                          [](const testing::TestParamInfo<InterruptCase>& param) {
                            return std::string(sigabbrev_np(param.param.signal));
                          });
@@ -327,9 +377,9 @@ TEST(Isolation, FloodedOutputIsKeptWithinTheRunsBoundAndTheRestCounted) {
   constexpr std::size_t run_limit = 64 * 1024 * 1024;
   const std::string log = temporary_path("flood.json");
   // The filter selects floods_output_00 to floods_output_09.
-  const ProcessResult run =
-      run_process(ISOLATION_HAZARDS_FIXTURE, {"--isolate", "--test-threads", "4", "--format", "json", "--logfile", log,
-                                              "--color", "never", "floods_output_0"});
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--test-threads", "4", "--format", "json", "--logfile", log,
+                                         "--color", "never", "floods_output_0"});
   EXPECT_EQ(run.exit_code, 1) << run.err;
   EXPECT_TRUE(run.out.contains("test result: FAILED. 0 passed; 10 failed;"))
       << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 500));

@@ -26,8 +26,8 @@ struct Expected {
 const Expected expected_results[] = {
     {"crash_segfault", "failed", "crashed", "killed by SIGSEGV (Segmentation fault) before the test finished",
      "before the segfault", "", "error"},
-    {"crash_abort", "failed", "crashed", "killed by SIGABRT (Aborted) before the test finished", "",
-     "before the abort", "error"},
+    {"crash_abort", "failed", "crashed", "killed by SIGABRT (Aborted) before the test finished", "", "before the abort",
+     "error"},
     {"crash_terminate", "failed", "crashed", "killed by SIGABRT (Aborted)", "", "terminate called", "error"},
     {"crash_exit", "failed", "crashed", "exited with status 3 before the test finished", "before the exit", "",
      "error"},
@@ -42,8 +42,7 @@ const Expected expected_results[] = {
 
 // A sanitizer catches the fault itself and exits with its own status and report.
 bool sanitizer_caught_segfault(const nlohmann::json& event) {
-  return event.value("message", "").contains("exited with status") &&
-         event.value("stderr", "").contains("SEGV");
+  return event.value("message", "").contains("exited with status") && event.value("stderr", "").contains("SEGV");
 }
 
 // Children are started by executing the harness again, not by the fork server.
@@ -60,9 +59,9 @@ std::vector<std::string> args(std::vector<std::string> more) {
 TEST(Isolation, JsonReportsEachTestAsWhatItDid) {
   for (const std::string started : {"copied", "executed"}) {
     SCOPED_TRACE(started);
-    const ProcessResult run = run_process(
-        ISOLATION_FIXTURE, args({"--format", "json"}),
-        with_environment(started == "copied" ? std::vector<std::string>{} : std::vector<std::string>{by_exec}));
+    const ProcessResult run = run_process(ISOLATION_FIXTURE, args({"--format", "json"}),
+                                          with_environment(started == "copied" ? std::vector<std::string>{}
+                                                                               : std::vector<std::string>{by_exec}));
     EXPECT_EQ(run.exit_code, 1) << run.err;
     std::map<std::string, nlohmann::json> finished;
     nlohmann::json summary;
@@ -117,7 +116,9 @@ TEST(Isolation, ConsoleAndJunitReportEachTestAsWhatItDid) {
     const bool sanitized = want.name == "crash_segfault" && run.out.contains("Sanitizer");
     if (want.name == "hostile_bytes") continue;  // its bytes are checked escaped in the JSON test and the schema
     EXPECT_TRUE(run.out.contains("test " + want.name + " ... " +
-                                 (want.event == "ok" ? "ok" : want.event == "ignored" ? "ignored" : "FAILED")));
+                                 (want.event == "ok"        ? "ok"
+                                  : want.event == "ignored" ? "ignored"
+                                                            : "FAILED")));
     if (!want.message.empty() && !sanitized) {
       EXPECT_TRUE(run.out.contains(want.message)) << run.out;
       EXPECT_TRUE(xpath(log, "string(" + test_case + "/*/@message)").contains(want.message));
@@ -140,8 +141,9 @@ TEST(Isolation, ConsoleAndJunitReportEachTestAsWhatItDid) {
 TEST(Isolation, ShowOutputShowsPassedTestsOutput) {
   const ProcessResult run = run_process(ISOLATION_FIXTURE, args({"--show-output", "prints_and_passes"}));
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_TRUE(run.out.contains("successes:\n\n---- prints_and_passes stdout ----\nto stdout\n"
-                               "---- prints_and_passes stderr ----\nto stderr\n"))
+  EXPECT_TRUE(
+      run.out.contains("successes:\n\n---- prints_and_passes stdout ----\nto stdout\n"
+                       "---- prints_and_passes stderr ----\nto stderr\n"))
       << run.out;
 }
 

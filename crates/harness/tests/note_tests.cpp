@@ -53,9 +53,7 @@ TEST(ScopedNote, OutermostFirstThenTheStreamedNote) {
 }
 
 TEST(ScopedNote, EndsWithItsScopeAndAnEmptyOneAddsNothing) {
-  {
-    HARNESS_NOTE("gone");
-  }
+  { HARNESS_NOTE("gone"); }
   const harness::ScopedNote empty("");
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT(false); }), "assertion failed: false");
 }

@@ -83,7 +83,8 @@ std::string without_order(const ProcessResult& run) {
   std::vector<std::string> lines = lines_of(run.out);
   std::ranges::sort(lines);
   std::string text;
-  for (const std::string& line : lines) text += std::regex_replace(line, std::regex("in [0-9.]+s$"), "in <time>") + '\n';
+  for (const std::string& line : lines)
+    text += std::regex_replace(line, std::regex("in [0-9.]+s$"), "in <time>") + '\n';
   return text;
 }
 
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       {{"must_fail_fails", "ok"}, {"must_fail_throws", "ok"}, {"must_fail_with_message", "ok"}},
                       "3 passed; 0 failed; 0 ignored; 24 filtered out"},
-        SelectionCase{{"--exact", "throw_int"}, 1, {{"throw_int", "FAILED"}}, "0 passed; 1 failed; 0 ignored; 26 filtered out"}),
+        SelectionCase{
+            {"--exact", "throw_int"}, 1, {{"throw_int", "FAILED"}}, "0 passed; 1 failed; 0 ignored; 26 filtered out"}),
     [](const testing::TestParamInfo<SelectionCase>& param) { return case_name(param.index, param.param.args); });
 
 TEST(FixtureRun, IgnoredTestRunWhenAskedReportsItsFailure) {

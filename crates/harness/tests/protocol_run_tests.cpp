@@ -37,8 +37,7 @@ const std::string gtest_none = "error: no tests to run (no test matches the Goog
 INSTANTIATE_TEST_SUITE_P(
     Runs, NoTests,
     testing::Values(
-        NoTestsCase{{"no_such_test"}, {}, 0, ""},
-        NoTestsCase{{"no_such_test", "--no-tests", "pass"}, {}, 0, ""},
+        NoTestsCase{{"no_such_test"}, {}, 0, ""}, NoTestsCase{{"no_such_test", "--no-tests", "pass"}, {}, 0, ""},
         NoTestsCase{{"no_such_test", "--no-tests=warn"}, {}, 0, "warning: no tests to run\n"},
         NoTestsCase{{"no_such_test", "--no-tests", "fail"}, {}, 4, none},
         // A selection holding only ignored tests is not empty.
@@ -87,10 +86,10 @@ TEST(GtestSharding, ShardsRunEveryTestOnceAndSayTheyShard) {
     for (int index = 0; index < total; ++index) {
       const std::string status = temporary_path("shard_status_" + std::to_string(index));
       std::filesystem::remove(status);
-      const ProcessResult run =
-          run_process(GOLDEN_FIXTURE, args,
-                      with_environment({"GTEST_TOTAL_SHARDS=" + std::to_string(total), "GTEST_SHARD_INDEX=" + std::to_string(index),
-                       "GTEST_SHARD_STATUS_FILE=" + status}));
+      const ProcessResult run = run_process(GOLDEN_FIXTURE, args,
+                                            with_environment({"GTEST_TOTAL_SHARDS=" + std::to_string(total),
+                                                              "GTEST_SHARD_INDEX=" + std::to_string(index),
+                                                              "GTEST_SHARD_STATUS_FILE=" + status}));
       EXPECT_NE(run.exit_code, 2) << run.err;
       EXPECT_TRUE(std::filesystem::exists(status)) << "shard " << index << " of " << total;
       std::filesystem::remove(status);
@@ -101,7 +100,8 @@ TEST(GtestSharding, ShardsRunEveryTestOnceAndSayTheyShard) {
 }
 
 TEST(GtestSharding, InconsistentVariablesAreRefusedBeforeAnythingRuns) {
-  const ProcessResult run = run_process(GOLDEN_FIXTURE, {}, with_environment({"GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=2"}));
+  const ProcessResult run = run_process(GOLDEN_FIXTURE, {},
+                                        with_environment({"GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=2"}));
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.contains("invalid value '2' for GTEST_SHARD_INDEX")) << run.err;

@@ -41,8 +41,7 @@ TEST_P(ReadTextFile, ReturnsExactlyTheFilesBytes) {
   EXPECT_TRUE(*read == text);  // not EXPECT_EQ: a megabyte would be printed on failure
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ReadTextFile,
-                         testing::Values(0, 1, 5, 4095, 4096, 4097, std::size_t{1} << 20));
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadTextFile, testing::Values(0, 1, 5, 4095, 4096, 4097, std::size_t{1} << 20));
 
 // /proc files report a size of 0 whatever they hold.
 TEST(ReadTextFile, ReadsAProcFileWhole) {

@@ -6,7 +6,7 @@ namespace {
 
 void passes() {}
 
-HARNESS_REGISTERED constexpr harness::TestEntry line_break =
-    harness::make_entry("line\nbreak", __FILE__, __LINE__, &passes);
+HARNESS_REGISTERED constexpr harness::TestEntry line_break = harness::make_entry("line\nbreak", __FILE__, __LINE__,
+                                                                                 &passes);
 
 }  // namespace

@@ -41,8 +41,8 @@ std::string report_text(Make make, const std::vector<harness::Event>& events) {
   });
 }
 
-using std::chrono::milliseconds;
 using std::chrono::microseconds;
+using std::chrono::milliseconds;
 
 // 2024-05-06T07:08:09.010Z, when the sample run starts.
 inline constexpr std::chrono::system_clock::time_point sample_start =

@@ -15,9 +15,9 @@ struct ReportedTest {
   std::string message{};
   std::string file{};
   int line = 0;
-  std::string failure_kind{};                  // "crashed", "timed_out", or empty
-  std::string out{};                           // captured standard output
-  std::string err{};                           // captured standard error
+  std::string failure_kind{};  // "crashed", "timed_out", or empty
+  std::string out{};           // captured standard output
+  std::string err{};           // captured standard error
   std::vector<std::string> tags{};
   std::vector<std::string> names_of_events{};  // each event's "event", in order
 };

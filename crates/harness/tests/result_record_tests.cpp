@@ -14,9 +14,9 @@ namespace {
 
 using namespace std::string_literals;
 using harness::ChildResult;
-using harness::Failure;
 using harness::decode_result;
 using harness::encode_result;
+using harness::Failure;
 
 constexpr std::uint32_t max_line = std::numeric_limits<std::uint32_t>::max();
 
@@ -49,19 +49,14 @@ TEST_P(FailureRecord, RoundTripsEveryByte) {
   EXPECT_EQ(result.failure->kind, harness::FailureKind::Failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, FailureRecord,
-    testing::Values(Written{{"assertion failed: x == 1", "crates/app/tests/a.cpp", 12}},
-                    Written{{"", "", 0}},
-                    Written{{"message", "", 7}},
-                    Written{{"", "file.cpp", max_line}},
-                    Written{{"two\nlines\n", "a\nb.cpp", 3}},
-                    Written{{"nul \0 inside"s, "f\0ile"s, 4}},
-                    Written{{"\n", "\n", 1}},
-                    Written{{"5\nlooks like a header", "12\n3\n", 9}},
-                    Written{{"P", "F", 1}},
-                    Written{{"\xff\xfe not UTF-8", "\xc3", 2}},
-                    Written{{std::string(100000, 'm'), std::string(5000, '\n'), 6}}));
+INSTANTIATE_TEST_SUITE_P(Failures, FailureRecord,
+                         testing::Values(Written{{"assertion failed: x == 1", "crates/app/tests/a.cpp", 12}},
+                                         Written{{"", "", 0}}, Written{{"message", "", 7}},
+                                         Written{{"", "file.cpp", max_line}}, Written{{"two\nlines\n", "a\nb.cpp", 3}},
+                                         Written{{"nul \0 inside"s, "f\0ile"s, 4}}, Written{{"\n", "\n", 1}},
+                                         Written{{"5\nlooks like a header", "12\n3\n", 9}}, Written{{"P", "F", 1}},
+                                         Written{{"\xff\xfe not UTF-8", "\xc3", 2}},
+                                         Written{{std::string(100000, 'm'), std::string(5000, '\n'), 6}}));
 
 // Cut anywhere before its message, a record is no result; cut inside the
 // message it reads as the shorter message, which the record cannot tell.
@@ -91,21 +86,19 @@ TEST_P(MalformedRecord, IsNoResult) {
   EXPECT_FALSE(result.failure);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Garbage, MalformedRecord,
-    testing::Values("", "p", "PP", "P\n", " P", "\0"s, "P\0"s, "X1\n0\n", "f1\n0\n", "\nF1\n0\n",
-                    // Numbers that are not plain decimals.
-                    "F\n0\n", "F1\n\n", "F-1\n0\n", "F+1\n0\n", "F 1\n0\n", "F1 \n0\n", "F0x1\n0\n",
-                    "F1\n-1\n", "F1\n+0\n", "F1\r\n0\r\n", "F\xd9\xa1\n0\n", "F1\0\n0\n"s));
+INSTANTIATE_TEST_SUITE_P(Garbage, MalformedRecord,
+                         testing::Values("", "p", "PP", "P\n", " P", "\0"s, "P\0"s, "X1\n0\n", "f1\n0\n", "\nF1\n0\n",
+                                         // Numbers that are not plain decimals.
+                                         "F\n0\n", "F1\n\n", "F-1\n0\n", "F+1\n0\n", "F 1\n0\n", "F1 \n0\n",
+                                         "F0x1\n0\n", "F1\n-1\n", "F1\n+0\n", "F1\r\n0\r\n", "F\xd9\xa1\n0\n",
+                                         "F1\0\n0\n"s));
 
-INSTANTIATE_TEST_SUITE_P(
-    OutOfRange, MalformedRecord,
-    testing::Values("F4294967296\n0\n",                 // one past the largest line
-                    "F18446744073709551616\n0\n",       // past any 64-bit number
-                    "F99999999999999999999999999\n0\n",
-                    "F1\n3\nab",                        // a file longer than the rest
-                    "F1\n18446744073709551615\nab",
-                    "F1\n18446744073709551616\n"));
+INSTANTIATE_TEST_SUITE_P(OutOfRange, MalformedRecord,
+                         testing::Values("F4294967296\n0\n",            // one past the largest line
+                                         "F18446744073709551616\n0\n",  // past any 64-bit number
+                                         "F99999999999999999999999999\n0\n",
+                                         "F1\n3\nab",  // a file longer than the rest
+                                         "F1\n18446744073709551615\nab", "F1\n18446744073709551616\n"));
 
 TEST(ResultRecord, LargestLineAndEmptyPartsAreAccepted) {
   const ChildResult result = decode_result("F4294967295\n0\n");

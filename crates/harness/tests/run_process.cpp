@@ -172,8 +172,9 @@ ProcessOptions with_environment(const std::vector<std::string>& entries) {
   for (const std::string& entry : entries) {
     const std::size_t equals = entry.find('=');
     options.environment.emplace_back(entry.substr(0, equals),
-                                     equals == std::string::npos ? std::nullopt
-                                                                 : std::optional<std::string>(entry.substr(equals + 1)));
+                                     equals == std::string::npos
+                                         ? std::nullopt
+                                         : std::optional<std::string>(entry.substr(equals + 1)));
   }
   return options;
 }

@@ -65,52 +65,52 @@ TEST_P(Reads, IntoTheOptionsAndRequest) {
 }
 
 const Variables bazel_shard = {
-    {"TEST_TOTAL_SHARDS", "3"},          {"TEST_SHARD_INDEX", "1"},         {"TEST_SHARD_STATUS_FILE", "/s"},
-    {"TESTBRIDGE_TEST_ONLY", "adds_up"}, {"XML_OUTPUT_FILE", "/x.xml"},     {"TEST_PREMATURE_EXIT_FILE", "/p"},
+    {"TEST_TOTAL_SHARDS", "3"},          {"TEST_SHARD_INDEX", "1"},     {"TEST_SHARD_STATUS_FILE", "/s"},
+    {"TESTBRIDGE_TEST_ONLY", "adds_up"}, {"XML_OUTPUT_FILE", "/x.xml"}, {"TEST_PREMATURE_EXIT_FILE", "/p"},
     {"TEST_WARNINGS_OUTPUT_FILE", "/w"}, {"TEST_TMPDIR", "/t"},
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, Reads,
-    testing::Values(
-        ReadCase{.what = "nothing set"},
-        ReadCase{.what = "a Bazel shard",
-                 .variables = bazel_shard,
-                 .selection = {.filters = {"adds_up"}, .partition = {{2, 3}}},
-                 .junit_file = "/x.xml",
-                 .shard_status_file = "/s"},
-        ReadCase{.what = "the last shard",
-                 .variables = {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}},
-                 .selection = {.partition = {{3, 3}}}},
-        ReadCase{.what = "the largest shard",
-                 .variables = {{"TEST_TOTAL_SHARDS", "4294967295"}, {"TEST_SHARD_INDEX", "4294967294"}},
-                 .selection = {.partition = {{4294967295u, 4294967295u}}}},
-        // A status file is touched only for a shard.
-        ReadCase{.what = "a status file alone", .variables = {{"TEST_SHARD_STATUS_FILE", "/s"}}},
-        ReadCase{.what = "empty values",
-                 .variables = {{"TEST_TOTAL_SHARDS", ""},
-                               {"TEST_SHARD_INDEX", ""},
-                               {"TESTBRIDGE_TEST_ONLY", ""},
-                               {"XML_OUTPUT_FILE", ""},
-                               {"TEST_PREMATURE_EXIT_FILE", ""}}},
-        ReadCase{.what = "the filter with --exact",
-                 .variables = {{"TESTBRIDGE_TEST_ONLY", "adds_up"}},
-                 .args = {"--exact", "--skip", "x"},
-                 .selection = {.filters = {"adds_up"}, .exact = true, .skips = {"x"}}},
-        ReadCase{.what = "the command line wins",
-                 .variables = bazel_shard,
-                 .args = {"--partition", "1/2", "fails", "--logfile", "/l.xml"},
-                 .selection = {.filters = {"fails"}, .partition = {{1, 2}}},
-                 .logfile = "/l.xml",
-                 .warnings = {"TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given",
-                              "TESTBRIDGE_TEST_ONLY is ignored: a FILTER is given",
-                              "XML_OUTPUT_FILE is ignored: --logfile is given"}},
-        // Overridden, the shard variables are not checked either.
-        ReadCase{.what = "--partition over a malformed shard",
-                 .variables = {{"TEST_SHARD_INDEX", "x"}},
-                 .args = {"--partition", "2/2"},
-                 .selection = {.partition = {{2, 2}}},
-                 .warnings = {"TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given"}}));
+    testing::Values(ReadCase{.what = "nothing set"},
+                    ReadCase{.what = "a Bazel shard",
+                             .variables = bazel_shard,
+                             .selection = {.filters = {"adds_up"}, .partition = {{2, 3}}},
+                             .junit_file = "/x.xml",
+                             .shard_status_file = "/s"},
+                    ReadCase{.what = "the last shard",
+                             .variables = {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}},
+                             .selection = {.partition = {{3, 3}}}},
+                    ReadCase{.what = "the largest shard",
+                             .variables = {{"TEST_TOTAL_SHARDS", "4294967295"}, {"TEST_SHARD_INDEX", "4294967294"}},
+                             .selection = {.partition = {{4294967295u, 4294967295u}}}},
+                    // A status file is touched only for a shard.
+                    ReadCase{.what = "a status file alone", .variables = {{"TEST_SHARD_STATUS_FILE", "/s"}}},
+                    ReadCase{.what = "empty values",
+                             .variables = {{"TEST_TOTAL_SHARDS", ""},
+                                           {"TEST_SHARD_INDEX", ""},
+                                           {"TESTBRIDGE_TEST_ONLY", ""},
+                                           {"XML_OUTPUT_FILE", ""},
+                                           {"TEST_PREMATURE_EXIT_FILE", ""}}},
+                    ReadCase{.what = "the filter with --exact",
+                             .variables = {{"TESTBRIDGE_TEST_ONLY", "adds_up"}},
+                             .args = {"--exact", "--skip", "x"},
+                             .selection = {.filters = {"adds_up"}, .exact = true, .skips = {"x"}}},
+                    ReadCase{.what = "the command line wins",
+                             .variables = bazel_shard,
+                             .args = {"--partition", "1/2", "fails", "--logfile", "/l.xml"},
+                             .selection = {.filters = {"fails"}, .partition = {{1, 2}}},
+                             .logfile = "/l.xml",
+                             .warnings = {"TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given",
+                                          "TESTBRIDGE_TEST_ONLY is ignored: a FILTER is given",
+                                          "XML_OUTPUT_FILE is ignored: --logfile is given"}},
+                    // Overridden, the shard variables are not checked either.
+                    ReadCase{.what = "--partition over a malformed shard",
+                             .variables = {{"TEST_SHARD_INDEX", "x"}},
+                             .args = {"--partition", "2/2"},
+                             .selection = {.partition = {{2, 2}}},
+                             .warnings = {
+                                 "TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given"}}));
 
 struct RefusedCase {
   Variables variables;
@@ -148,19 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{{"TEST_SHARD_INDEX", "1"}}, "TEST_SHARD_INDEX is set, to '1', but TEST_TOTAL_SHARDS is not"},
         RefusedCase{{{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", ""}},
                     "TEST_TOTAL_SHARDS is set, to '3', but TEST_SHARD_INDEX is not"},
-        RefusedCase{shard("0", "0"), bad_total("0")},
-        RefusedCase{shard("x", "0"), bad_total("x")},
-        RefusedCase{shard("-1", "0"), bad_total("-1")},
-        RefusedCase{shard("+3", "0"), bad_total("+3")},
-        RefusedCase{shard(" 3", "0"), bad_total(" 3")},
-        RefusedCase{shard("3 ", "0"), bad_total("3 ")},
+        RefusedCase{shard("0", "0"), bad_total("0")}, RefusedCase{shard("x", "0"), bad_total("x")},
+        RefusedCase{shard("-1", "0"), bad_total("-1")}, RefusedCase{shard("+3", "0"), bad_total("+3")},
+        RefusedCase{shard(" 3", "0"), bad_total(" 3")}, RefusedCase{shard("3 ", "0"), bad_total("3 ")},
         RefusedCase{shard("3.0", "0"), bad_total("3.0")},
         RefusedCase{shard("4294967296", "0"), bad_total("4294967296")},
         RefusedCase{shard("3\n", "0"), bad_total("3\\n")},  // shown escaped, on one line
-        RefusedCase{shard("3", "3"), bad_index("3", "2")},
-        RefusedCase{shard("3", "-1"), bad_index("-1", "2")},
-        RefusedCase{shard("3", "0x1"), bad_index("0x1", "2")},
-        RefusedCase{shard("1", "1"), bad_index("1", "0")}));
+        RefusedCase{shard("3", "3"), bad_index("3", "2")}, RefusedCase{shard("3", "-1"), bad_index("-1", "2")},
+        RefusedCase{shard("3", "0x1"), bad_index("0x1", "2")}, RefusedCase{shard("1", "1"), bad_index("1", "0")}));
 
 TEST(TemporaryDirectory, IsTheRunnersFirst) {
   EXPECT_EQ(harness::temporary_directory(lookup({{"TEST_TMPDIR", "/a"}, {"TMPDIR", "/b"}})), "/a");
@@ -203,7 +198,7 @@ TEST(RunnerFiles, MarkTheRunWhileItLasts) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: one\nwarning: two\nwarning: three\n");
   EXPECT_FALSE(exists(folder / "premature"));
   EXPECT_EQ(read_file(folder / "warnings"), "earlier\nwarning: one\nwarning: two\nwarning: three\n");
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(::stat((folder / "status").c_str(), &status), 0);
   EXPECT_GT(status.st_mtim.tv_sec, 0) << "the status file was not touched";
 }
@@ -229,11 +224,10 @@ TEST(RunnerFiles, WarnWhenAFileCannotBeMade) {
                                        .premature_exit_file = missing + "/premature"};
   testing::internal::CaptureStderr();
   { const harness::RunnerFiles files(request); }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "warning: cannot create TEST_PREMATURE_EXIT_FILE '" + missing +
-                "/premature': No such file or directory\n"
-                "warning: cannot touch TEST_SHARD_STATUS_FILE '" +
-                missing + "/status': No such file or directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: cannot create TEST_PREMATURE_EXIT_FILE '" + missing +
+                                                        "/premature': No such file or directory\n"
+                                                        "warning: cannot touch TEST_SHARD_STATUS_FILE '" +
+                                                        missing + "/status': No such file or directory\n");
 }
 
 // Whole runs of the fixtures with the variables a runner sets.
@@ -263,12 +257,12 @@ std::vector<std::string> with_fixed(std::vector<std::string> args) {
 // in XML_OUTPUT_FILE and the console's left as it is.
 TEST(RunnerEnvironment, ShardRunsAsItsPartitionAndWritesItsJunitReport) {
   const RunnerRun runner("runner_shard");
-  const ProcessResult shard = run_process(
-      GOLDEN_FIXTURE, with_fixed({"--skip", "prints"}),
-      with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}})));
+  const ProcessResult shard =
+      run_process(GOLDEN_FIXTURE, with_fixed({"--skip", "prints"}),
+                  with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}})));
   const ProcessResult pretty = run_process(GOLDEN_FIXTURE, with_fixed({"--skip", "prints", "--partition", "2/3"}));
-  const ProcessResult junit =
-      run_process(GOLDEN_FIXTURE, with_fixed({"--skip", "prints", "--partition", "2/3", "--format", "junit"}));
+  const ProcessResult junit = run_process(GOLDEN_FIXTURE,
+                                          with_fixed({"--skip", "prints", "--partition", "2/3", "--format", "junit"}));
   EXPECT_EQ(shard.exit_code, pretty.exit_code);
   EXPECT_EQ(shard.out, pretty.out);
   EXPECT_EQ(shard.err, "");
@@ -282,16 +276,17 @@ TEST(RunnerEnvironment, ShardRunsAsItsPartitionAndWritesItsJunitReport) {
 
 TEST(RunnerEnvironment, FilterSelectsAsAFilterArgumentDoes) {
   const RunnerRun runner("runner_filter");
-  const ProcessResult filtered =
-      run_process(GOLDEN_FIXTURE, with_fixed({"--list"}), with_environment(runner.environment({{"TESTBRIDGE_TEST_ONLY", "fails"}})));
+  const ProcessResult filtered = run_process(GOLDEN_FIXTURE, with_fixed({"--list"}),
+                                             with_environment(runner.environment({{"TESTBRIDGE_TEST_ONLY", "fails"}})));
   EXPECT_EQ(filtered.out, run_process(GOLDEN_FIXTURE, with_fixed({"--list", "fails"})).out);
   EXPECT_EQ(filtered.out, "fails_as_expected: test\nfails_unexpectedly_well: test\nprints_and_fails: test\n");
 }
 
 TEST(RunnerEnvironment, OverriddenShardIsWarnedOfAndNotClaimed) {
   const RunnerRun runner("runner_overridden");
-  const ProcessResult run = run_process(GOLDEN_FIXTURE, with_fixed({"--list", "--partition", "1/2"}),
-                                        with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "0"}})));
+  const ProcessResult run =
+      run_process(GOLDEN_FIXTURE, with_fixed({"--list", "--partition", "1/2"}),
+                  with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "0"}})));
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, run_process(GOLDEN_FIXTURE, with_fixed({"--list", "--partition", "1/2"})).out);
   const std::string warning = "warning: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given\n";
@@ -302,8 +297,9 @@ TEST(RunnerEnvironment, OverriddenShardIsWarnedOfAndNotClaimed) {
 
 TEST(RunnerEnvironment, ShardNamingNoneRefusesTheRun) {
   const RunnerRun runner("runner_refused");
-  const ProcessResult run = run_process(GOLDEN_FIXTURE, with_fixed({}),
-                                        with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}})));
+  const ProcessResult run =
+      run_process(GOLDEN_FIXTURE, with_fixed({}),
+                  with_environment(runner.environment({{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}})));
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
   const std::string error =

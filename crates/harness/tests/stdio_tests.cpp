@@ -18,9 +18,9 @@ TEST(StandardDescriptors, ClosedAtStartTheLogFileHoldsOnlyItsReport) {
     for (const std::string format : {"json", "junit"}) {
       SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed, " + format);
       const std::string log = temporary_path("stdio_log." + format);
-      const ProcessResult run = run_process(STDIO_FIXTURE, {"--exact", "prints", "--color", "never", "--format",
-                                                            format, "--logfile", log},
-                                            {.closed = {closed}});
+      const ProcessResult run =
+          run_process(STDIO_FIXTURE, {"--exact", "prints", "--color", "never", "--format", format, "--logfile", log},
+                      {.closed = {closed}});
       // The console report has nowhere to go without standard output, and the
       // status says so; the log file still holds the whole report.
       EXPECT_EQ(run.exit_code, closed == 1 ? 3 : 0) << run.err;
@@ -42,10 +42,11 @@ TEST(StandardDescriptors, ClosedAtStartTheLogFileHoldsOnlyItsReport) {
 TEST(StandardDescriptors, ReportReachesStandardOutputWhateverATestDoesToIt) {
   for (const char* test : {"closes_stdout", "redirects_stdout", "reopens_stdout"}) {
     SCOPED_TRACE(test);
-    const ProcessResult run =
-        run_process(STDIO_FIXTURE, {"--exact", test, "then_passes", "--test-threads", "1", "--color", "never"});
+    const ProcessResult run = run_process(STDIO_FIXTURE,
+                                          {"--exact", test, "then_passes", "--test-threads", "1", "--color", "never"});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(run.out.starts_with("\nrunning 2 tests\ntest " + std::string(test) + " ... ok\n"
+    EXPECT_TRUE(run.out.starts_with("\nrunning 2 tests\ntest " + std::string(test) +
+                                    " ... ok\n"
                                     "test then_passes ... ok\n\ntest result: ok. 2 passed;"))
         << run.out;
   }

@@ -18,8 +18,8 @@ namespace harness_tests {
 namespace {
 
 const std::vector<std::string> all_tests = {
-    "draws_shape/circle",  "draws_shape/square",      "parses_nothing",
-    "parses_number/digit", "parses_number/sign",      "parses_number/two_digits",
+    "draws_shape/circle",         "draws_shape/square",           "parses_nothing",
+    "parses_number/digit",        "parses_number/sign",           "parses_number/two_digits",
     "square_is_not_negative/one", "square_is_not_negative/three", "square_is_not_negative/zero"};
 
 // The names `--list` prints for `args`, checking each line's form.
@@ -86,8 +86,9 @@ TEST(TableReport, ReportsEachCaseAsATestOfItsOwn) {
       SCOPED_TRACE(name);
       if (name == "parses_number/sign") {
         EXPECT_EQ(test.event, "failed");
-        EXPECT_EQ(test.message, "assertion `left == right` failed: parse(param.text) == param.value\n"
-                                "  left: -3\n right: 3\n  note: text -3");
+        EXPECT_EQ(test.message,
+                  "assertion `left == right` failed: parse(param.text) == param.value\n"
+                  "  left: -3\n right: 3\n  note: text -3");
         EXPECT_EQ(test.file, TABLES_FIXTURE_SOURCE_RELATIVE);
         EXPECT_EQ(test.line, line);
       } else if (name.starts_with("draws_shape/")) {
@@ -110,11 +111,11 @@ TEST(TableReport, EachCaseGetsItsOwnValue) {
 }
 
 TEST(TableReport, JunitNamesEachCase) {
-  const ProcessResult run =
-      run_process({TABLES_FIXTURE_PATH, "--format", "junit", "--no-time", "--exact", "parses_number/digit"});
+  const ProcessResult run = run_process(
+      {TABLES_FIXTURE_PATH, "--format", "junit", "--no-time", "--exact", "parses_number/digit"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(run.out.contains(
-      "    <testcase name=\"parses_number/digit\" classname=\"tables_fixture\" time=\"0.000\"/>\n"))
+  EXPECT_TRUE(
+      run.out.contains("    <testcase name=\"parses_number/digit\" classname=\"tables_fixture\" time=\"0.000\"/>\n"))
       << run.out;
 }
 

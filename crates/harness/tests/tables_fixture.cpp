@@ -21,9 +21,7 @@ struct Parse {
 };
 
 constexpr harness::TableCase<Parse> numbers[] = {
-    {"digit", {"7", 7}},
-    {"two_digits", {"42", 42}},
-    {"sign", {"-3", 3}},  // wrong on purpose: the case that fails
+    {"digit", {"7", 7}}, {"two_digits", {"42", 42}}, {"sign", {"-3", 3}},  // wrong on purpose: the case that fails
 };
 
 constexpr int parse(std::string_view text) {

@@ -112,7 +112,8 @@ TEST(TagReport, JsonTestEventsCarryTheTags) {
             R"({"type":"suite","event":"started","test_count":4}
 {"type":"test","event":"started","name":"fails_tagged","tags":["db"]}
 {"type":"test","event":"failed","name":"fails_tagged","tags":["db"],"exec_time":0.000000,"message":"assertion failed: 1 > 2","file":")" TAGS_FIXTURE_SOURCE_RELATIVE
-            R"(","line":)" + std::to_string(line) + R"(}
+            R"(","line":)" +
+                std::to_string(line) + R"(}
 {"type":"test","event":"ignored","name":"ignored_tagged","tags":["slow"],"exec_time":0.000000}
 {"type":"test","event":"started","name":"odd_tag","tags":["a\"<&>b"]}
 {"type":"test","event":"ok","name":"odd_tag","tags":["a\"<&>b"],"exec_time":0.000000}

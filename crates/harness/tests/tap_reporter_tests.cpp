@@ -39,10 +39,10 @@ ok 4 - c_ignored # SKIP needs a network
 TEST(TapReporter, EscapesNamesAndReasons) {
   static constexpr harness::TestEntry hashed =
       harness::make_entry("odd # name \\# here\nnext\r\x1b\x7f\xc2\x9b\xff\tend", sample_file, 1, nullptr);
-  static constexpr harness::TestEntry ignored_with_hash =
-      harness::make_entry("tracked_bug", sample_file, 2, nullptr, {.ignored = true, .ignore_message = "fails #12 \\o/"});
-  static constexpr harness::TestEntry ignored_without_reason =
-      harness::make_entry("plain", sample_file, 3, nullptr, {.ignored = true});
+  static constexpr harness::TestEntry ignored_with_hash = harness::make_entry(
+      "tracked_bug", sample_file, 2, nullptr, {.ignored = true, .ignore_message = "fails #12 \\o/"});
+  static constexpr harness::TestEntry ignored_without_reason = harness::make_entry("plain", sample_file, 3, nullptr,
+                                                                                   {.ignored = true});
   const harness::RunInfo info = sample_info();
   const std::vector<harness::Event> events{
       harness::RunStarted{3, std::nullopt, &info},
@@ -67,12 +67,12 @@ TEST(TapReporter, DiagnosticsAreQuotedOnOneLine) {
   const std::string message = "a\x01\xc2\x85\xc2\x9f\xef\xbf\xbe\xef\xbf\xbf\xe2\x80\xa8\xff\xc2\xa0z";
   const harness::Failure failure{message, "dir/\"odd\" file.cpp", 7};
   const harness::RunInfo info = sample_info();
-  const std::vector<harness::Event> events{
-      harness::RunStarted{1, std::nullopt, &info},
-      harness::TestFinished{&b_fails, harness::Outcome::Failed, &failure, {}},
-      harness::RunFinished{{.failed = 1}, {}}};
+  const std::vector<harness::Event> events{harness::RunStarted{1, std::nullopt, &info},
+                                           harness::TestFinished{&b_fails, harness::Outcome::Failed, &failure, {}},
+                                           harness::RunFinished{{.failed = 1}, {}}};
   const std::string text = report_text(tap, events);
-  const std::string quoted = R"("a\u0001\u0085\u009f\ufffe\uffff\u2028)" "\uFFFD\xc2\xa0z\"";
+  const std::string quoted = R"("a\u0001\u0085\u009f\ufffe\uffff\u2028)"
+                             "\uFFFD\xc2\xa0z\"";
   EXPECT_EQ(text, "TAP version 14\n1..1\nnot ok 1 - b_fails\n  ---\n  message: " + quoted +
                       "\n  severity: fail\n  at:\n    file: \"dir/\\\"odd\\\" file.cpp\"\n    line: 7\n  ...\n");
   EXPECT_EQ(nlohmann::json::parse(quoted), "a\x01\xc2\x85\xc2\x9f\xef\xbf\xbe\xef\xbf\xbf\xe2\x80\xa8\uFFFD\xc2\xa0z");
@@ -80,19 +80,19 @@ TEST(TapReporter, DiagnosticsAreQuotedOnOneLine) {
 
 TEST(TapReporter, EmptyRunPlansNoTests) {
   const harness::RunInfo info = sample_info();
-  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info},
-                                           harness::RunFinished{{}, {}}};
+  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
   EXPECT_EQ(report_text(tap, events), "TAP version 14\n1..0\n");
 }
 
 // The version line follows what the harness reads; the stream after it does not change.
 TEST(TapReporter, VersionLineIsTheLatestTheHarnessReads) {
   const harness::RunInfo info = sample_info();
-  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info},
-                                           harness::RunFinished{{}, {}}};
-  const std::pair<std::uint32_t, std::string_view> cases[] = {
-      {15, "TAP version 14\n1..0\n"}, {14, "TAP version 14\n1..0\n"}, {13, "TAP version 13\n1..0\n"},
-      {12, "1..0\n"}, {0, "1..0\n"}};
+  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
+  const std::pair<std::uint32_t, std::string_view> cases[] = {{15, "TAP version 14\n1..0\n"},
+                                                              {14, "TAP version 14\n1..0\n"},
+                                                              {13, "TAP version 13\n1..0\n"},
+                                                              {12, "1..0\n"},
+                                                              {0, "1..0\n"}};
   for (const auto& [version, text] : cases) {
     const auto reporter = [version](harness::Output& out) { return harness::make_tap_reporter(out, version); };
     EXPECT_EQ(report_text(reporter, events), text) << version;
@@ -103,7 +103,8 @@ TEST(TapReporter, BailsOutWithAnEscapedReason) {
   const auto bail_out = [](std::string_view reason) {
     return written_text([reason](harness::Output& out) { harness::write_tap_bail_out(out, reason); });
   };
-  EXPECT_EQ(bail_out("cannot start test #3 in C:\\tmp\nretry"), "Bail out! cannot start test \\#3 in C:\\\\tmp\\nretry\n");
+  EXPECT_EQ(bail_out("cannot start test #3 in C:\\tmp\nretry"),
+            "Bail out! cannot start test \\#3 in C:\\\\tmp\\nretry\n");
   EXPECT_EQ(bail_out(""), "Bail out!\n");
 }
 

@@ -25,8 +25,8 @@ void write_file(const std::string& path, const std::string& text) {
 
 std::string temporary_path(const std::string& name) {
   const char* directory = std::getenv("TMPDIR");
-  return std::string(directory && *directory ? directory : "/tmp") + "/harness_tests_" +
-         std::to_string(::getpid()) + "_" + name;
+  return std::string(directory && *directory ? directory : "/tmp") + "/harness_tests_" + std::to_string(::getpid()) +
+         "_" + name;
 }
 
 }  // namespace harness_tests

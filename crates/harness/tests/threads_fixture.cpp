@@ -28,8 +28,8 @@ constexpr auto numbered_names(const char (&prefix)[prefix_size]) {
 
 template <std::size_t count, class Names>
 constexpr std::array<harness::TestEntry, count> numbered_tests(const Names& names, harness::TestBody body,
-                                                              std::size_t odd_one = count,
-                                                              harness::TestBody odd_body = nullptr) {
+                                                               std::size_t odd_one = count,
+                                                               harness::TestBody odd_body = nullptr) {
   std::array<harness::TestEntry, count> tests{};
   for (std::size_t i = 0; i < count; ++i) {
     tests[i] = harness::make_entry(std::string_view(names[i].data(), names[i].size()), __FILE__, __LINE__,
@@ -55,8 +55,8 @@ void waits_for_the_others() {
 }
 
 constexpr auto side_by_side_names = numbered_names<side_by_side_count>("side_by_side_");
-HARNESS_REGISTERED constexpr auto side_by_side_tests =
-    numbered_tests<side_by_side_count>(side_by_side_names, &waits_for_the_others);
+HARNESS_REGISTERED constexpr auto side_by_side_tests = numbered_tests<side_by_side_count>(side_by_side_names,
+                                                                                          &waits_for_the_others);
 
 // fail_fast_NN: short tests, long enough for every thread to have one, and
 // fail_fast_10, which fails at once.
@@ -64,8 +64,8 @@ void passes_after_a_while() { std::this_thread::sleep_for(std::chrono::milliseco
 void fails_at_once() { harness::fail("the one failure"); }
 
 constexpr auto fail_fast_names = numbered_names<64>("fail_fast_");
-HARNESS_REGISTERED constexpr auto fail_fast_tests =
-    numbered_tests<64>(fail_fast_names, &passes_after_a_while, 10, &fails_at_once);
+HARNESS_REGISTERED constexpr auto fail_fast_tests = numbered_tests<64>(fail_fast_names, &passes_after_a_while, 10,
+                                                                       &fails_at_once);
 
 // Past a --timeout of 0.05 s, and one far within it.
 HARNESS_TEST(slow_first) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }

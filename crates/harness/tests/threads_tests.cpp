@@ -25,8 +25,8 @@ TEST(Threads, AsManyAsAskedForRunSideBySide) {
 // The not-run reports come from every thread at once; each test is reported
 // once all the same, and the summary counts what was reported.
 TEST(Threads, FailFastReportsEveryTestOnce) {
-  const ProcessResult run =
-      run_process(THREADS_FIXTURE, {"--format", "json", "--fail-fast", "--test-threads", "8", "fail_fast_"});
+  const ProcessResult run = run_process(THREADS_FIXTURE,
+                                        {"--format", "json", "--fail-fast", "--test-threads", "8", "fail_fast_"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "");  // nothing from a sanitizer either
   std::map<std::string, std::string> outcomes;
@@ -68,9 +68,8 @@ SlowReport slow_report(const std::vector<std::string>& lines, const std::string&
 }
 
 TEST(InProcessTimeout, WarnsOnceForTheSlowTestOnly) {
-  const ProcessResult run = run_process(
-      THREADS_FIXTURE, {"--timeout", "0.05", "--test-threads", "2", "--color", "never", "--exact", "slow_first",
-                        "then_quick"});
+  const ProcessResult run = run_process(THREADS_FIXTURE, {"--timeout", "0.05", "--test-threads", "2", "--color",
+                                                          "never", "--exact", "slow_first", "then_quick"});
   EXPECT_EQ(run.exit_code, 0) << run.out;
   const std::vector<std::string> lines = lines_of(run.out);
   const SlowReport slow = slow_report(lines, "slow_first");
@@ -81,9 +80,8 @@ TEST(InProcessTimeout, WarnsOnceForTheSlowTestOnly) {
 
 // One thread runs both: the second test is watched afresh.
 TEST(InProcessTimeout, WarnsForEachSlowTestOnOneThread) {
-  const ProcessResult run = run_process(
-      THREADS_FIXTURE,
-      {"--timeout", "0.05", "--test-threads", "1", "--color", "never", "--exact", "slow_first", "slow_second"});
+  const ProcessResult run = run_process(THREADS_FIXTURE, {"--timeout", "0.05", "--test-threads", "1", "--color",
+                                                          "never", "--exact", "slow_first", "slow_second"});
   EXPECT_EQ(run.exit_code, 0) << run.out;
   const std::vector<std::string> lines = lines_of(run.out);
   for (const std::string test : {"slow_first", "slow_second"}) {

@@ -40,8 +40,7 @@ TEST(Throws, AnythingButAFailedAssertion) {
 TEST(ThrowsAs, TheTypeOrOneDerivedFromIt) {
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(throw_runtime_error(), std::runtime_error); }), std::nullopt);
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(throw_runtime_error(), std::exception); }), std::nullopt);
-  EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(throw_runtime_error(), const std::exception&); }),
-            std::nullopt);
+  EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(throw_runtime_error(), const std::exception&); }), std::nullopt);
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(throw_int(), int); }), std::nullopt);
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(throw_runtime_error(), std::logic_error); }),
             "assertion `expr throws Type` failed: throw_runtime_error() throws std::logic_error\n"
@@ -51,8 +50,10 @@ TEST(ThrowsAs, TheTypeOrOneDerivedFromIt) {
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(throw_plain(), int); }),
             "assertion `expr throws Type` failed: throw_plain() throws int\n"
             " threw: harness_tests::(anonymous namespace)::Plain");
-  EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(throw std::system_error(std::make_error_code(std::errc::io_error)),
-                                                     std::invalid_argument); }),
+  EXPECT_EQ(failure_of([] {
+              HARNESS_ASSERT_THROWS_AS(throw std::system_error(std::make_error_code(std::errc::io_error)),
+                                       std::invalid_argument);
+            }),
             "assertion `expr throws Type` failed: throw std::system_error(std::make_error_code(std::errc::io_error)) "
             "throws std::invalid_argument\n threw: std::system_error: Input/output error");
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS(succeed(), std::exception); }),
@@ -92,8 +93,8 @@ TEST(ThrowsWith, AFailedAssertionByItsMessage) {
             std::nullopt);
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_WITH(fail_inside(), harness::AssertionFailure, "left: 3"); }),
             "assertion `expr throws Type containing part` failed: fail_inside() throws harness::AssertionFailure "
-            "containing \"left: 3\"\n threw: harness::AssertionFailure: " + std::string(inner_failure) +
-                "\n  part: \"left: 3\"");
+            "containing \"left: 3\"\n threw: harness::AssertionFailure: " +
+                std::string(inner_failure) + "\n  part: \"left: 3\"");
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_WITH(fail_inside(), std::exception, "left"); }), inner_failure);
 }
 
@@ -113,7 +114,9 @@ TEST(NoThrow, NamesWhatWasThrown) {
 TEST(Throws, TakesAnyExpression) {
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS(std::string{'a', 'b'}.at(2)); }), std::nullopt);
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_NO_THROW(std::string{'a', 'b'}.at(1)); }), std::nullopt);
-  EXPECT_EQ(failure_of([] { HARNESS_ASSERT_THROWS_AS((std::string{'a', 'b'}.at(2)), std::out_of_range); }),
+  EXPECT_EQ(failure_of([] {
+              HARNESS_ASSERT_THROWS_AS((std::string{'a', 'b'}.at(2)), std::out_of_range);
+            }),
             std::nullopt);
 }
 

@@ -6,9 +6,9 @@
 
 #include <thread>
 
+#include "live_process.hpp"
 #include "run_process.hpp"
 #include "test_files.hpp"
-#include "live_process.hpp"
 
 namespace harness_tests {
 namespace {
@@ -33,11 +33,17 @@ const WriteErrorCase write_error_cases[] = {
     {"full_disk", {StdoutKind::File, "/dev/full"}, passing_run, stdout_error + "No space left on device\n"},
     {"closed", {StdoutKind::Closed}, passing_run, stdout_error},
     {"no_reader", {StdoutKind::BrokenPipe}, passing_run, stdout_error + "Broken pipe\n"},
-    {"json_on_full_disk", {StdoutKind::File, "/dev/full"}, passing_run_and({"--format", "json"}),
+    {"json_on_full_disk",
+     {StdoutKind::File, "/dev/full"},
+     passing_run_and({"--format", "json"}),
      stdout_error + "No space left on device\n"},
-    {"junit_on_full_disk", {StdoutKind::File, "/dev/full"}, passing_run_and({"--format", "junit"}),
+    {"junit_on_full_disk",
+     {StdoutKind::File, "/dev/full"},
+     passing_run_and({"--format", "junit"}),
      stdout_error + "No space left on device\n"},
-    {"log_file_on_full_disk", {StdoutKind::Pipe}, passing_run_and({"--format", "json", "--logfile", "/dev/full"}),
+    {"log_file_on_full_disk",
+     {StdoutKind::Pipe},
+     passing_run_and({"--format", "json", "--logfile", "/dev/full"}),
      "error: cannot write the report to log file '/dev/full': No space left on device\n"},
     {"list_on_full_disk", {StdoutKind::File, "/dev/full"}, {"--list"}, stdout_error + "No space left on device\n"},
     {"help_on_full_disk", {StdoutKind::File, "/dev/full"}, {"--help"}, stdout_error + "No space left on device\n"},

@@ -28,8 +28,12 @@ TEST(XmlCdata, KeepsTextAReaderGetsBack) {
       // A reader turns CR and CR LF into LF inside CDATA; a reference keeps the CR.
       {"a\r\nb\rc", "<![CDATA[a]]>&#13;<![CDATA[\nb]]>&#13;<![CDATA[c]]>", "a\r\nb\rc"},
       {"tab\tline\n", "<![CDATA[tab\tline\n]]>", "tab\tline\n"},
-      {"\0\x01\x1f\xef\xbf\xbe\xef\xbf\xbf!"s, "<![CDATA[\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!]]>", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!"},
-      {"a\xff" "b\xe2\x82" "c\xed\xa0\x80", "<![CDATA[a\uFFFDb\uFFFDc\uFFFD\uFFFD\uFFFD]]>", "a\uFFFDb\uFFFDc\uFFFD\uFFFD\uFFFD"},
+      {"\0\x01\x1f\xef\xbf\xbe\xef\xbf\xbf!"s, "<![CDATA[\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!]]>",
+       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!"},
+      {"a\xff"
+       "b\xe2\x82"
+       "c\xed\xa0\x80",
+       "<![CDATA[a\uFFFDb\uFFFDc\uFFFD\uFFFD\uFFFD]]>", "a\uFFFDb\uFFFDc\uFFFD\uFFFD\uFFFD"},
       // An ill-formed byte between "]]" and ">" leaves nothing to escape.
       {"]]\xff>", "<![CDATA[]]\uFFFD>]]>", "]]\uFFFD>"},
       {"\x7f\xc2\x85 \xc3\xa9 \xf0\x9f\x98\x80", "<![CDATA[\x7f\xc2\x85 \xc3\xa9 \xf0\x9f\x98\x80]]>",

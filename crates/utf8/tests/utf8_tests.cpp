@@ -22,7 +22,7 @@ std::string hex(unsigned value, std::size_t digits) {
 
 // A decoded unit as "U+0061/1", or "?/3" for three ill-formed bytes standing for U+FFFD.
 std::string show(const utf8::Decoded& unit) {
-  std::string text = unit.valid ? "U+" + hex(unit.scalar, 4)
+  std::string text = unit.valid                                   ? "U+" + hex(unit.scalar, 4)
                      : unit.scalar == utf8::replacement_character ? std::string("?")
                                                                   : "?U+" + hex(unit.scalar, 4);
   return text + "/" + std::to_string(unit.length);
@@ -90,10 +90,12 @@ HARNESS_TEST(encodes_the_boundary_scalar_values) {
     std::string_view bytes;
   };
   constexpr Case cases[] = {
-      {0x0000, {"\x00", 1}},  {0x007F, "\x7F"},           {0x0080, "\xC2\x80"},
-      {0x00E9, "\xC3\xA9"},   {0x07FF, "\xDF\xBF"},       {0x0800, "\xE0\xA0\x80"},
-      {0x20AC, "\xE2\x82\xAC"}, {0xD7FF, "\xED\x9F\xBF"}, {0xE000, "\xEE\x80\x80"},
-      {0xFFFD, "\xEF\xBF\xBD"}, {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"},
+      {0x0000, {"\x00", 1}},         {0x007F, "\x7F"},
+      {0x0080, "\xC2\x80"},          {0x00E9, "\xC3\xA9"},
+      {0x07FF, "\xDF\xBF"},          {0x0800, "\xE0\xA0\x80"},
+      {0x20AC, "\xE2\x82\xAC"},      {0xD7FF, "\xED\x9F\xBF"},
+      {0xE000, "\xEE\x80\x80"},      {0xFFFD, "\xEF\xBF\xBD"},
+      {0xFFFF, "\xEF\xBF\xBF"},      {0x10000, "\xF0\x90\x80\x80"},
       {0x1F600, "\xF0\x9F\x98\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
   };
   for (const Case& c : cases) {

@@ -49,14 +49,15 @@
 namespace harness {
 
 // Fails the current test with `message`.
-[[noreturn]] void fail(std::string message,
-                       std::source_location where = std::source_location::current());
+[[noreturn]] void fail(std::string message, std::source_location where = std::source_location::current());
 
 // The description of an error value: its message() when it has one (error
 // codes and std::errc included), else its debug form.
 template <class E>
 std::string describe_error(const E& error) {
-  if constexpr (requires { { error.message() } -> std::convertible_to<std::string_view>; }) {
+  if constexpr (requires {
+                  { error.message() } -> std::convertible_to<std::string_view>;
+                }) {
     return std::string(std::string_view(error.message()));
   } else if constexpr (std::is_error_code_enum_v<E>) {
     return std::error_code(error).message();
@@ -90,7 +91,8 @@ namespace detail {
 std::string condition_failure(std::string_view expression);
 
 inline CheckResult check_condition(bool held, std::string_view expression) {
-  if (held) [[likely]] return std::nullopt;
+  if (held) [[likely]]
+    return std::nullopt;
   return condition_failure(expression);
 }
 

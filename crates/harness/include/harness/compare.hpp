@@ -36,8 +36,8 @@ enum class Comparison : std::uint8_t { Equal, NotEqual, Less, LessEqual, Greater
 // Integers that std::cmp_less and its kin compare by value.
 template <class T>
 concept plain_integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                        !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
-                        !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+                        !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
+                        !std::same_as<T, char32_t>;
 
 // Text is compared as text, as the report shows it: two character pointers or
 // arrays holding the same text are equal wherever it is stored, and a null
@@ -66,7 +66,8 @@ constexpr bool holds(const L& left, const R& right) {
 
 template <Comparison op, class L, class R>
 CheckResult compare(const L& left, const R& right, std::string_view check, std::string_view expression) {
-  if (holds<op>(left, right)) [[likely]] return std::nullopt;
+  if (holds<op>(left, right)) [[likely]]
+    return std::nullopt;
   return report(check, expression, {{"left", debug_string(left)}, {"right", debug_string(right)}});
 }
 
@@ -96,7 +97,8 @@ CheckResult check_near(const L& left, const R& right, const Within& tolerance, s
     limit = static_cast<T>(tolerance);
   }
   // Not below infinity: NaN, or a difference with an infinity.
-  if (diff < std::numeric_limits<T>::infinity() && diff <= limit) [[likely]] return std::nullopt;
+  if (diff < std::numeric_limits<T>::infinity() && diff <= limit) [[likely]]
+    return std::nullopt;
   return report("left near right", expression,
                 {{"left", debug_string(left)},
                  {"right", debug_string(right)},
@@ -138,9 +140,9 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
 // that an argument expanding to a braced list with commas stays one argument.
 // `fails` is what a failure does: HARNESS_DETAIL_CHECK ends the test,
 // HARNESS_DETAIL_RECORD records the failure and goes on.
-#define HARNESS_DETAIL_COMPARE(fails, op, symbol, left_text, right_text, left, right) \
-  fails(::harness::detail::compare<::harness::detail::Comparison::op>(                \
-      left, right, "left " symbol " right", left_text " " symbol " " right_text))
+#define HARNESS_DETAIL_COMPARE(fails, op, symbol, left_text, right_text, left, right)                       \
+  fails(::harness::detail::compare<::harness::detail::Comparison::op>(left, right, "left " symbol " right", \
+                                                                      left_text " " symbol " " right_text))
 
 // Fail unless `left OP right`, with the report
 //   assertion `left OP right` failed: <left as written> OP <right as written>
@@ -174,8 +176,7 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
   HARNESS_DETAIL_COMPARE(HARNESS_DETAIL_RECORD, GreaterEqual, ">=", #left, #right, (left), (right))
 
 #define HARNESS_DETAIL_NEAR(fails, left_text, right_text, within_text, left, right, within) \
-  fails(::harness::detail::check_near(left, right, within,                               \
-                                      left_text " near " right_text " within " within_text))
+  fails(::harness::detail::check_near(left, right, within, left_text " near " right_text " within " within_text))
 
 // Fails unless the numbers `left` and `right` are near: the tolerance is a
 // number, the largest difference allowed, or a harness::Tolerance (abs, rel).
@@ -192,9 +193,9 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
 #define HARNESS_CHECK_NEAR(left, right, ...) \
   HARNESS_DETAIL_NEAR(HARNESS_DETAIL_RECORD, #left, #right, #__VA_ARGS__, (left), (right), (__VA_ARGS__))
 
-#define HARNESS_DETAIL_TEXT(fails, kind, verb, text_text, part_text, text, part)  \
-  fails(::harness::detail::check_text<::harness::detail::TextCheck::kind>(       \
-      text, part, "text " verb " part", text_text " " verb " " part_text))
+#define HARNESS_DETAIL_TEXT(fails, kind, verb, text_text, part_text, text, part)                            \
+  fails(::harness::detail::check_text<::harness::detail::TextCheck::kind>(text, part, "text " verb " part", \
+                                                                          text_text " " verb " " part_text))
 
 // Fail unless `text` contains, starts with or ends with `part` (text or a
 // character), with both texts quoted and escaped:

@@ -45,13 +45,15 @@ std::string debug_string(const T& value) {
   } else if constexpr (detail::text_like<T>) {
     const std::optional<std::string_view> text = detail::text_of(value);
     return text ? quote(*text) : "nullptr";
-  } else if constexpr (requires { { display_name(value) } -> std::convertible_to<std::string_view>; }) {
+  } else if constexpr (requires {
+                         { display_name(value) } -> std::convertible_to<std::string_view>;
+                       }) {
     return std::string(std::string_view(display_name(value)));
   } else if constexpr (std::is_arithmetic_v<T>) {
     char digits[64];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     return std::string(digits, end);
-  } else if constexpr (requires(std::ostream& out) { out << value; }) {
+  } else if constexpr (requires(std::ostream & out) { out << value; }) {
     std::ostringstream out;
     out << value;
     return std::move(out).str();

@@ -165,14 +165,14 @@ class Record {
 // The statement every assertion expands to (see the top of this file). The
 // name is unique per expansion, so a check nested in another's argument (an
 // assertion in a lambda) shadows nothing.
-#define HARNESS_DETAIL_CHECK_NAMED(result, ...)                              \
-  for (::harness::detail::CheckResult result = (__VA_ARGS__); result;)       \
+#define HARNESS_DETAIL_CHECK_NAMED(result, ...)                        \
+  for (::harness::detail::CheckResult result = (__VA_ARGS__); result;) \
   ::harness::detail::Raise(*result, __FILE__, __LINE__) = ::harness::detail::NoteText()
 #define HARNESS_DETAIL_CHECK(...) \
   HARNESS_DETAIL_CHECK_NAMED(HARNESS_DETAIL_CONCAT(harness_check_, __COUNTER__), __VA_ARGS__)
 
 // The statement every non-fatal check expands to.
-#define HARNESS_DETAIL_RECORD_NAMED(result, ...)                                  \
+#define HARNESS_DETAIL_RECORD_NAMED(result, ...)                                      \
   for (::harness::detail::CheckResult result = (__VA_ARGS__); result; result.reset()) \
   ::harness::detail::Record(*result, __FILE__, __LINE__) = ::harness::detail::NoteText()
 #define HARNESS_DETAIL_RECORD(...) \
@@ -180,5 +180,4 @@ class Record {
 
 // A ScopedNote for the rest of the enclosing block, made from `parts`:
 //   HARNESS_NOTE("parsing ", path);
-#define HARNESS_NOTE(...) \
-  const ::harness::ScopedNote HARNESS_DETAIL_CONCAT(harness_note_, __COUNTER__)(__VA_ARGS__)
+#define HARNESS_NOTE(...) const ::harness::ScopedNote HARNESS_DETAIL_CONCAT(harness_note_, __COUNTER__)(__VA_ARGS__)

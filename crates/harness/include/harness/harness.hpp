@@ -5,5 +5,5 @@
 #include "harness/read_file.hpp"
 #include "harness/test_entry.hpp"
 #include "harness/test_fixture.hpp"
-#include "harness/test_table.hpp"
 #include "harness/test_main.hpp"
+#include "harness/test_table.hpp"

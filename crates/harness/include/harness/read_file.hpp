@@ -10,8 +10,8 @@
 namespace harness {
 
 struct ReadError {
-  std::error_code code;                         // the operating system's error, if any
-  std::optional<std::size_t> invalid_utf8_at;   // byte offset of the first ill-formed sequence
+  std::error_code code;                        // the operating system's error, if any
+  std::optional<std::size_t> invalid_utf8_at;  // byte offset of the first ill-formed sequence
 
   // "No such file or directory", or "stream did not contain valid UTF-8 (byte 12)".
   std::string message() const;

@@ -60,9 +60,8 @@ inline constexpr std::uint32_t name_column = sizeof("HARNESS_TEST(");
 
 namespace detail {
 // An entry whose name in the source starts at `column` and is `name_length` long.
-constexpr TestEntry entry_at(std::string_view name, std::string_view file, std::uint32_t line,
-                             std::uint32_t column, std::size_t name_length, TestBody body,
-                             const TestOptions& options = {}) {
+constexpr TestEntry entry_at(std::string_view name, std::string_view file, std::uint32_t line, std::uint32_t column,
+                             std::size_t name_length, TestBody body, const TestOptions& options = {}) {
   return {.name = name,
           .ignored = options.ignored,
           .ignore_message = options.ignore_message,
@@ -75,8 +74,8 @@ constexpr TestEntry entry_at(std::string_view name, std::string_view file, std::
 }  // namespace detail
 
 // The start column is the name's true column in our source: each HARNESS_TEST starts its line.
-constexpr TestEntry make_entry(std::string_view name, std::string_view file, std::uint32_t line,
-                               TestBody body, const TestOptions& options = {}) {
+constexpr TestEntry make_entry(std::string_view name, std::string_view file, std::uint32_t line, TestBody body,
+                               const TestOptions& options = {}) {
   return detail::entry_at(name, file, line, name_column, name.size(), body, options);
 }
 
@@ -119,8 +118,8 @@ inline std::span<const TestEntry> registered_tests() {
 //   HARNESS_TEST(loads_the_catalogue, {.tags = "slow,db"}) { ... }
 // Tests over a table of cases and tests with a fixture: harness/test_table.hpp
 // and harness/test_fixture.hpp.
-#define HARNESS_TEST(name, ...)                                                          \
-  static void name();                                                                    \
-  HARNESS_REGISTERED static constexpr ::harness::TestEntry name##_test =                 \
+#define HARNESS_TEST(name, ...)                                                           \
+  static void name();                                                                     \
+  HARNESS_REGISTERED static constexpr ::harness::TestEntry name##_test =                  \
       ::harness::make_entry(#name, __FILE__, __LINE__, &name __VA_OPT__(, ) __VA_ARGS__); \
   static void name()

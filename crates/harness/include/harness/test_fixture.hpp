@@ -52,11 +52,10 @@ constexpr std::uint32_t fixture_name_column(std::string_view fixture) {
 
 // Defines the test `name` with a fresh `Fixture`, default-constructed, for its
 // body, which sees it as `fixture`. An optional third argument is a TestOptions.
-#define HARNESS_TEST_F(Fixture, name, ...)                                                                  \
-  static_assert(std::is_default_constructible_v<Fixture>, "a fixture is made by its default constructor"); \
-  static void name(Fixture& fixture);                                                                        \
-  HARNESS_REGISTERED static constexpr ::harness::TestEntry name##_test = ::harness::detail::entry_at(       \
-      #name, __FILE__, __LINE__, ::harness::detail::fixture_name_column(#Fixture), sizeof(#name) - 1,        \
-      &::harness::detail::run_with_fixture<Fixture, &name, #Fixture, __FILE__, __LINE__> __VA_OPT__(, )       \
-          __VA_ARGS__);                                                                                      \
+#define HARNESS_TEST_F(Fixture, name, ...)                                                                            \
+  static_assert(std::is_default_constructible_v<Fixture>, "a fixture is made by its default constructor");            \
+  static void name(Fixture& fixture);                                                                                 \
+  HARNESS_REGISTERED static constexpr ::harness::TestEntry name##_test = ::harness::detail::entry_at(                 \
+      #name, __FILE__, __LINE__, ::harness::detail::fixture_name_column(#Fixture), sizeof(#name) - 1,                 \
+      &::harness::detail::run_with_fixture<Fixture, &name, #Fixture, __FILE__, __LINE__> __VA_OPT__(, ) __VA_ARGS__); \
   static void name([[maybe_unused]] Fixture& fixture)

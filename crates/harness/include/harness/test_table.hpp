@@ -93,8 +93,8 @@ constexpr auto table_entries(std::string_view file, std::uint32_t line, const Te
 // Defines the body `name` over the cases of `cases` and registers a test per
 // case, "name/<case>", all as `name##_tests`. An optional third argument is a
 // TestOptions, which every case has.
-#define HARNESS_TEST_TABLE(name, cases, ...)                                                             \
-  static void name(const ::harness::detail::case_value<decltype(cases)>& param);                         \
-  HARNESS_REGISTERED static constexpr auto name##_tests =                                                \
+#define HARNESS_TEST_TABLE(name, cases, ...)                                                                \
+  static void name(const ::harness::detail::case_value<decltype(cases)>& param);                            \
+  HARNESS_REGISTERED static constexpr auto name##_tests =                                                   \
       ::harness::detail::table_entries<#name, &name, cases>(__FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__); \
   static void name([[maybe_unused]] const ::harness::detail::case_value<decltype(cases)>& param)

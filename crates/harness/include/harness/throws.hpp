@@ -62,11 +62,16 @@ CheckResult check_throws_as(Body body, std::string_view expression) {
 // The text an exception carries: what(), or message() for a type that has only that.
 template <class E>
 std::string_view exception_text(const E& error) {
-  if constexpr (requires { { error.what() } -> std::convertible_to<std::string_view>; }) {
+  if constexpr (requires {
+                  { error.what() } -> std::convertible_to<std::string_view>;
+                }) {
     return error.what();
   } else {
-    static_assert(requires { { error.message() } -> std::convertible_to<std::string_view>; },
-                  "HARNESS_ASSERT_THROWS_WITH needs a type with what() or message()");
+    static_assert(
+        requires {
+          { error.message() } -> std::convertible_to<std::string_view>;
+        },
+        "HARNESS_ASSERT_THROWS_WITH needs a type with what() or message()");
     return error.message();
   }
 }
@@ -112,11 +117,11 @@ CheckResult check_no_throw(Body body, std::string_view expression) {
 // for the assertions, HARNESS_DETAIL_RECORD for the non-fatal checks.
 #define HARNESS_DETAIL_THROWS(fails, expression_text, ...) \
   fails(::harness::detail::check_throws([&] { static_cast<void>(__VA_ARGS__); }, expression_text " throws"))
-#define HARNESS_DETAIL_THROWS_AS(fails, expression_text, type_text, expr, Type) \
+#define HARNESS_DETAIL_THROWS_AS(fails, expression_text, type_text, expr, Type)    \
   fails(::harness::detail::check_throws_as<Type>([&] { static_cast<void>(expr); }, \
                                                  expression_text " throws " type_text))
 #define HARNESS_DETAIL_THROWS_WITH(fails, expression_text, type_text, part_text, expr, Type, part) \
-  fails(::harness::detail::check_throws_with<Type>([&] { static_cast<void>(expr); }, part,          \
+  fails(::harness::detail::check_throws_with<Type>([&] { static_cast<void>(expr); }, part,         \
                                                    expression_text " throws " type_text " containing " part_text))
 #define HARNESS_DETAIL_NO_THROW(fails, expression_text, ...) \
   fails(::harness::detail::check_no_throw([&] { static_cast<void>(__VA_ARGS__); }, expression_text " does not throw"))
@@ -129,8 +134,7 @@ CheckResult check_no_throw(Body body, std::string_view expression) {
 // Fails unless `expr` throws a `Type` (or a class derived from it):
 //   assertion `expr throws Type` failed: <expr> throws <Type as written>
 //    threw: nothing | <type>: <what()> | <type>
-#define HARNESS_ASSERT_THROWS_AS(expr, Type) \
-  HARNESS_DETAIL_THROWS_AS(HARNESS_DETAIL_CHECK, #expr, #Type, expr, Type)
+#define HARNESS_ASSERT_THROWS_AS(expr, Type) HARNESS_DETAIL_THROWS_AS(HARNESS_DETAIL_CHECK, #expr, #Type, expr, Type)
 
 // Fails unless `expr` throws a `Type` whose what() contains the text `part`:
 //   assertion `expr throws Type containing part` failed: <expr> throws <Type> containing <part>
@@ -147,8 +151,7 @@ CheckResult check_no_throw(Body body, std::string_view expression) {
 // The same as non-fatal checks (harness/assert.hpp), with the same reports. A
 // failed assertion in the expression still ends the test.
 #define HARNESS_CHECK_THROWS(...) HARNESS_DETAIL_THROWS(HARNESS_DETAIL_RECORD, #__VA_ARGS__, __VA_ARGS__)
-#define HARNESS_CHECK_THROWS_AS(expr, Type) \
-  HARNESS_DETAIL_THROWS_AS(HARNESS_DETAIL_RECORD, #expr, #Type, expr, Type)
+#define HARNESS_CHECK_THROWS_AS(expr, Type) HARNESS_DETAIL_THROWS_AS(HARNESS_DETAIL_RECORD, #expr, #Type, expr, Type)
 #define HARNESS_CHECK_THROWS_WITH(expr, Type, part) \
   HARNESS_DETAIL_THROWS_WITH(HARNESS_DETAIL_RECORD, #expr, #Type, #part, expr, Type, (part))
 #define HARNESS_CHECK_NO_THROW(...) HARNESS_DETAIL_NO_THROW(HARNESS_DETAIL_RECORD, #__VA_ARGS__, __VA_ARGS__)
