@@ -25,7 +25,8 @@
 // - the memory of the harness as its command line was read: static objects
 //   as their initialisers left them, nothing any test did; a static seeded
 //   at random is the same in every copy;
-// - the harness's environment, working directory, limits and signal mask;
+// - the harness's environment, working directory, limits, CPU affinity and
+//   signal mask;
 // - the signal dispositions the harness started with (handlers that static
 //   initialisers or a sanitizer installed stay; the run's own come later),
 //   with SIGCHLD at its default, as the run sets it;
