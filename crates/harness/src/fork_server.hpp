@@ -71,9 +71,9 @@ class ForkServer {
   // Starts a copy to run `test` with the write ends `out`, `err` and
   // `result` as its standard output, standard error and result descriptor;
   // returns its pid, or errno. A test to run `alone`, while no other runs,
-  // starts on the CPU that makes it, which is free then. After EAGAIN, ENOMEM, EMFILE or ENFILE the
-  // server may start the next copy; after any other error it is gone, and
-  // usable() is false.
+  // starts on the CPU that makes it, which is free then. After EAGAIN,
+  // ENOMEM, EMFILE or ENFILE the server may start the next copy; after any
+  // other error it is gone, and usable() is false.
   std::expected<pid_t, int> start_test(const TestEntry& test, bool alone, int out, int err, int result);
 
   bool usable() const noexcept { return static_cast<bool>(socket_); }
