@@ -28,6 +28,7 @@ namespace harness {
 // else by executing the harness again.
 struct ChildLaunch {
   const TestEntry* test;
+  bool alone;          // no other child runs meanwhile
   ForkServer* server;  // may be null
   const char* argv0;   // the argv[0] of the harness executed again
 };

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -28,6 +29,7 @@ namespace {
 // with the copy's pid, or minus the error.
 struct Request {
   TestEntry test;
+  bool alone;  // no other test runs meanwhile
 };
 static_assert(std::is_trivially_copyable_v<TestEntry>, "entries are sent as bytes");
 struct Reply {
@@ -41,7 +43,8 @@ struct Lineage {
   pid_t* tid_slot;    // where glibc keeps the thread's id; null when the kernel does not tell
   void* robust_list;  // glibc's list of robust mutexes held, null when there is none
   std::size_t robust_length;
-  sigset_t mask;  // the harness's signal mask
+  sigset_t mask;                  // the harness's signal mask
+  std::optional<cpu_set_t> cpus;  // the CPUs the harness may run on, when known
 };
 
 bool shortage(int error) { return error == EAGAIN || error == ENOMEM || error == EMFILE || error == ENFILE; }
@@ -80,6 +83,7 @@ Lineage lineage_of_this_process() {
   if (::syscall(SYS_get_robust_list, 0, &lineage.robust_list, &lineage.robust_length) != 0) {
     lineage.robust_list = nullptr;
   }
+  if (cpu_set_t cpus; ::sched_getaffinity(0, sizeof cpus, &cpus) == 0) lineage.cpus = cpus;
   return lineage;
 }
 
@@ -167,6 +171,26 @@ void reply(int socket, std::int64_t pid_or_error) {
   }
 }
 
+// A copy of the server. One to run `alone` is made on the server's CPU,
+// which the server is about to leave idle: the scheduler would place a new
+// process on an idle CPU, and waking one can take longer than a short test.
+// The copy takes back the CPUs the harness may use before it runs anything.
+pid_t copy_server(const Lineage& lineage, bool alone) {
+  cpu_set_t this_cpu;
+  CPU_ZERO(&this_cpu);
+  const int cpu = ::sched_getcpu();
+  bool here = alone && lineage.cpus && cpu >= 0 && cpu < CPU_SETSIZE;
+  if (here) {
+    CPU_SET(cpu, &this_cpu);
+    here = ::sched_setaffinity(0, sizeof this_cpu, &this_cpu) == 0;
+  }
+  const pid_t pid = copy_process(lineage, true);
+  const int error = errno;
+  if (here) ::sched_setaffinity(0, sizeof *lineage.cpus, &*lineage.cpus);  // here, in the copy, or both
+  errno = error;
+  return pid;
+}
+
 // The copy's side: its descriptors, group and parent's death set, it runs its job and exits.
 [[noreturn]] void run_copy(const Lineage& lineage, int socket, int null, const int (&fds)[passed_descriptors],
                            const TestEntry& test, ForkServer::Job run) noexcept {
@@ -211,7 +235,7 @@ void reply(int socket, std::int64_t pid_or_error) {
       reply(socket, -error);
       continue;
     }
-    const pid_t pid = copy_process(lineage, true);
+    const pid_t pid = copy_server(lineage, request.alone);
     if (pid == 0) run_copy(lineage, socket, null, fds, request.test, run);
     error = errno;
     for (const int fd : fds) ::close(fd);
@@ -252,9 +276,9 @@ ForkServer::~ForkServer() {
   }
 }
 
-std::expected<pid_t, int> ForkServer::start_test(const TestEntry& test, int out, int err, int result) {
+std::expected<pid_t, int> ForkServer::start_test(const TestEntry& test, bool alone, int out, int err, int result) {
   if (!socket_) return std::unexpected(ESRCH);
-  const Request request{test};
+  const Request request{test, alone};
   const int fds[passed_descriptors] = {out, err, result};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
   iovec data{const_cast<Request*>(&request), sizeof request};

@@ -25,7 +25,8 @@
 // - the memory of the harness as its command line was read: static objects
 //   as their initialisers left them, nothing any test did; a static seeded
 //   at random is the same in every copy;
-// - the harness's environment, working directory, limits and signal mask;
+// - the harness's environment, working directory, limits, CPU affinity and
+//   signal mask;
 // - the signal dispositions the harness started with (handlers that static
 //   initialisers or a sanitizer installed stay; the run's own come later),
 //   with SIGCHLD at its default, as the run sets it;
@@ -69,10 +70,11 @@ class ForkServer {
 
   // Starts a copy to run `test` with the write ends `out`, `err` and
   // `result` as its standard output, standard error and result descriptor;
-  // returns its pid, or errno. After EAGAIN, ENOMEM, EMFILE or ENFILE the
-  // server may start the next copy; after any other error it is gone, and
-  // usable() is false.
-  std::expected<pid_t, int> start_test(const TestEntry& test, int out, int err, int result);
+  // returns its pid, or errno. A test to run `alone`, while no other runs,
+  // starts on the CPU that makes it, which is free then. After EAGAIN,
+  // ENOMEM, EMFILE or ENFILE the server may start the next copy; after any
+  // other error it is gone, and usable() is false.
+  std::expected<pid_t, int> start_test(const TestEntry& test, bool alone, int out, int err, int result);
 
   bool usable() const noexcept { return static_cast<bool>(socket_); }
 

@@ -160,7 +160,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
         continue;
       }
       const auto start = Clock::now();
-      const ChildLaunch launch{.test = planned.test, .server = server, .argv0 = argv0};
+      const ChildLaunch launch{.test = planned.test, .alone = running.empty(), .server = server, .argv0 = argv0};
       auto process = ChildProcess::start(launch, budget);
       if (!process && process.error().shortage && !running.empty()) {
         --next;  // a running child's end frees what this test needs: start it then

@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -149,6 +150,8 @@ HARNESS_TEST(sees_a_fresh_process) {
   std::size_t robust_length = 0;
   ::syscall(SYS_get_robust_list, 0, &robust_list, &robust_length);
   line("robust mutex list", robust_list != nullptr ? "registered" : "none");
+  cpu_set_t cpus;
+  line("CPUs it may run on", ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? std::to_string(CPU_COUNT(&cpus)) : "?");
   int death_signal = 0;
   ::prctl(PR_GET_PDEATHSIG, &death_signal);
   line("parent's death signal", death_signal == 0 ? "none" : sigabbrev_np(death_signal));

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -235,6 +236,11 @@ std::string descriptors_kept_on_exec() {
   return names.empty() ? "none" : names;
 }
 
+int cpus_of_this_process() {
+  cpu_set_t cpus;
+  return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : -1;
+}
+
 // What executing the harness gave a test's process, a copy has too: the same
 // descriptors, signal dispositions and mask, and nothing an earlier test did.
 TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
@@ -259,6 +265,7 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
     EXPECT_EQ(copied["grandparent"], std::to_string(::getpid())) << "the test's parent is the harness";
     EXPECT_EQ(copied["thread id as recorded"], "its own");
     EXPECT_EQ(copied["robust mutex list"], "registered");
+    EXPECT_EQ(copied["CPUs it may run on"], std::to_string(cpus_of_this_process()));
     EXPECT_EQ(copied["own process group"], "yes");
     EXPECT_EQ(copied["parent's death signal"], "KILL");
     EXPECT_EQ(copied["standard input"], "at its end");
