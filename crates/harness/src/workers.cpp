@@ -19,6 +19,7 @@ struct PoolState {
   std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
   std::size_t wanted = 0;     // the slots the last look asked for
   bool cannot_start = false;  // a thread could not be started: no more are tried
+  bool keeper = false;        // the keeper is there to start threads
 };
 
 namespace {
@@ -104,13 +105,15 @@ WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
       state_(std::make_shared<PoolState>(helpers)),
       next_look_((Clock::now() + first_look).time_since_epoch().count()) {}
 
-bool WorkerPool::start() {
+bool WorkerPool::start_keeper() {
   try {
     std::thread([state = state_, this] { keep(state, *this); }).detach();
-    return true;
   } catch (const std::system_error&) {
-    return false;  // no thread to spare: the calling thread carries the run alone
+    return false;  // no thread to spare: the threads that run tests start the others themselves
   }
+  const std::scoped_lock lock(state_->mutex);
+  state_->keeper = true;
+  return true;
 }
 
 void WorkerPool::look(Clock::time_point now, bool now_anyway) {
@@ -129,9 +132,13 @@ void WorkerPool::look(Clock::time_point now, bool now_anyway) {
   }
   const std::size_t wanted = std::min(helpers_, work_.threads_wanted() - 1);
   if (wanted <= given) return;
-  const std::scoped_lock lock(state_->mutex);
-  state_->wanted = std::max(state_->wanted, wanted);
-  state_->changed.notify_all();
+  {
+    const std::scoped_lock lock(state_->mutex);
+    state_->wanted = std::max(state_->wanted, wanted);
+    state_->changed.notify_all();
+    if (state_->keeper) return;
+  }
+  start_threads(state_, *this, work_);
 }
 
 void WorkerPool::finish() {

@@ -148,7 +148,7 @@ class Pace {
 
 class WorkerPool;
 
-// What a run gives its pool. Valid from the pool's start() until its finish() returns.
+// What a run gives its pool. Valid from the pool's construction until its finish() returns.
 class PoolWork {
  public:
   // Runs tests on a thread of `pool` until none is left.
@@ -167,15 +167,16 @@ class PoolWork {
 struct PoolState;  // what the pool shares with its keeper (workers.cpp)
 
 // The threads of a run besides the calling one, which runs tests from the
-// start. One thread, the keeper, starts as many of the `helpers` threads
-// (slots 1 to `helpers`) as PoolWork::threads_wanted() says when the pool
-// looks, each of which calls `work(slot)`. Each new thread helps start the
-// rest before it works, so that the last starts a few thread start-ups after
-// the first, not `helpers` of them. The keeper runs no test itself, so that
-// a test that hangs cannot hold back the report: it calls flush() every
-// flush_interval until finish(). No thread of the pool is joined: finish()
-// waits until none of them uses the work, and the process ends them as it
-// ends.
+// start: up to `helpers` threads (slots 1 to `helpers`), each of which calls
+// `work(slot)`, as many as PoolWork::threads_wanted() says when the pool
+// looks. Each new thread helps start the rest before it works, so that the
+// last starts a few thread start-ups after the first, not `helpers` of them.
+// With a keeper (start_keeper()), a thread that runs no test, the keeper
+// starts them, and looks itself for tests that run long; it also calls
+// flush() every flush_interval until finish(), so that a test that hangs
+// cannot hold back the report. Without one, the thread that looks starts
+// them. No thread of the pool is joined: finish() waits until none of them
+// uses the work, and the process ends them as it ends.
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
@@ -189,7 +190,7 @@ class WorkerPool {
   // call `flush()`. When the run ends before the keeper has started any
   // thread, the keeper is left to end by itself: waiting for it to wake only
   // to leave would cost a small run as much as the run itself.
-  bool start();
+  bool start_keeper();
 
   // On a thread that runs tests, after each test, which ended at `now`.
   void after_test(Clock::time_point now) {
