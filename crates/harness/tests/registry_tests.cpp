@@ -14,8 +14,8 @@
 namespace harness_tests {
 namespace {
 
-// Entries named by `names`, each with its own source line, so that a
-// misplaced copy of an entry would show.
+// Entries named by `names`, which they point into, each with its own source
+// line, so that a misplaced copy of an entry would show.
 std::vector<harness::TestEntry> entries(const std::vector<std::string>& names) {
   std::vector<harness::TestEntry> tests;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -116,7 +116,8 @@ TEST(NameOrdered, ANameHoldingAControlCharacterIsRefused) {
       {"caf\xc3\xa9", false},   {"\xff", false},    {"\xe2\x80\xa8", false},
   };
   for (const auto& test : cases) {
-    const std::vector<harness::TestEntry> registry = entries({"alpha", test.name});
+    const std::vector<std::string> names = {"alpha", test.name};
+    const std::vector<harness::TestEntry> registry = entries(names);
     std::vector<harness::TestEntry> storage;
     const auto ordered = harness::name_ordered(registry, storage);
     EXPECT_EQ(!ordered.has_value(), test.refused) << testing::PrintToString(test.name);
