@@ -76,7 +76,7 @@ constexpr auto work_per_thread = std::chrono::microseconds(100);
 // handed over, and the reporter's data moving between CPUs. Past as many
 // threads as keep the reporting busy all the time (a test's time over
 // turn_cost), threads only wait for each other: on 15 CPUs, trivial tests
-// take longer on all of them than on one.
+// take longer on all of them than on one, and tests of 2 us as long on two.
 constexpr auto turn_cost = std::chrono::microseconds(2);
 
 // A test that has run this long holds its thread: the tests left need
@@ -205,8 +205,9 @@ class WorkerPool {
   // The keeper's loop; it uses `pool` only while it holds the work (PoolState::holding).
   static void keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool);
 
-  // Asks the keeper for the threads the run is worth, unless another thread
-  // is looking or, when not `now_anyway`, it is not yet time to look.
+  // Asks the keeper for the threads the run is worth (without a keeper,
+  // starts them), unless another thread is looking or, when not
+  // `now_anyway`, it is not yet time to look.
   void look(Clock::time_point now, bool now_anyway);
 
   std::size_t helpers_;
