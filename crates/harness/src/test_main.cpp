@@ -183,14 +183,14 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
 
   const int out_fd = report_descriptor(stdout_closed);
   Output out(out_fd, out_fd >= 0 && ::isatty(out_fd) == 1, out_fd > STDOUT_FILENO);
-  std::vector<TestEntry> sorted_registry;
-  const auto ordered = name_ordered(registry, sorted_registry);
+  const auto ordered = name_ordered(registry);
   if (!ordered) {
     std::fprintf(stderr, "error: %.*s\n", static_cast<int>(ordered.error().size()), ordered.error().data());
     return cannot_run(*options, out, ordered.error());
   }
-  const std::span<const TestEntry> tests = *ordered;
-  if (options->run_one) return run_one_test(tests, *options->run_one, options->result_fd, options->parent_pid);
+  const std::span<const TestEntry* const> tests = *ordered;
+  // The one test is looked up by its name, which no other entry has.
+  if (options->run_one) return run_one_test(registry, *options->run_one, options->result_fd, options->parent_pid);
 
   const RunnerRequest runner = read_runner_environment(*options, process_environment());
   RunnerFiles runner_files(runner);
