@@ -8,9 +8,10 @@
 namespace harness {
 
 struct PoolState {
-  explicit PoolState(std::size_t most) : helpers(most) {}
+  PoolState(std::size_t most, std::chrono::steady_clock::time_point when) : helpers(most), created(when) {}
 
   const std::size_t helpers;  // the most threads the pool may start
+  const std::chrono::steady_clock::time_point created;
   std::mutex mutex;
   std::condition_variable changed;
   bool finished = false;      // the calling thread found no test left
@@ -67,11 +68,12 @@ void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, Po
 }  // namespace
 
 // The keeper holds the pool (`holding`) only while it looks, flushes or
-// starts threads, so that a run that ends before it wakes need not wait.
+// starts threads, so that a run that ends before it wakes need not wait. Its
+// times count from the pool's start, not its own: on a busy machine a new
+// thread can wait milliseconds for a CPU, and then it looks at once.
 void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool) {
-  const auto start = Clock::now();
-  auto next_look = start + first_look;
-  auto next_flush = start + flush_interval;
+  auto next_look = state->created + first_look;
+  auto next_flush = state->created + flush_interval;
   std::unique_lock lock(state->mutex);
   for (;;) {
     const bool may_start = state->given < state->helpers && !state->cannot_start;
@@ -102,8 +104,8 @@ void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool)
 WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
     : helpers_(helpers),
       work_(work),
-      state_(std::make_shared<PoolState>(helpers)),
-      next_look_((Clock::now() + first_look).time_since_epoch().count()) {}
+      state_(std::make_shared<PoolState>(helpers, Clock::now())),
+      next_look_((state_->created + first_look).time_since_epoch().count()) {}
 
 bool WorkerPool::start_keeper() {
   try {
