@@ -219,6 +219,8 @@ bool RunRecorder::cut_short(RunCutShort cut, std::span<UnfinishedTest> running,
     }
     not_run[left++] = planned.test;
   }
+  // Reported in name order, whichever thread ran each.
+  std::ranges::sort(running, {}, [](const UnfinishedTest& test) { return test.test->name; });
   cut.running = running;
   cut.not_run = not_run.first(left);
   cut.counts = counts_;

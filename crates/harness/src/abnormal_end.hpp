@@ -34,7 +34,9 @@ class RunRecorder;
 inline constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Which test each worker slot runs: set by the slot's own thread, read by
-// the handlers, without a lock.
+// the handlers and by the pool when it looks at the run's pace, without a
+// lock. Each slot has a cache line of its own, as each is written by its
+// own thread twice a test.
 class RunningTests {
  public:
   using Clock = std::chrono::steady_clock;
@@ -52,7 +54,7 @@ class RunningTests {
   std::size_t slots() const noexcept { return count_; }
 
  private:
-  struct Slot {
+  struct alignas(64) Slot {
     std::atomic<const TestEntry*> test{nullptr};
     std::atomic<Clock::rep> start{0};
   };

@@ -44,7 +44,7 @@ class SplitMix64 {
 
 }  // namespace
 
-Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, std::string_view suite) {
+Plan select_tests(std::span<const TestEntry* const> tests, const Selection& selection, std::string_view suite) {
   std::optional<GtestFilter> gtest_filter;
   if (selection.gtest_filter) gtest_filter.emplace(*selection.gtest_filter);
   std::string full_name;  // "SUITE.NAME"
@@ -56,7 +56,8 @@ Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, 
   Plan plan;
   plan.tests.reserve(tests.size());
   std::size_t selected_index = 0;  // among the tests the filters select, for --partition
-  for (const TestEntry& test : tests) {
+  for (const TestEntry* entry : tests) {
+    const TestEntry& test = *entry;
     const bool asked = (selection.filters.empty() && selection.filter_tags.empty()) ||
                        matches(test.name, selection.filters, selection.exact) ||
                        has_any_tag(test.tags, selection.filter_tags);
@@ -74,6 +75,13 @@ Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, 
     plan.tests.push_back({&test, !test.ignored || selection.ignored != IgnoredTests::Skip});
   }
   return plan;
+}
+
+Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, std::string_view suite) {
+  std::vector<const TestEntry*> entries;
+  entries.reserve(tests.size());
+  for (const TestEntry& test : tests) entries.push_back(&test);
+  return select_tests(entries, selection, suite);
 }
 
 void shuffle(Plan& plan, std::uint64_t seed) {

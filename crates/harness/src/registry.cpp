@@ -13,8 +13,6 @@
 namespace harness {
 namespace {
 
-bool by_name(const TestEntry& a, const TestEntry& b) { return a.name < b.name; }
-
 // C0, DEL or C1: a name holding one would break the one-line forms of --list
 // and the reports, or a program reading them.
 bool has_control_character(std::string_view name) {
@@ -28,13 +26,13 @@ bool has_control_character(std::string_view name) {
   return found;
 }
 
-// Pointers are sorted, not entries, as they move cheaply, by a natural merge
-// sort: an unsorted registry is usually a few sorted runs put together (one
-// per source file, some in reverse), which drives std::sort's quicksort into
-// its slow heapsort fallback. The runs are found first, a descending one
-// turned round, and then merged pairwise: a registry of k runs costs
-// log2(k) passes, not log2(n).
-std::span<const TestEntry> sorted_copy(std::span<const TestEntry> tests, std::vector<TestEntry>& storage) {
+// Pointers to the entries in name order, by a natural merge sort: an
+// unsorted registry is usually a few sorted runs put together (one per
+// source file, some in reverse), which drives std::sort's quicksort into its
+// slow heapsort fallback. The runs are found first, a descending one turned
+// round, and then merged pairwise: a registry of k runs costs log2(k)
+// passes, not log2(n); a sorted one, a look at each pair.
+std::vector<const TestEntry*> sorted(std::span<const TestEntry> tests) {
   const std::size_t n = tests.size();
   std::vector<const TestEntry*> order;
   order.reserve(n);
@@ -53,6 +51,7 @@ std::span<const TestEntry> sorted_copy(std::span<const TestEntry> tests, std::ve
     low = high;
   }
   runs.push_back(n);
+  if (runs.size() <= 2) return order;
   std::vector<const TestEntry*> merged(n);
   while (runs.size() > 2) {
     std::vector<std::size_t> next;  // the bounds of the merged runs
@@ -68,23 +67,19 @@ std::span<const TestEntry> sorted_copy(std::span<const TestEntry> tests, std::ve
     order.swap(merged);
     runs.swap(next);
   }
-  storage.clear();
-  storage.reserve(n);
-  for (const TestEntry* test : order) storage.push_back(*test);
-  return storage;
+  return order;
 }
 
 }  // namespace
 
-std::expected<std::span<const TestEntry>, std::string> name_ordered(std::span<const TestEntry> registry,
-                                                                    std::vector<TestEntry>& storage) {
-  const std::span<const TestEntry> tests = std::ranges::is_sorted(registry, by_name) ? registry
-                                                                                     : sorted_copy(registry, storage);
-  if (const auto odd = std::ranges::find_if(tests, has_control_character, &TestEntry::name); odd != tests.end()) {
-    return std::unexpected("test name '" + shown(odd->name) + "' holds a control character");
+std::expected<std::vector<const TestEntry*>, std::string> name_ordered(std::span<const TestEntry> registry) {
+  std::vector<const TestEntry*> tests = sorted(registry);
+  const auto name = [](const TestEntry* test) { return test->name; };
+  if (const auto odd = std::ranges::find_if(tests, has_control_character, name); odd != tests.end()) {
+    return std::unexpected("test name '" + shown((*odd)->name) + "' holds a control character");
   }
-  if (const auto twin = std::ranges::adjacent_find(tests, {}, &TestEntry::name); twin != tests.end()) {
-    return std::unexpected("more than one test is named '" + shown(twin->name) + "'");
+  if (const auto twin = std::ranges::adjacent_find(tests, {}, name); twin != tests.end()) {
+    return std::unexpected("more than one test is named '" + shown((*twin)->name) + "'");
   }
   return tests;
 }

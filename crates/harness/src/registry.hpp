@@ -11,11 +11,12 @@
 
 namespace harness {
 
-// `registry` in byte order of the names: the registry itself when it already
-// is in that order, else a sorted copy kept in `storage`. Fails with a
-// message when two entries share a name, as neither could be selected alone:
-//   name_ordered(registry, storage) -> "more than one test is named 'alpha'"
-std::expected<std::span<const TestEntry>, std::string> name_ordered(std::span<const TestEntry> registry,
-                                                                    std::vector<TestEntry>& storage);
+// The entries of `registry` in byte order of their names, as pointers into
+// it: the entries themselves are not copied (a copy of 10,000 of them is
+// 1.4 MB of fresh memory to fault in). Fails with a message when two entries
+// share a name, as neither could be selected alone, or when a name holds a
+// control character:
+//   name_ordered(registry) -> "more than one test is named 'alpha'"
+std::expected<std::vector<const TestEntry*>, std::string> name_ordered(std::span<const TestEntry> registry);
 
 }  // namespace harness

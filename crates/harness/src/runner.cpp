@@ -75,7 +75,7 @@ class InProcessRun final : public PoolWork {
     const AbnormalEndWatch watch(recorder_, running_, plan_.tests.size());
     {
       WorkerPool pool(slots_ - 1, *this);
-      if (!pool.start()) recorder_.flush_each_event();
+      if (!pool.start_keeper()) recorder_.flush_each_event();
       run_tests(0, pool);
       pool.finish();
     }

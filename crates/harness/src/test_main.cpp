@@ -53,13 +53,12 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   std::optional<ForkServer> fork_server = options->isolate ? start_fork_server() : std::nullopt;
   const int out_fd = report_descriptor(stdout_closed);
   Output out = report_output(out_fd);
-  std::vector<TestEntry> sorted_registry;
-  const auto ordered = name_ordered(registry, sorted_registry);
+  const auto ordered = name_ordered(registry);
   if (!ordered) {
     std::fprintf(stderr, "error: %.*s\n", static_cast<int>(ordered.error().size()), ordered.error().data());
     return cannot_run(*options, out, ordered.error());
   }
-  const std::span<const TestEntry> tests = *ordered;
+  const std::span<const TestEntry* const> tests = *ordered;
 
   const RunnerRequest runner = read_runner_environment(*options, process_environment());
   RunnerFiles runner_files(runner);

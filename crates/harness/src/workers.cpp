@@ -8,9 +8,10 @@
 namespace harness {
 
 struct PoolState {
-  explicit PoolState(std::size_t most) : helpers(most) {}
+  PoolState(std::size_t most, std::chrono::steady_clock::time_point when) : helpers(most), created(when) {}
 
   const std::size_t helpers;  // the most threads the pool may start
+  const std::chrono::steady_clock::time_point created;
   std::mutex mutex;
   std::condition_variable changed;
   bool finished = false;      // the calling thread found no test left
@@ -19,6 +20,7 @@ struct PoolState {
   std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
   std::size_t wanted = 0;     // the slots the last look asked for
   bool cannot_start = false;  // a thread could not be started: no more are tried
+  bool keeper = false;        // the keeper is there to start threads
 };
 
 namespace {
@@ -66,11 +68,12 @@ void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, Po
 }  // namespace
 
 // The keeper holds the pool (`holding`) only while it looks, flushes or
-// starts threads, so that a run that ends before it wakes need not wait.
+// starts threads, so that a run that ends before it wakes need not wait. Its
+// times count from the pool's start, not its own: on a busy machine a new
+// thread can wait milliseconds for a CPU, and then it looks at once.
 void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool) {
-  const auto start = Clock::now();
-  auto next_look = start + first_look;
-  auto next_flush = start + flush_interval;
+  auto next_look = state->created + first_look;
+  auto next_flush = state->created + flush_interval;
   std::unique_lock lock(state->mutex);
   for (;;) {
     const bool may_start = state->given < state->helpers && !state->cannot_start;
@@ -101,16 +104,18 @@ void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool)
 WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
     : helpers_(helpers),
       work_(work),
-      state_(std::make_shared<PoolState>(helpers)),
-      next_look_((Clock::now() + first_look).time_since_epoch().count()) {}
+      state_(std::make_shared<PoolState>(helpers, Clock::now())),
+      next_look_((state_->created + first_look).time_since_epoch().count()) {}
 
-bool WorkerPool::start() {
+bool WorkerPool::start_keeper() {
   try {
     std::thread([state = state_, this] { keep(state, *this); }).detach();
-    return true;
   } catch (const std::system_error&) {
-    return false;  // no thread to spare: the calling thread carries the run alone
+    return false;  // no thread to spare: the threads that run tests start the others themselves
   }
+  const std::scoped_lock lock(state_->mutex);
+  state_->keeper = true;
+  return true;
 }
 
 void WorkerPool::look(Clock::time_point now, bool now_anyway) {
@@ -129,9 +134,13 @@ void WorkerPool::look(Clock::time_point now, bool now_anyway) {
   }
   const std::size_t wanted = std::min(helpers_, work_.threads_wanted() - 1);
   if (wanted <= given) return;
-  const std::scoped_lock lock(state_->mutex);
-  state_->wanted = std::max(state_->wanted, wanted);
-  state_->changed.notify_all();
+  {
+    const std::scoped_lock lock(state_->mutex);
+    state_->wanted = std::max(state_->wanted, wanted);
+    state_->changed.notify_all();
+    if (state_->keeper) return;
+  }
+  start_threads(state_, *this, work_);
 }
 
 void WorkerPool::finish() {

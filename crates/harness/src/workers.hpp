@@ -76,7 +76,7 @@ constexpr auto work_per_thread = std::chrono::microseconds(100);
 // handed over, and the reporter's data moving between CPUs. Past as many
 // threads as keep the reporting busy all the time (a test's time over
 // turn_cost), threads only wait for each other: on 15 CPUs, trivial tests
-// take longer on all of them than on one.
+// take longer on all of them than on one, and tests of 2 us as long on two.
 constexpr auto turn_cost = std::chrono::microseconds(2);
 
 // A test that has run this long holds its thread: the tests left need
@@ -148,7 +148,7 @@ class Pace {
 
 class WorkerPool;
 
-// What a run gives its pool. Valid from the pool's start() until its finish() returns.
+// What a run gives its pool. Valid from the pool's construction until its finish() returns.
 class PoolWork {
  public:
   // Runs tests on a thread of `pool` until none is left.
@@ -167,15 +167,16 @@ class PoolWork {
 struct PoolState;  // what the pool shares with its keeper (workers.cpp)
 
 // The threads of a run besides the calling one, which runs tests from the
-// start. One thread, the keeper, starts as many of the `helpers` threads
-// (slots 1 to `helpers`) as PoolWork::threads_wanted() says when the pool
-// looks, each of which calls `work(slot)`. Each new thread helps start the
-// rest before it works, so that the last starts a few thread start-ups after
-// the first, not `helpers` of them. The keeper runs no test itself, so that
-// a test that hangs cannot hold back the report: it calls flush() every
-// flush_interval until finish(). No thread of the pool is joined: finish()
-// waits until none of them uses the work, and the process ends them as it
-// ends.
+// start: up to `helpers` threads (slots 1 to `helpers`), each of which calls
+// `work(slot)`, as many as PoolWork::threads_wanted() says when the pool
+// looks. Each new thread helps start the rest before it works, so that the
+// last starts a few thread start-ups after the first, not `helpers` of them.
+// With a keeper (start_keeper()), a thread that runs no test, the keeper
+// starts them, and looks itself for tests that run long; it also calls
+// flush() every flush_interval until finish(), so that a test that hangs
+// cannot hold back the report. Without one, the thread that looks starts
+// them. No thread of the pool is joined: finish() waits until none of them
+// uses the work, and the process ends them as it ends.
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
@@ -189,7 +190,7 @@ class WorkerPool {
   // call `flush()`. When the run ends before the keeper has started any
   // thread, the keeper is left to end by itself: waiting for it to wake only
   // to leave would cost a small run as much as the run itself.
-  bool start();
+  bool start_keeper();
 
   // On a thread that runs tests, after each test, which ended at `now`.
   void after_test(Clock::time_point now) {
@@ -204,8 +205,9 @@ class WorkerPool {
   // The keeper's loop; it uses `pool` only while it holds the work (PoolState::holding).
   static void keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool);
 
-  // Asks the keeper for the threads the run is worth, unless another thread
-  // is looking or, when not `now_anyway`, it is not yet time to look.
+  // Asks the keeper for the threads the run is worth (without a keeper,
+  // starts them), unless another thread is looking or, when not
+  // `now_anyway`, it is not yet time to look.
   void look(Clock::time_point now, bool now_anyway);
 
   std::size_t helpers_;

@@ -1,5 +1,5 @@
 // name_ordered() called in process: registries of every shape come out in
-// name order, each entry once and whole; a name given twice is refused
+// name order, each entry once; a name given twice is refused
 // wherever its twins stand, and so is a name holding a control character.
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace harness_tests {
 namespace {
 
-// Entries named by `names` (which must outlive them), each with its own source line, so that a
-// misplaced copy of an entry would show.
+// Entries named by `names`, which they point into, each with its index as
+// its source line, so that an entry given in place of another would show.
 std::vector<harness::TestEntry> entries(const std::vector<std::string>& names) {
   std::vector<harness::TestEntry> tests;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -62,6 +62,7 @@ std::vector<std::size_t> shuffled(std::size_t count, unsigned seed) {
 TEST(NameOrdered, EveryShapeComesOutInNameOrder) {
   const Shape shapes[] = {
       {"one entry", {0}},
+      {"sorted already", ascending(0, 50)},
       {"two, reversed", {1, 0}},
       {"one descending run", reversed(ascending(0, 100))},
       {"even then odd, as a file of generated tests", joined({ascending(0, 101, 2), ascending(1, 101, 2)})},
@@ -76,15 +77,14 @@ TEST(NameOrdered, EveryShapeComesOutInNameOrder) {
     std::vector<std::string> names;
     for (const std::size_t n : shape.order) names.push_back(numbered(n));
     const std::vector<harness::TestEntry> registry = entries(names);
-    std::vector<harness::TestEntry> storage;
-    const auto ordered = harness::name_ordered(registry, storage);
+    const auto ordered = harness::name_ordered(registry);
     ASSERT_TRUE(ordered.has_value()) << shape.what << ": " << ordered.error();
     ASSERT_EQ(ordered->size(), registry.size()) << shape.what;
     for (std::size_t i = 0; i < ordered->size(); ++i) {
-      const harness::TestEntry& entry = (*ordered)[i];
+      const harness::TestEntry& entry = *(*ordered)[i];
       ASSERT_EQ(entry.name, numbered(i)) << shape.what << ", at " << i;
-      // The whole entry moved with its name.
-      EXPECT_EQ(registry[entry.source.start_line].name, entry.name) << shape.what << ", at " << i;
+      // An entry of the registry itself, each once.
+      EXPECT_EQ(&entry, &registry[entry.source.start_line]) << shape.what << ", at " << i;
     }
   }
 }
@@ -98,8 +98,7 @@ TEST(NameOrdered, ATwinIsFoundWhereverItStands) {
   };
   for (const auto& names : registries) {
     const std::vector<harness::TestEntry> registry = entries(names);
-    std::vector<harness::TestEntry> storage;
-    const auto ordered = harness::name_ordered(registry, storage);
+    const auto ordered = harness::name_ordered(registry);
     ASSERT_FALSE(ordered.has_value()) << names.size();
     EXPECT_TRUE(ordered.error().starts_with("more than one test is named '")) << ordered.error();
   }
@@ -116,10 +115,9 @@ TEST(NameOrdered, ANameHoldingAControlCharacterIsRefused) {
       {"caf\xc3\xa9", false},   {"\xff", false},    {"\xe2\x80\xa8", false},
   };
   for (const auto& test : cases) {
-    const std::vector<std::string> names = {"alpha", test.name};  // the entries' names point into it
+    const std::vector<std::string> names = {"alpha", test.name};
     const std::vector<harness::TestEntry> registry = entries(names);
-    std::vector<harness::TestEntry> storage;
-    const auto ordered = harness::name_ordered(registry, storage);
+    const auto ordered = harness::name_ordered(registry);
     EXPECT_EQ(!ordered.has_value(), test.refused) << testing::PrintToString(test.name);
     if (!ordered) {
       EXPECT_TRUE(ordered.error().ends_with("' holds a control character")) << ordered.error();
