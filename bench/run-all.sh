@@ -11,7 +11,8 @@
 # is "after"; with RECORD_BEFORE=1 this run becomes bench/goals_before.json.
 # COMPILE_RUNS (default 3) sets how often each suite is compiled for its
 # time, COMPILE_JOBS (default: every CPU) how many files at once, BUILD_JOBS
-# (default: ninja's) the build's parallelism.
+# (default: ninja's) the build's parallelism, RESULTS (default
+# build/bench/results) where the results go.
 # Needs hyperfine, valgrind, python3, GoogleTest, Google Benchmark, doctest
 # and Catch2 2.x.
 set -euo pipefail
@@ -19,7 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=build/bench
-results=$build/results
+results=$(realpath -m "${RESULTS:-$build/results}")
 sections=("$@")
 all_sections=(startup per_test isolate parallel compile assertions note_preview)
 [[ ${#sections[@]} -gt 0 ]] || sections=("${all_sections[@]}")
@@ -52,7 +53,7 @@ instructions() {
 
 startup() {
   [[ -f crates/app/ui/dashboard.slint ]] || { echo "crates/app/ui/dashboard.slint is missing" >&2; exit 1; }
-  (cd crates/app && bench --warmup 20 --runs 300 --export-json "$root/$results/startup.json" \
+  (cd crates/app && bench --warmup 20 --runs 300 --export-json "$results/startup.json" \
      "$root/$build/bench/empty_main" \
      "$root/$build/crates/app/tests/dashboard_layout_tests" \
      "$root/$build/crates/app/tests/dashboard_layout_tests --test-threads 1" \

@@ -203,7 +203,7 @@ def isolate(results, goals):
     print("| tests | without | with `--isolate` | per test | vs 10 tests | vs empty program |")
     print("| ---: | ---: | ---: | ---: | ---: | ---: |")
     for count, plain, isolated, cost in rows:
-        print(f"| {count:,} | {plain * 1e3:.2f} ms | {isolated * 1e3:.2f} ms | {cost * 1e6:.1f} µs | "
+        print(f"| {count:,} | {plain * 1e3:,.2f} ms | {isolated * 1e3:,.1f} ms | {cost * 1e6:,.1f} µs | "
               f"{cost / rows[0][3]:.2f}x | {cost / spawn:.2f}x |")
     print(f"\nStarting and reaping `empty_main_static` (posix_spawn, output through a pipe, waitpid; "
           f"`spawn_runs 10000` less `spawn_runs 0`): {spawn * 1e6:.1f} µs a program.\n")
@@ -316,17 +316,17 @@ def assertions(results):
                                    f"{runs_of(runs_data)})")
     print("| suite | compile, CPU seconds | vs GoogleTest | µs per test, 1 thread | all threads | vs GoogleTest |")
     print("| --- | ---: | ---: | ---: | ---: | ---: |")
-    for kind, label in (("compare", "fatal: `HARNESS_ASSERT_EQ`... / `ASSERT_EQ`..."),
-                        ("check", "non-fatal: `HARNESS_CHECK_EQ`... / `EXPECT_EQ`...")):
+    for kind, ours_label, theirs_label in (("compare", "`HARNESS_ASSERT_EQ`...", "`ASSERT_EQ`..."),
+                                           ("check", "`HARNESS_CHECK_EQ`...", "`EXPECT_EQ`...")):
         ours, theirs = rows.get(f"harness_{kind}_10000"), rows.get(f"gtest_{kind}_10000")
         if ours is None or theirs is None:
             continue
         one = per_test_cost(m, f"harness_{kind}_10000 --test-threads 1", "harness_suite_0 --test-threads 1", 10_000)
         all_threads = per_test_cost(m, f"harness_{kind}_10000", "harness_suite_0", 10_000)
         gtest = per_test_cost(m, f"gtest_{kind}_10000", "gtest_suite_0", 10_000)
-        print(f"| harness, {label} | {ours['cpu']:.1f} s | {ours['cpu'] / theirs['cpu']:.2f} | "
+        print(f"| harness, {ours_label} | {ours['cpu']:.1f} s | {ours['cpu'] / theirs['cpu']:.2f} | "
               f"{one * 1e6:.3f} | {all_threads * 1e6:.3f} | {one / gtest:.3f} |")
-        print(f"| GoogleTest, {label} | {theirs['cpu']:.1f} s | 1.00 | {gtest * 1e6:.3f} | | 1.000 |")
+        print(f"| GoogleTest, {theirs_label} | {theirs['cpu']:.1f} s | 1.00 | {gtest * 1e6:.3f} | - | 1.000 |")
     print("\nµs per test: the suite's median less that of the empty suite of the same framework, over 10,000.\n")
 
 
