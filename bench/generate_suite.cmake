@@ -23,8 +23,8 @@ if(NOT DEFINED BODY)
 endif()
 
 # Per framework: the include, what the one file defining main adds before it
-# (main_prefix) and after it (main_suffix; GoogleTest's and Catch2's main come
-# from their libraries), the fatal and non-fatal comparison macros and a test.
+# (main_prefix) and after it (main_suffix; GoogleTest's main comes from
+# gtest_main), the fatal and non-fatal comparison macros and a test.
 # `step` 2 defines the even tests first, then the odd ones (see write_tests).
 set(step 1)
 set(main_prefix "")

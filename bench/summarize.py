@@ -50,8 +50,8 @@ def per_test_cost(m, run, empty, n):
     return (m[run] - m[empty]) / n
 
 
-def fmt(value, spec, unit=""):
-    return "-" if value is None else f"{value:{spec}}{unit}"
+def fmt(value, form):
+    return "-" if value is None else f"{value:{form}}"
 
 
 def ratio(a, b):
@@ -295,7 +295,8 @@ def compile_time(results, goals):
         print(f"| {name} | {r['cpu']:.1f} s | {r['main_cpu']:.1f} s | {r['wall']:.1f} s | "
               f"{r['cpu'] / ours['cpu']:.2f}x |")
     print("\nCPU seconds: user + system time of every compile, summed; linking not counted. "
-          "GoogleTest's and Catch2's main come from their libraries (gtest_main, Catch2WithMain).\n")
+          "GoogleTest's main comes from gtest_main; doctest's and Catch2's file for main defines "
+          "`DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN` or `CATCH_CONFIG_MAIN`, as their manuals have it.\n")
     peers = [(rows[f"{f}_suite_10000"]["cpu"], name) for f, name in PEERS if f"{f}_suite_10000" in rows]
     fastest, fastest_name = min(peers)
     value = ours["cpu"] / fastest
