@@ -1,27 +1,42 @@
 #!/usr/bin/env bash
 # Builds the bench preset and takes every figure of docs/PERFORMANCE.md:
-# start-up, harness cost per test, parallel runs, compile time and
-# note_preview. Raw results go to build/bench/results/, the tables to
-# build/bench/results/summary.md and the note_preview plot to
+# start-up, cost per test against GoogleTest, doctest and Catch2, the cost
+# of --isolate, parallel runs, compile time, the cost of the assertions and
+# note_preview. Raw results go to build/bench/results/, the tables and the
+# goal table to build/bench/results/summary.md and the note_preview plot to
 # docs/note_preview.svg.
-#   bench/run-all.sh            everything
-#   bench/run-all.sh startup    only some sections: startup per_test parallel compile note_preview
-# COMPILE_RUNS (default 3) and GTEST_COMPILE_RUNS (default 1: some 12 minutes a
-# run) set how often each suite is compiled for its time.
-# Needs hyperfine, valgrind, python3, GoogleTest and Google Benchmark.
+#   bench/run-all.sh                 everything
+#   bench/run-all.sh startup isolate only some sections: startup per_test isolate parallel compile assertions note_preview
+# The goal table's "before" column is bench/goals_before.json, and this run
+# is "after"; with RECORD_BEFORE=1 this run becomes bench/goals_before.json.
+# COMPILE_RUNS (default 3) sets how often each suite is compiled for its
+# time, COMPILE_JOBS (default: every CPU) how many files at once, BUILD_JOBS
+# (default: ninja's) the build's parallelism, RESULTS (default
+# build/bench/results) where the results go.
+# Needs hyperfine, valgrind, python3, GoogleTest, Google Benchmark, doctest
+# and Catch2 2.x.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=build/bench
-results=$build/results
+results=$(realpath -m "${RESULTS:-$build/results}")
 sections=("$@")
-[[ ${#sections[@]} -gt 0 ]] || sections=(startup per_test parallel compile note_preview)
+all_sections=(startup per_test isolate parallel compile assertions note_preview)
+[[ ${#sections[@]} -gt 0 ]] || sections=("${all_sections[@]}")
+for section in "${sections[@]}"; do
+  [[ " ${all_sections[*]} " == *" $section "* ]] || { echo "unknown section '$section'" >&2; exit 2; }
+done
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench
+cmake --build --preset bench ${BUILD_JOBS:+-j "$BUILD_JOBS"}
+for peer in doctest_suite_0 catch2_suite_0; do
+  [[ -x $build/bench/$peer ]] || { echo "$build/bench/$peer is missing: install doctest-dev and catch2" >&2; exit 1; }
+done
 mkdir -p "$results"
 nproc >"$results/cpus.txt"
+compile_jobs=${COMPILE_JOBS:-$(nproc)}
+compile_runs=${COMPILE_RUNS:-3}
 
 # hyperfine, with each program's output read through a pipe, as a report to a
 # terminal multiplexer or CI log would be.
@@ -38,7 +53,7 @@ instructions() {
 
 startup() {
   [[ -f crates/app/ui/dashboard.slint ]] || { echo "crates/app/ui/dashboard.slint is missing" >&2; exit 1; }
-  (cd crates/app && bench --warmup 20 --runs 300 --export-json "$root/$results/startup.json" \
+  (cd crates/app && bench --warmup 20 --runs 300 --export-json "$results/startup.json" \
      "$root/$build/bench/empty_main" \
      "$root/$build/crates/app/tests/dashboard_layout_tests" \
      "$root/$build/crates/app/tests/dashboard_layout_tests --test-threads 1" \
@@ -46,21 +61,34 @@ startup() {
 }
 
 per_test() {
-  local b=$build/bench
+  local b=$build/bench suite
+  local peers=(gtest_suite_0 gtest_suite_10000 doctest_suite_0 doctest_suite_10000 doctest_suite_100000
+               catch2_suite_0 catch2_suite_10000 catch2_suite_100000)
   bench --warmup 3 --runs 15 --export-json "$results/per_test.json" \
     "$b/harness_suite_0 --test-threads 1" "$b/harness_suite_0" \
     "$b/harness_suite_10000 --test-threads 1" "$b/harness_suite_10000" \
     "$b/harness_suite_100000 --test-threads 1" "$b/harness_suite_100000" \
-    "$b/gtest_suite_0" "$b/gtest_suite_10000"
+    "${peers[@]/#/$b/}"
   {
     for suite in harness_suite_0 harness_suite_10000 harness_suite_100000; do
       echo "$suite $(instructions "$b/$suite" --test-threads 1)"
     done
-    for suite in gtest_suite_0 gtest_suite_10000; do
+    for suite in "${peers[@]}"; do
       echo "$suite $(instructions "$b/$suite")"
     done
   } >"$results/instructions.txt"
   cat "$results/instructions.txt"
+}
+
+# --isolate's cost per test at 10 and 10,000 tests, on one thread, and that
+# of starting an empty program the same way: each pair in one hyperfine run.
+isolate() {
+  local b=$build/bench
+  bench --warmup 5 --runs 50 --export-json "$results/isolate_small.json" \
+    "$b/harness_suite_10 --test-threads 1" "$b/harness_suite_10 --test-threads 1 --isolate"
+  bench --warmup 1 --runs 10 --export-json "$results/isolate_large.json" \
+    "$b/harness_suite_10000 --test-threads 1" "$b/harness_suite_10000 --test-threads 1 --isolate" \
+    "$b/spawn_runs 0 $b/empty_main_static" "$b/spawn_runs 10000 $b/empty_main_static"
 }
 
 parallel() {
@@ -68,17 +96,30 @@ parallel() {
   bench --warmup 1 --runs 10 --export-json "$results/parallel.json" \
     "$b/parallel_tests --test-threads 1" "$b/parallel_tests" \
     "ctest --test-dir $b/parallel_ctest -j $(nproc) --quiet"
+  # Each run's wall time and JSON report, whose exec_time says how long the slowest test took.
+  rm -rf "$results/parallel_runs"
+  mkdir -p "$results/parallel_runs"
+  "$b/spawn_runs" --save "$results/parallel_runs" 10 "$b/parallel_tests" --format json
 }
 
+# 10,000 trivial tests in files of 250, compiled as the build compiles them.
 compile() {
-  local harness_command gtest_command
-  harness_command=$(python3 bench/compile_command.py "$build" harness_suite_10000.cpp)
-  gtest_command=$(python3 bench/compile_command.py "$build" gtest_suite_10000.cpp)
-  (cd "$build" &&
-     hyperfine -N --style basic --runs "${COMPILE_RUNS:-3}" --export-json "$root/$results/compile_harness.json" \
-       "$harness_command" &&
-     hyperfine -N --style basic --runs "${GTEST_COMPILE_RUNS:-1}" --export-json "$root/$results/compile_gtest.json" \
-       "$gtest_command")
+  python3 bench/compile_times.py "$build" "$results/compile.json" "$compile_jobs" "$compile_runs" \
+    harness_suite_10000 gtest_suite_10000 doctest_suite_10000 catch2_suite_10000
+}
+
+# 10,000 tests of four comparisons each, ours and GoogleTest's: to compile and to run.
+assertions() {
+  local b=$build/bench suites=() commands=() kind
+  for kind in compare check; do
+    [[ -x $b/harness_${kind}_10000 ]] || continue
+    suites+=("harness_${kind}_10000" "gtest_${kind}_10000")
+    commands+=("$b/harness_${kind}_10000 --test-threads 1" "$b/harness_${kind}_10000" "$b/gtest_${kind}_10000")
+  done
+  bench --warmup 3 --runs 15 --export-json "$results/assertions.json" \
+    "$b/harness_suite_0 --test-threads 1" "$b/harness_suite_0" "$b/gtest_suite_0" "${commands[@]}"
+  python3 bench/compile_times.py "$build" "$results/compile_assertions.json" "$compile_jobs" "$compile_runs" \
+    "${suites[@]}"
 }
 
 note_preview() {
@@ -88,10 +129,18 @@ note_preview() {
   python3 bench/plot_note_preview.py "$results/note_preview.json" docs/note_preview.svg
 }
 
+# The load average (1, 5 and 15 minutes) at a section's start and end: the
+# machine may be shared.
+loadavg() { echo "$1 $(cut -d' ' -f1-3 /proc/loadavg)" >>"$results/load_$2.txt"; }
+
 for section in "${sections[@]}"; do
-  case $section in
-    startup | per_test | parallel | compile | note_preview) "$section" ;;
-    *) echo "unknown section '$section'" >&2; exit 2 ;;
-  esac
+  rm -f "$results/load_$section.txt"
+  loadavg start "$section"
+  "$section"
+  loadavg end "$section"
 done
-python3 bench/summarize.py "$results" | tee "$results/summary.md"
+if [[ ${RECORD_BEFORE:-0} == 1 ]]; then
+  python3 bench/summarize.py "$results" --record-before bench/goals_before.json | tee "$results/summary.md"
+else
+  python3 bench/summarize.py "$results" --before bench/goals_before.json | tee "$results/summary.md"
+fi
