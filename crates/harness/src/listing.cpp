@@ -34,7 +34,7 @@ int list_tests(const Plan& plan, bool show_tags, Output& out) {
   return close_outputs(exit_success, {&out});
 }
 
-int list_gtest_tests(std::span<const TestEntry> tests, const Selection& selection, std::string_view program,
+int list_gtest_tests(std::span<const TestEntry* const> tests, const Selection& selection, std::string_view program,
                      Output& out) {
   Selection matching = selection;
   matching.partition.reset();

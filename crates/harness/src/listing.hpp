@@ -19,7 +19,7 @@ int list_tests(const Plan& plan, bool show_tags, Output& out);
 // Writes GoogleTest's listing of the tests of `tests` that `selection`
 // matches, in any shard as GoogleTest's is, with `program` as the suite, and
 // returns the exit status.
-int list_gtest_tests(std::span<const TestEntry> tests, const Selection& selection, std::string_view program,
+int list_gtest_tests(std::span<const TestEntry* const> tests, const Selection& selection, std::string_view program,
                      Output& out);
 
 }  // namespace harness
