@@ -3,6 +3,8 @@
 // What the checks of exceptions say of one is in throws.cpp.
 #include "harness/assert.hpp"
 
+#include <algorithm>
+#include <list>
 #include <vector>
 
 #include "test_context.hpp"
@@ -16,6 +18,35 @@ constinit thread_local const ScopedNote* innermost_note = nullptr;
 
 constexpr std::string_view note_label = "\n  note: ";
 
+}  // namespace
+
+namespace detail {
+
+struct FailureMessage {
+  std::string report;
+  std::string note;
+};
+
+namespace {
+
+// The failures this thread's checks found that Raise or Record has not taken
+// yet: as a rule only the one whose note is being built. A list, so that each
+// keeps its place while its note is streamed. One that a throwing note leaves
+// behind goes with the thread.
+thread_local std::list<FailureMessage> untaken_failures;
+
+FailureMessage take(CheckResult failure) {
+  const auto found = std::ranges::find_if(untaken_failures, [failure](const FailureMessage& f) { return &f == failure; });
+  FailureMessage taken = std::move(*found);
+  untaken_failures.erase(found);
+  return taken;
+}
+
+}  // namespace
+}  // namespace detail
+
+namespace {
+
 // `message` with the scoped notes and then `note` added.
 std::string with_notes(std::string message, std::string_view note) {
   detail::append_notes(message);
@@ -26,14 +57,14 @@ std::string with_notes(std::string message, std::string_view note) {
   return message;
 }
 
-[[noreturn]] void raise(std::string message, const char* file, std::uint32_t line, std::string_view note) {
+[[noreturn]] void throw_failure(std::string message, const char* file, std::uint32_t line, std::string_view note) {
   throw AssertionFailure(with_notes(std::move(message), note), file, line);
 }
 
 }  // namespace
 
 void fail(std::string message, std::source_location where) {
-  raise(std::move(message), where.file_name(), where.line(), {});
+  throw_failure(std::move(message), where.file_name(), where.line(), {});
 }
 
 void ScopedNote::enter() noexcept {
@@ -71,16 +102,24 @@ std::string report(std::string_view check, std::string_view expression, std::ini
   return message;
 }
 
-std::string condition_failure(std::string_view expression) {
+CheckResult failure(std::string message) { return &untaken_failures.emplace_back(std::move(message)); }
+
+std::string& note_of(CheckResult failure) noexcept { return failure->note; }
+
+NoteText condition_note(const char* expression, const char* file, std::uint32_t line) {
   std::string message = "assertion failed: ";
   message += expression;
-  return message;
+  return {failure(std::move(message)), file, line};
 }
 
-void Raise::operator=(const NoteText& note) { raise(std::move(message_), file_, line_, note.text()); }
+void Raise::operator=(const NoteText& note) const {
+  FailureMessage failure = take(note.failure);
+  throw_failure(std::move(failure.report), note.file, note.line, failure.note);
+}
 
-void Record::operator=(const NoteText& note) {
-  record_failure(with_notes(std::move(message_), note.text()), file_, line_);
+void Record::operator=(const NoteText& note) const {
+  FailureMessage failure = take(note.failure);
+  record_failure(with_notes(std::move(failure.report), failure.note), note.file, note.line);
 }
 
 }  // namespace detail

@@ -42,14 +42,14 @@ std::string describe_current_exception() {
   return text;
 }
 
-std::string threw_nothing(std::string_view check, std::string_view expression, std::string_view part) {
-  return threw(check, expression, "nothing", part);
+CheckResult threw_nothing(std::string_view check, std::string_view expression, std::string_view part) {
+  return failure(threw(check, expression, "nothing", part));
 }
 
-std::string threw_other(std::string_view check, std::string_view expression, std::string_view part) {
+CheckResult threw_other(std::string_view check, std::string_view expression, std::string_view part) {
   const std::type_info* type = abi::__cxa_current_exception_type();
   if (type != nullptr && *type == typeid(AssertionFailure)) throw;
-  return threw(check, expression, describe_current_exception(), part);
+  return failure(threw(check, expression, describe_current_exception(), part));
 }
 
 }  // namespace harness::detail

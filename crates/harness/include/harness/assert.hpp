@@ -87,21 +87,10 @@ T expect(std::expected<T, E> result, std::string_view message,
 
 namespace detail {
 
-// "assertion failed: <expression>"
-std::string condition_failure(std::string_view expression);
-
-inline CheckResult check_condition(bool held, std::string_view expression) {
-  if (held) [[likely]]
-    return std::nullopt;
-  return condition_failure(expression);
-}
-
 }  // namespace detail
 }  // namespace harness
 
 // Fails with "assertion failed: <condition as written>" when the condition is false.
-#define HARNESS_ASSERT(...) \
-  HARNESS_DETAIL_CHECK(::harness::detail::check_condition(static_cast<bool>(__VA_ARGS__), #__VA_ARGS__))
+#define HARNESS_ASSERT(...) HARNESS_DETAIL_UNLESS(raise, static_cast<bool>(__VA_ARGS__), #__VA_ARGS__)
 // Records "assertion failed: <condition as written>" when the condition is false, and goes on.
-#define HARNESS_CHECK(...) \
-  HARNESS_DETAIL_RECORD(::harness::detail::check_condition(static_cast<bool>(__VA_ARGS__), #__VA_ARGS__))
+#define HARNESS_CHECK(...) HARNESS_DETAIL_UNLESS(record, static_cast<bool>(__VA_ARGS__), #__VA_ARGS__)

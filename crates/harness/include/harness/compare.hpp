@@ -64,11 +64,19 @@ constexpr bool holds(const L& left, const R& right) {
   }
 }
 
+// A failure's report is built apart from the check, so that a test's code
+// holds only the comparison and a call.
+template <class L, class R>
+[[gnu::cold, gnu::noinline]] CheckResult compare_failure(const L& left, const R& right, std::string_view check,
+                                                         std::string_view expression) {
+  return failure(report(check, expression, {{"left", debug_string(left)}, {"right", debug_string(right)}}));
+}
+
 template <Comparison op, class L, class R>
 CheckResult compare(const L& left, const R& right, std::string_view check, std::string_view expression) {
   if (holds<op>(left, right)) [[likely]]
-    return std::nullopt;
-  return report(check, expression, {{"left", debug_string(left)}, {"right", debug_string(right)}});
+    return nullptr;
+  return compare_failure(left, right, check, expression);
 }
 
 template <class T>
@@ -84,7 +92,7 @@ CheckResult check_near(const L& left, const R& right, const Within& tolerance, s
   using T = std::common_type_t<L, R, double>;
   const T l = static_cast<T>(left);
   const T r = static_cast<T>(right);
-  if (l == r) return std::nullopt;
+  if (l == r) return nullptr;
   const T diff = l < r ? r - l : l - r;  // NaN when either is NaN
   T limit;
   if constexpr (std::same_as<Within, Tolerance>) {
@@ -98,12 +106,12 @@ CheckResult check_near(const L& left, const R& right, const Within& tolerance, s
   }
   // Not below infinity: NaN, or a difference with an infinity.
   if (diff < std::numeric_limits<T>::infinity() && diff <= limit) [[likely]]
-    return std::nullopt;
-  return report("left near right", expression,
-                {{"left", debug_string(left)},
-                 {"right", debug_string(right)},
-                 {"diff", debug_string(diff)},
-                 {"limit", debug_string(limit)}});
+    return nullptr;
+  return failure(report("left near right", expression,
+                        {{"left", debug_string(left)},
+                         {"right", debug_string(right)},
+                         {"diff", debug_string(diff)},
+                         {"limit", debug_string(limit)}}));
 }
 
 enum class TextCheck : std::uint8_t { Contains, StartsWith, EndsWith };
@@ -122,14 +130,14 @@ CheckResult check_text(const T& text, const P& part, std::string_view check, std
   }
   if (whole && wanted) [[likely]] {
     if constexpr (kind == TextCheck::Contains) {
-      if (whole->find(*wanted) != std::string_view::npos) return std::nullopt;
+      if (whole->find(*wanted) != std::string_view::npos) return nullptr;
     } else if constexpr (kind == TextCheck::StartsWith) {
-      if (whole->starts_with(*wanted)) return std::nullopt;
+      if (whole->starts_with(*wanted)) return nullptr;
     } else {
-      if (whole->ends_with(*wanted)) return std::nullopt;
+      if (whole->ends_with(*wanted)) return nullptr;
     }
   }
-  return report(check, expression, {{"text", debug_string(text)}, {"part", debug_string(part)}});
+  return failure(report(check, expression, {{"text", debug_string(text)}, {"part", debug_string(part)}}));
 }
 
 }  // namespace detail

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <concepts>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,6 +34,10 @@ constexpr std::optional<std::string_view> text_of(const T& value) {
   return std::string_view(value);
 }
 
+// What `write` puts on a string stream, given `value`: out of line, so that a
+// test file pays nothing for string streams.
+std::string streamed(void (*write)(std::ostream&, const void*), const void* value);
+
 }  // namespace detail
 
 template <class T>
@@ -54,9 +58,7 @@ std::string debug_string(const T& value) {
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     return std::string(digits, end);
   } else if constexpr (requires(std::ostream & out) { out << value; }) {
-    std::ostringstream out;
-    out << value;
-    return std::move(out).str();
+    return detail::streamed([](std::ostream& out, const void* v) { out << *static_cast<const T*>(v); }, &value);
   } else if constexpr (std::is_enum_v<T>) {
     return debug_string(static_cast<std::underlying_type_t<T>>(value));
   } else {

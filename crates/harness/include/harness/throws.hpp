@@ -29,11 +29,11 @@ namespace harness::detail {
 std::string describe_current_exception();
 
 // A failure "threw: nothing", with the part's line when `part` is not empty.
-std::string threw_nothing(std::string_view check, std::string_view expression, std::string_view part);
+CheckResult threw_nothing(std::string_view check, std::string_view expression, std::string_view part);
 
 // Called while handling an exception the check did not expect: rethrows a
 // failed assertion, else returns the failure naming the exception.
-std::string threw_other(std::string_view check, std::string_view expression, std::string_view part);
+CheckResult threw_other(std::string_view check, std::string_view expression, std::string_view part);
 
 template <class Body>
 CheckResult check_throws(Body body, std::string_view expression) {
@@ -42,7 +42,7 @@ CheckResult check_throws(Body body, std::string_view expression) {
   } catch (const AssertionFailure&) {
     throw;
   } catch (...) {
-    return std::nullopt;
+    return nullptr;
   }
   return threw_nothing("expr throws", expression, {});
 }
@@ -52,7 +52,7 @@ CheckResult check_throws_as(Body body, std::string_view expression) {
   try {
     body();
   } catch (const std::remove_cvref_t<Type>&) {
-    return std::nullopt;
+    return nullptr;
   } catch (...) {
     return threw_other("expr throws Type", expression, {});
   }
@@ -85,13 +85,13 @@ CheckResult check_throws_with(Body body, const Part& part, std::string_view expr
     body();
   } catch (const std::remove_cvref_t<Type>& error) {
     const std::string_view text = exception_text(error);
-    if (wanted && text.find(*wanted) != std::string_view::npos) return std::nullopt;
+    if (wanted && text.find(*wanted) != std::string_view::npos) return nullptr;
     std::string threw = describe_current_exception();
     if constexpr (!std::is_base_of_v<std::exception, std::remove_cvref_t<Type>>) {
       threw += ": ";
       threw += text;
     }
-    return report(check, expression, {{"threw", std::move(threw)}, {"part", debug_string(part)}});
+    return failure(report(check, expression, {{"threw", std::move(threw)}, {"part", debug_string(part)}}));
   } catch (...) {
     return threw_other(check, expression, debug_string(part));
   }
@@ -105,7 +105,7 @@ CheckResult check_no_throw(Body body, std::string_view expression) {
   } catch (...) {
     return threw_other("expr does not throw", expression, {});
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace harness::detail
