@@ -36,7 +36,8 @@ namespace {
 thread_local std::list<FailureMessage> untaken_failures;
 
 FailureMessage take(CheckResult failure) {
-  const auto found = std::ranges::find_if(untaken_failures, [failure](const FailureMessage& f) { return &f == failure; });
+  const auto found = std::ranges::find_if(untaken_failures,
+                                          [failure](const FailureMessage& f) { return &f == failure; });
   FailureMessage taken = std::move(*found);
   untaken_failures.erase(found);
   return taken;

@@ -111,8 +111,8 @@ std::expected<ChildProcess, SpawnError> ChildProcess::start(const ChildLaunch& l
   pid_t pid = -1;
   ForkServer* const server = launch.server;
   if (server != nullptr && server->usable()) {
-    const auto copied =
-        server->start_test(*launch.test, launch.alone, out.write.get(), err.write.get(), result.write.get());
+    const auto copied = server->start_test(*launch.test, launch.alone, out.write.get(), err.write.get(),
+                                           result.write.get());
     if (copied) {
       pid = *copied;
     } else if (server->usable()) {

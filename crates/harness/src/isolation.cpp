@@ -233,7 +233,8 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
         groups.stop(child->process.group(), now);
         if (failure && interrupted_by == 0 &&
             retry_after(child->tries, *failure, now - child->start, settings.retries)) {
-          auto retry = ChildProcess::start({.test = child->test, .alone = running.size() == 1, .server = server, .argv0 = argv0}, budget);
+          auto retry = ChildProcess::start(
+              {.test = child->test, .alone = running.size() == 1, .server = server, .argv0 = argv0}, budget);
           if (retry) {
             child->process = std::move(*retry);
             child->start = now;

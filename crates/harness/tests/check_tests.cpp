@@ -101,6 +101,22 @@ TEST(Check, GoesOnAfterFailingAndRecordsEachFailureWhereItHappened) {
                 "  left: 1\n right: 2\n  note: second");
 }
 
+// A check failing while another's note is built is recorded first, each
+// failure with its own note.
+TEST(Check, AFailureInAnotherCheckNoteKeepsItsOwnNote) {
+  const auto part = [] {
+    HARNESS_CHECK_EQ(2, 3) << "inner";
+    return "outer";
+  };
+  const int line = __LINE__ + 1;
+  const auto failure = recorded_by([&] { HARNESS_CHECK(false) << part(); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->message,
+            "assertion `left == right` failed: 2 == 3\n  left: 2\n right: 3\n  note: inner\n"
+            "crates/harness/tests/check_tests.cpp:" +
+                std::to_string(line) + ": assertion failed: false\n  note: outer");
+}
+
 TEST(Check, RecordsNothingWhenEveryCheckHolds) {
   EXPECT_EQ(recorded_by([] {
               HARNESS_CHECK(true);

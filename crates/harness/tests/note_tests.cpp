@@ -5,6 +5,7 @@
 #include <expected>
 #include <latch>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -38,6 +39,23 @@ TEST(StreamedNote, EvaluatedOnlyWhenTheCheckFails) {
   EXPECT_EQ(failure_of([&] { HARNESS_ASSERT_NE(1, 1) << part(); }),
             "assertion `left != right` failed: 1 != 1\n  left: 1\n right: 1\n  note: 1");
   EXPECT_EQ(evaluated, 1);
+}
+
+// A note whose part fails a check of its own, or throws, leaves each failure
+// its own message and note, and the failures after it theirs.
+TEST(StreamedNote, APartThatFailsOrThrowsMixesNoFailures) {
+  const auto failing_part = [] {
+    HARNESS_ASSERT_EQ(2, 3) << "inner";
+    return "unreached";
+  };
+  EXPECT_EQ(failure_of([&] { HARNESS_ASSERT(false) << "outer " << failing_part(); }),
+            "assertion `left == right` failed: 2 == 3\n  left: 2\n right: 3\n  note: inner");
+  const auto throwing_part = []() -> int { throw std::runtime_error("no note"); };
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_THROW(HARNESS_ASSERT(false) << "kept? " << throwing_part(), std::runtime_error);
+    EXPECT_EQ(failure_of([&] { HARNESS_ASSERT_LT(2, 1) << "round " << round; }),
+              "assertion `left < right` failed: 2 < 1\n  left: 2\n right: 1\n  note: round " + std::to_string(round));
+  }
 }
 
 TEST(ScopedNote, OutermostFirstThenTheStreamedNote) {

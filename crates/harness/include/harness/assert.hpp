@@ -85,9 +85,6 @@ T expect(std::expected<T, E> result, std::string_view message,
   if constexpr (!std::is_void_v<T>) return *std::move(result);
 }
 
-namespace detail {
-
-}  // namespace detail
 }  // namespace harness
 
 // Fails with "assertion failed: <condition as written>" when the condition is false.

@@ -170,7 +170,7 @@ inline constexpr Record record{};
 // The statement every check expands to (see the top of this file); `action`
 // is raise or record. The name is unique per expansion, so a check nested in
 // another's argument (an assertion in a lambda) shadows nothing.
-#define HARNESS_DETAIL_ON_FAILURE(action, result, ...)                                    \
+#define HARNESS_DETAIL_ON_FAILURE(action, result, ...)                                  \
   for (::harness::detail::CheckResult result = (__VA_ARGS__); result; result = nullptr) \
   ::harness::detail::action = ::harness::detail::NoteText(result, __FILE__, __LINE__)
 // The same for a check that is a condition, `held`, written as `expression`.
