@@ -117,7 +117,15 @@ std::expected<ChildProcess, SpawnError> ChildProcess::start(const ChildLaunch& l
       pid = *copied;
     } else if (server->usable()) {
       return spawn_error("could not start the test process: ", copied.error());
-    }  // else the server is gone: the harness is executed instead
+    } else {
+      // The server is gone and the harness is executed instead, with pipes
+      // of its own: the server may have made a copy before it went, which
+      // holds these and would write into the same report.
+      for (Pipe* pipe : {&out, &err, &result}) {
+        *pipe = Pipe{};
+        if (const int error = open_pipe(*pipe); error != 0) return spawn_error("could not create a pipe: ", error);
+      }
+    }
   }
   if (pid < 0) {
     if (const int error = execute_harness(pid, out, err, result, launch.test->name, launch.argv0); error != 0) {

@@ -283,7 +283,12 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
 TEST(Isolation, WithoutAForkServerTheHarnessIsExecuted) {
   EXPECT_EQ(fresh_process({"HAZARDS_START_THREAD=1"})["started"], "executed")
       << "a process with a second thread is not copied";
-  EXPECT_EQ(fresh_process({}, {"kills_its_siblings"})["started"], "executed");
+  // A server killed while it makes a copy may leave that copy behind, holding
+  // the pipes it was given: the executed harness must not share them. The
+  // kill lands in that window in a few runs of a hundred, so the case runs 20 times.
+  for (int round = 0; round < 20 && !testing::Test::HasFailure(); ++round) {
+    EXPECT_EQ(fresh_process({}, {"kills_its_siblings"})["started"], "executed") << "round " << round;
+  }
 }
 
 // Sends `signal` to the harness once `count` tests have recorded what they
