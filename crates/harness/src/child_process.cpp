@@ -104,27 +104,29 @@ std::expected<ChildProcess, SpawnError> ChildProcess::start(const ChildLaunch& l
   Pipe out;
   Pipe err;
   Pipe result;
-  for (Pipe* pipe : {&out, &err, &result}) {
-    if (const int error = open_pipe(*pipe); error != 0) return spawn_error("could not create a pipe: ", error);
-  }
+  // Opens the child's pipes, or new ones in place of the old: 0, or the error.
+  const auto open_pipes = [&] {
+    for (Pipe* pipe : {&out, &err, &result}) {
+      if (const int error = open_pipe(*pipe); error != 0) return error;
+    }
+    return 0;
+  };
+  if (const int error = open_pipes(); error != 0) return spawn_error("could not create a pipe: ", error);
 
   pid_t pid = -1;
   ForkServer* const server = launch.server;
   if (server != nullptr && server->usable()) {
     const auto copied = server->start_test(*launch.test, launch.alone, out.write.get(), err.write.get(),
                                            result.write.get());
+    // When the server is gone, the harness is executed instead, with new
+    // pipes: the server may have made a copy before it went, which holds the
+    // old ones and would write into the same report.
     if (copied) {
       pid = *copied;
     } else if (server->usable()) {
       return spawn_error("could not start the test process: ", copied.error());
-    } else {
-      // The server is gone and the harness is executed instead, with pipes
-      // of its own: the server may have made a copy before it went, which
-      // holds these and would write into the same report.
-      for (Pipe* pipe : {&out, &err, &result}) {
-        *pipe = Pipe{};
-        if (const int error = open_pipe(*pipe); error != 0) return spawn_error("could not create a pipe: ", error);
-      }
+    } else if (const int error = open_pipes(); error != 0) {
+      return spawn_error("could not create a pipe: ", error);
     }
   }
   if (pid < 0) {
