@@ -10,15 +10,6 @@
 #include "test_context.hpp"
 
 namespace harness {
-namespace {
-
-// The notes of this thread's live ScopedNotes, innermost first. Constant
-// initialised, so a thread pays nothing for it until it makes a note.
-constinit thread_local const ScopedNote* innermost_note = nullptr;
-
-constexpr std::string_view note_label = "\n  note: ";
-
-}  // namespace
 
 namespace detail {
 
@@ -27,9 +18,20 @@ struct FailureMessage {
   std::string note;
 };
 
+}  // namespace detail
+
 namespace {
 
-// The failures this thread's checks found that Raise or Record has not taken
+using detail::CheckResult;
+using detail::FailureMessage;
+
+// The notes of this thread's live ScopedNotes, innermost first. Constant
+// initialised, so a thread pays nothing for it until it makes a note.
+constinit thread_local const ScopedNote* innermost_note = nullptr;
+
+constexpr std::string_view note_label = "\n  note: ";
+
+// The failures this thread's checks found that raise or record has not taken
 // yet: as a rule only the one whose note is being built. A list, so that each
 // keeps its place while its note is streamed. One that a throwing note leaves
 // behind goes with the thread.
@@ -42,11 +44,6 @@ FailureMessage take(CheckResult failure) {
   untaken_failures.erase(found);
   return taken;
 }
-
-}  // namespace
-}  // namespace detail
-
-namespace {
 
 // `message` with the scoped notes and then `note` added.
 std::string with_notes(std::string message, std::string_view note) {
