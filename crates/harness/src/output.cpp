@@ -11,7 +11,12 @@
 namespace harness {
 namespace {
 
-constexpr std::size_t flush_size = 64 * 1024;
+// Half of a pipe's default capacity (64 KiB on Linux): a block that fits
+// while the reader drains the one before. A block a little larger than the
+// pipe puts the writer to sleep on every write until the reader has taken it
+// all, which cost a run of 10,000 quick tests read through a pipe half again
+// its time when the run had a second thread.
+constexpr std::size_t flush_size = 32 * 1024;
 
 }  // namespace
 
