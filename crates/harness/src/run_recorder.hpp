@@ -1,14 +1,13 @@
 // What both runners share: counting outcomes, --fail-fast, zeroed durations,
 // handing events to the reporter one at a time, and seeing that what the
-// reporter holds back is written out: after every event, or when a flusher
-// (workers.hpp) calls flush(). It also knows which tests have finished, so
+// reporter holds back is written out: after every event, until a flusher
+// (workers.hpp) takes over and calls flush() every so often. It also knows which tests have finished, so
 // that a run cut short by the process ending (abnormal_end.hpp) can report
 // the rest.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -18,21 +17,10 @@
 
 namespace harness {
 
-// Who writes out the text the reporter holds back.
-enum class Flushing : std::uint8_t {
-  EachEvent,  // the recorder, after every event: for runs whose events are few
-  Flusher,    // a thread that calls flush() every so often: for runs of many quick tests
-};
-
 class RunRecorder {
  public:
-  RunRecorder(const Plan& plan, const RunSettings& settings, Reporter& reporter,
-              Flushing flushing = Flushing::EachEvent)
-      : plan_(plan),
-        settings_(settings),
-        reporter_(reporter),
-        send_started_(reporter.wants_test_started()),
-        flush_each_event_(flushing == Flushing::EachEvent) {
+  RunRecorder(const Plan& plan, const RunSettings& settings, Reporter& reporter)
+      : plan_(plan), settings_(settings), reporter_(reporter), send_started_(reporter.wants_test_started()) {
     counts_.filtered_out = plan.filtered_out;
     finished_.reserve(plan.tests.size());
     send(RunStarted{plan.tests.size(), plan.shuffle_seed, settings.info});
@@ -101,12 +89,11 @@ class RunRecorder {
     reporter_.flush();
   }
 
-  // From now on the recorder writes out after every event: the flusher it
-  // was promised could not be started.
-  void flush_each_event() {
+  // From now on a flusher calls flush(), and the recorder leaves the
+  // reporter's text to it: for runs of many quick tests.
+  void flusher_started() {
     const std::scoped_lock lock(mutex_);
-    flush_each_event_ = true;
-    reporter_.flush();
+    flush_each_event_ = false;
   }
 
  private:
@@ -128,7 +115,7 @@ class RunRecorder {
   Reporter& reporter_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool send_started_;
-  bool flush_each_event_;
+  bool flush_each_event_ = true;
   std::mutex mutex_;  // guards what follows and reporter_
   Counts counts_;
   std::vector<const TestEntry*> finished_;  // every test reported, room for all reserved

@@ -58,7 +58,7 @@ class InProcessRun final : public PoolWork {
         retries_(settings.retries),
         // The calling thread works too, so one thread means a pool of none.
         slots_(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()))),
-        recorder_(plan, settings, reporter, Flushing::Flusher),
+        recorder_(plan, settings, reporter),
         running_(slots_),
         pace_(slots_, slots_),
         running_now_(std::make_unique<UnfinishedTest[]>(slots_)) {
@@ -75,7 +75,7 @@ class InProcessRun final : public PoolWork {
     const AbnormalEndWatch watch(recorder_, running_, plan_.tests.size());
     {
       WorkerPool pool(slots_ - 1, *this);
-      if (!pool.start_keeper()) recorder_.flush_each_event();
+      if (slots_ > 1) pool.start_keeper();
       run_tests(0, pool);
       pool.finish();
     }
@@ -100,6 +100,7 @@ class InProcessRun final : public PoolWork {
   }
 
   void flush() override { recorder_.flush(); }
+  void keeper_started() override { recorder_.flusher_started(); }
 
  private:
   void run_tests(std::size_t slot, WorkerPool& pool) {

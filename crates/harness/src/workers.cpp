@@ -20,7 +20,6 @@ struct PoolState {
   std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
   std::size_t wanted = 0;     // the slots the last look asked for
   bool cannot_start = false;  // a thread could not be started: no more are tried
-  bool keeper = false;        // the keeper is there to start threads
 };
 
 namespace {
@@ -79,9 +78,7 @@ void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool)
     const bool may_start = state->given < state->helpers && !state->cannot_start;
     const auto wake = may_start ? std::min(next_look, next_flush) : next_flush;
     const auto over = [&] { return state->finished && state->working == 0; };
-    state->changed.wait_until(lock, wake, [&] {
-      return over() || (!state->finished && !state->cannot_start && state->wanted > state->given);
-    });
+    state->changed.wait_until(lock, wake, over);
     if (over()) return;
     state->holding = true;
     lock.unlock();
@@ -107,15 +104,14 @@ WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
       state_(std::make_shared<PoolState>(helpers, Clock::now())),
       next_look_((state_->created + first_look).time_since_epoch().count()) {}
 
-bool WorkerPool::start_keeper() {
+void WorkerPool::start_keeper() {
+  if (keeper_started_.exchange(true, std::memory_order_relaxed)) return;
   try {
     std::thread([state = state_, this] { keep(state, *this); }).detach();
   } catch (const std::system_error&) {
-    return false;  // no thread to spare: the threads that run tests start the others themselves
+    return;  // no thread to spare: the threads that run tests start the others themselves
   }
-  const std::scoped_lock lock(state_->mutex);
-  state_->keeper = true;
-  return true;
+  work_.keeper_started();
 }
 
 void WorkerPool::look(Clock::time_point now, bool now_anyway) {
@@ -137,9 +133,9 @@ void WorkerPool::look(Clock::time_point now, bool now_anyway) {
   {
     const std::scoped_lock lock(state_->mutex);
     state_->wanted = std::max(state_->wanted, wanted);
-    state_->changed.notify_all();
-    if (state_->keeper) return;
   }
+  // Here and now, not by the keeper: a thread that is asleep, or has just
+  // been started, can take milliseconds to get a CPU.
   start_threads(state_, *this, work_);
 }
 

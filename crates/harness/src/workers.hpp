@@ -56,14 +56,21 @@ class Watchdog {
   std::jthread thread_;  // last: starts once the rest is ready, joins first
 };
 
+// A run on one thread has none beside the calling one at first: a thread
+// costs a run 0.3 to 1 ms from its start to the end of the process, which
+// waits for it, on the shared machine of docs/PERFORMANCE.md, whose idle
+// CPUs wake slowly; more than a run of a few quick tests takes in all. It
+// writes the report out after every event, a system call each, and starts
+// the keeper after this many tests, when the keeper's writing it out every
+// flush_interval costs less.
+constexpr std::size_t solo_tests = 16;
+
 // When the pool looks at how the run is going, to start as many threads as
-// the rest of it is worth. The threads that run tests look every
-// look_interval, at the end of a test, which costs them a few loads; the
-// keeper looks too, for tests that run long, at first_look and every
-// keeper_look_interval after: rarely, as waking it takes a CPU from the run
-// on a busy machine. A run of a few quick tests is over before the first
-// look: starting threads that would find no work left costs more than such
-// a run (see docs/PERFORMANCE.md).
+// the rest of it is worth. The threads that run tests look at first_look
+// and every look_interval after, at the end of a test, which costs them a
+// few loads; the keeper looks too, for tests that run long, every
+// keeper_look_interval: rarely, as waking it takes a CPU from the run on a
+// busy machine.
 constexpr auto first_look = std::chrono::microseconds(100);
 constexpr auto look_interval = std::chrono::milliseconds(1);
 constexpr auto keeper_look_interval = std::chrono::milliseconds(10);
@@ -159,6 +166,8 @@ class PoolWork {
   virtual std::size_t threads_wanted() = 0;
   // Writes out what the report holds back.
   virtual void flush() = 0;
+  // From now on the keeper calls flush() every flush_interval.
+  virtual void keeper_started() = 0;
 
  protected:
   ~PoolWork() = default;
@@ -169,14 +178,17 @@ struct PoolState;  // what the pool shares with its keeper (workers.cpp)
 // The threads of a run besides the calling one, which runs tests from the
 // start: up to `helpers` threads (slots 1 to `helpers`), each of which calls
 // `work(slot)`, as many as PoolWork::threads_wanted() says when the pool
-// looks. Each new thread helps start the rest before it works, so that the
-// last starts a few thread start-ups after the first, not `helpers` of them.
-// With a keeper (start_keeper()), a thread that runs no test, the keeper
-// starts them, and looks itself for tests that run long; it also calls
-// flush() every flush_interval until finish(), so that a test that hangs
-// cannot hold back the report. Without one, the thread that looks starts
-// them. No thread of the pool is joined: finish() waits until none of them
-// uses the work, and the process ends them as it ends.
+// looks, and the keeper, a thread that runs no test. The keeper looks for
+// tests that run long, so that a test that runs long or hangs, first or
+// not, does not hold up the others; and it calls flush() every
+// flush_interval until finish(), so that such a test cannot hold back the
+// report either. Until it starts the run writes the report out after every
+// event. A pool of helpers starts it at once (start_keeper()); a pool of
+// none, where no test can run beside another, after solo_tests tests. Each
+// new thread helps start the rest before it works, so that the last starts
+// a few thread start-ups after the first, not `helpers` of them. No thread
+// of the pool is joined: finish() waits until none of them uses the work,
+// and the process ends them as it ends.
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
@@ -186,14 +198,17 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
   ~WorkerPool() { finish(); }
 
-  // Starts the keeper; false when it could not be started, and nothing will
-  // call `flush()`. When the run ends before the keeper has started any
-  // thread, the keeper is left to end by itself: waiting for it to wake only
-  // to leave would cost a small run as much as the run itself.
-  bool start_keeper();
+  // Starts the keeper, once. When it cannot be started, nothing calls
+  // flush() and the run goes on writing out after every event. When the run
+  // ends before the keeper has started any thread, the keeper is left to end
+  // by itself: waiting for it to wake only to leave would cost the run's end
+  // a CPU's waking up.
+  void start_keeper();
 
   // On a thread that runs tests, after each test, which ended at `now`.
   void after_test(Clock::time_point now) {
+    // Until the keeper is started the calling thread alone runs tests.
+    if (!keeper_started_.load(std::memory_order_relaxed) && ++solo_ended_ >= solo_tests) start_keeper();
     if (now.time_since_epoch().count() >= next_look_.load(std::memory_order_relaxed)) look(now, false);
   }
 
@@ -215,6 +230,8 @@ class WorkerPool {
   std::shared_ptr<PoolState> state_;  // shared with the keeper, which may outlive the pool
   std::atomic<Clock::rep> next_look_;
   std::mutex look_mutex_;
+  std::atomic<bool> keeper_started_{false};  // or it could not be
+  std::size_t solo_ended_ = 0;  // tests ended before the keeper was started
 };
 
 }  // namespace harness

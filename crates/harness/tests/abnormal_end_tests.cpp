@@ -25,27 +25,42 @@ constexpr auto patience = 10s;
 
 struct StallCase {
   const char* name;
+  const char* tests;  // the filter
   std::vector<std::string> args;
   std::vector<std::string> lines;  // what must be out while the third test hangs
 };
 
 const StallCase stall_cases[] = {
     {"pretty_one_thread",
+     "stall_",
      {"--test-threads", "1"},
      {"\nrunning 3 tests\n", "test stall_1_passes ... ok\n", "test stall_2_fails ... FAILED\n"}},
     {"pretty_threads",
+     "stall_",
      {"--test-threads", "4"},
      {"\nrunning 3 tests\n", "test stall_1_passes ... ok\n", "test stall_2_fails ... FAILED\n"}},
     {"json_one_thread",
+     "stall_",
      {"--test-threads", "1", "--format", "json"},
      {R"({"type":"suite","event":"started","test_count":3})", R"({"type":"test","event":"ok","name":"stall_1_passes")",
       R"({"type":"test","event":"failed","name":"stall_2_fails")",
       R"({"type":"test","event":"started","name":"stall_3_hangs"})"}},
     {"json_threads",
+     "stall_",
      {"--test-threads", "4", "--format", "json"},
      {R"({"type":"suite","event":"started","test_count":3})", R"({"type":"test","event":"ok","name":"stall_1_passes")",
       R"({"type":"test","event":"failed","name":"stall_2_fails")",
       R"({"type":"test","event":"started","name":"stall_3_hangs"})"}},
+    {"pretty_one_thread_after_quick_tests",
+     "late_hang_",
+     {"--test-threads", "1"},
+     {"\nrunning 22 tests\n", "test late_hang_1_quick/20 ... ok\n", "test late_hang_2_fails ... FAILED\n"}},
+    {"json_one_thread_after_quick_tests",
+     "late_hang_",
+     {"--test-threads", "1", "--format", "json"},
+     {R"({"type":"test","event":"ok","name":"late_hang_1_quick/20")",
+      R"({"type":"test","event":"failed","name":"late_hang_2_fails")",
+      R"({"type":"test","event":"started","name":"late_hang_3_hangs"})"}},
 };
 
 void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
@@ -56,7 +71,7 @@ class Stall : public testing::TestWithParam<StallCase> {};
 // written out everything before: no event comes to push it out.
 TEST_P(Stall, ReportSoFarIsOutWhileATestHangs) {
   const StallCase& c = GetParam();
-  std::vector<std::string> args = {"stall_", "--color", "never"};
+  std::vector<std::string> args = {c.tests, "--color", "never"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   LiveProcess run(ABNORMAL_END_FIXTURE, args);
   const auto deadline = std::chrono::steady_clock::now() + patience;
