@@ -231,7 +231,7 @@ class WorkerPool {
   std::atomic<Clock::rep> next_look_;
   std::mutex look_mutex_;
   std::atomic<bool> keeper_started_{false};  // or it could not be
-  std::size_t solo_ended_ = 0;  // tests ended before the keeper was started
+  std::size_t solo_ended_ = 0;               // tests ended before the keeper was started
 };
 
 }  // namespace harness

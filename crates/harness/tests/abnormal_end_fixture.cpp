@@ -67,9 +67,10 @@ HARNESS_TEST(stall_3_hangs) { hang(); }
 
 // Stalling after more quick tests than a run on one thread writes out one by
 // one: by then its report is written out by a thread of its own.
-constexpr harness::TableCase<int> quick_cases[] = {
-    {"01", 1}, {"02", 2}, {"03", 3}, {"04", 4}, {"05", 5}, {"06", 6}, {"07", 7}, {"08", 8}, {"09", 9}, {"10", 10},
-    {"11", 11}, {"12", 12}, {"13", 13}, {"14", 14}, {"15", 15}, {"16", 16}, {"17", 17}, {"18", 18}, {"19", 19}, {"20", 20}};
+constexpr harness::TableCase<int> quick_cases[] = {{"01", 1},  {"02", 2},  {"03", 3},  {"04", 4},  {"05", 5},
+                                                   {"06", 6},  {"07", 7},  {"08", 8},  {"09", 9},  {"10", 10},
+                                                   {"11", 11}, {"12", 12}, {"13", 13}, {"14", 14}, {"15", 15},
+                                                   {"16", 16}, {"17", 17}, {"18", 18}, {"19", 19}, {"20", 20}};
 HARNESS_TEST_TABLE(late_hang_1_quick, quick_cases) { HARNESS_ASSERT(param > 0); }
 HARNESS_TEST(late_hang_2_fails) { HARNESS_ASSERT(1 + 1 == 3); }
 HARNESS_TEST(late_hang_3_hangs) { hang(); }
