@@ -33,12 +33,12 @@ void count_out(PoolState& state) {
 }
 
 // Starts threads for the slots the pool wants and has not given yet, while
-// tests are left. Each new thread calls it too before it works, so that
-// threads start side by side: on an idle machine the last starts a few
-// thread start-ups after the first, not one per thread; on a busy one, a new
-// thread waiting for a CPU holds up no other. The threads are not joined:
-// once counted out they touch nothing of the run, and waiting for them to
-// end would only hold up the run's end.
+// tests are left, one after another. A new thread does not start others
+// before it works: where the kernel puts a new thread on its creator's CPU,
+// one that went on to run a test would keep them waiting for that CPU for a
+// time slice (3 ms here). The threads are not joined: once counted out they
+// touch nothing of the run, and waiting for them to end would only hold up
+// the run's end.
 void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, PoolWork& work) {
   while (work.has_work()) {
     std::size_t slot = 0;
@@ -50,7 +50,6 @@ void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, Po
     }
     try {
       std::thread([state, &pool, &work, slot] {
-        start_threads(state, pool, work);
         work.work(slot, pool);
         count_out(*state);
       }).detach();
@@ -89,7 +88,8 @@ void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool)
     }
     if (may_start && now >= next_look) {
       pool.look(now, true);
-      next_look = now + keeper_look_interval;
+      // Once soon after the first look, which can come before the first test has run long_test.
+      next_look = now + (next_look == state->created + first_look ? look_interval : keeper_look_interval);
     }
     start_threads(state, pool, pool.work_);
     lock.lock();

@@ -184,10 +184,8 @@ struct PoolState;  // what the pool shares with its keeper (workers.cpp)
 // flush_interval until finish(), so that such a test cannot hold back the
 // report either. Until it starts the run writes the report out after every
 // event. A pool of helpers starts it at once (start_keeper()); a pool of
-// none, where no test can run beside another, after solo_tests tests. Each
-// new thread helps start the rest before it works, so that the last starts
-// a few thread start-ups after the first, not `helpers` of them. No thread
-// of the pool is joined: finish() waits until none of them uses the work,
+// none, where no test can run beside another, after solo_tests tests. The
+// thread that looks starts them all. No thread of the pool is joined: finish() waits until none of them uses the work,
 // and the process ends them as it ends.
 class WorkerPool {
  public:

@@ -165,7 +165,7 @@ TEST_P(ProcessExit, FailsTheRunningTestAndCompletesTheReport) {
   EXPECT_TRUE(json.pretty.contains(": " + message + "\n")) << json.pretty;
   EXPECT_TRUE(json.pretty.contains("\nfailures:\n    exit_2_fails\n    " + test + "\n")) << json.pretty;
   EXPECT_TRUE(json.pretty.contains(
-      "\ntest result: FAILED. 1 passed; 2 failed; 0 ignored; 15 filtered out; 1 not run; finished in "))
+      "\ntest result: FAILED. 1 passed; 2 failed; 0 ignored; 37 filtered out; 1 not run; finished in "))
       << json.pretty;
   EXPECT_TRUE(json.pretty.ends_with("s\n\n")) << json.pretty;
 
@@ -270,7 +270,7 @@ TEST_P(Crash, FailsTheRunningTestsAndCompletesTheReport) {
   }
   EXPECT_TRUE(json.pretty.contains(failure_list)) << json.pretty;
   EXPECT_TRUE(json.pretty.contains(
-      "\ntest result: FAILED. 1 passed; 4 failed; 0 ignored; 13 filtered out; 1 not run; finished in "))
+      "\ntest result: FAILED. 1 passed; 4 failed; 0 ignored; 35 filtered out; 1 not run; finished in "))
       << json.pretty;
 
   const auto events = json_events(json.log);
