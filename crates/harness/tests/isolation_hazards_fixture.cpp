@@ -25,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,9 +84,16 @@ int tests_run_here = 0;
 
 HARNESS_TEST(passes) { ++tests_run_here; }
 
+// What can be read of `path`: nothing once the process a /proc file
+// describes has gone, as a sibling can between readdir() and the read.
 std::string read_text(const std::string& path) {
-  std::ifstream file(path);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char block[4096];
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
 }
 
 // Field 4 of /proc/PID/stat: the parent of `pid`, or 0.
