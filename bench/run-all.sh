@@ -51,13 +51,22 @@ instructions() {
   rm -f "$out"
 }
 
+# Runs of a millisecond, on a machine whose speed drifts over minutes: the
+# programs take turns, 50 runs each, six times over, and each median is of
+# all 300 (merge_rounds.py).
 startup() {
   [[ -f crates/app/ui/dashboard.slint ]] || { echo "crates/app/ui/dashboard.slint is missing" >&2; exit 1; }
-  (cd crates/app && bench --warmup 20 --runs 300 --export-json "$results/startup.json" \
-     "$root/$build/bench/empty_main" \
-     "$root/$build/crates/app/tests/dashboard_layout_tests" \
-     "$root/$build/crates/app/tests/dashboard_layout_tests --test-threads 1" \
-     "$root/$build/bench/gtest_layout_checks")
+  local round rounds=()
+  for round in 1 2 3 4 5 6; do
+    (cd crates/app && bench --warmup 10 --runs 50 --export-json "$results/startup_$round.json" \
+       "$root/$build/bench/empty_main" \
+       "$root/$build/crates/app/tests/dashboard_layout_tests" \
+       "$root/$build/crates/app/tests/dashboard_layout_tests --test-threads 1" \
+       "$root/$build/bench/gtest_layout_checks")
+    rounds+=("$results/startup_$round.json")
+  done
+  python3 bench/merge_rounds.py "$results/startup.json" "${rounds[@]}"
+  rm -f "${rounds[@]}"
 }
 
 per_test() {

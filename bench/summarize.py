@@ -108,7 +108,7 @@ def startup(results, goals):
         return
     m = hyperfine_medians(data)
     empty = m["empty_main"]
-    heading(results, "startup", f"Start-up (median of {runs_of(data)} runs, output to a pipe)")
+    heading(results, "startup", f"Start-up (median of {runs_of(data)} runs in six rounds of turns, output to a pipe)")
     print("| program | median | vs empty program |")
     print("| --- | ---: | ---: |")
     for command, seconds in m.items():
