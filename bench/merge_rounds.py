@@ -11,28 +11,21 @@ import statistics
 import sys
 
 
-def main(out, rounds):
-    merged = None
-    for path in rounds:
+def main(out, paths):
+    rounds = []
+    for path in paths:
         with open(path, encoding="utf-8") as f:
-            data = json.load(f)
-        if merged is None:
-            merged = data
-            continue
-        for into, result in zip(merged["results"], data["results"]):
-            if into["command"] != result["command"]:
-                sys.exit(f"{path}: '{result['command']}' where '{into['command']}' was expected")
-            into["times"] += result["times"]
-            into.setdefault("rounds_user", [into["user"]]).append(result["user"])
-            into.setdefault("rounds_system", [into["system"]]).append(result["system"])
-    for result in merged["results"]:
-        times = result["times"]
-        result["median"] = statistics.median(times)
-        result["mean"] = statistics.fmean(times)
-        result["min"] = min(times)
-        result["max"] = max(times)
-        result["user"] = statistics.fmean(result.pop("rounds_user", [result["user"]]))
-        result["system"] = statistics.fmean(result.pop("rounds_system", [result["system"]]))
+            rounds.append(json.load(f))
+    merged = rounds[0]
+    for k, result in enumerate(merged["results"]):
+        same = [r["results"][k] for r in rounds]
+        for path, other in zip(paths, same):
+            if other["command"] != result["command"]:
+                sys.exit(f"{path}: '{other['command']}' where '{result['command']}' was expected")
+        times = [t for other in same for t in other["times"]]
+        result.update(times=times, median=statistics.median(times), mean=statistics.fmean(times), min=min(times),
+                      max=max(times), user=statistics.fmean(o["user"] for o in same),
+                      system=statistics.fmean(o["system"] for o in same))
     with open(out, "w", encoding="utf-8") as f:
         json.dump(merged, f, indent=2)
 

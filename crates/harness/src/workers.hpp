@@ -185,8 +185,9 @@ struct PoolState;  // what the pool shares with its keeper (workers.cpp)
 // report either. Until it starts the run writes the report out after every
 // event. A pool of helpers starts it at once (start_keeper()); a pool of
 // none, where no test can run beside another, after solo_tests tests. The
-// thread that looks starts them all. No thread of the pool is joined: finish() waits until none of them uses the work,
-// and the process ends them as it ends.
+// thread that looks starts them all. No thread of the pool is joined:
+// finish() waits until none of them uses the work, and the process ends
+// them as it ends.
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
