@@ -119,9 +119,11 @@ GoogleTest compatibility:
   text += R"(
 Any of these flags switches the console report to GoogleTest's, whose one test
 suite is this executable. They take a value only after '='; those marked [=0|1]
-are on alone or with =1, off with =0. GTEST_FILTER, GTEST_OUTPUT, GTEST_COLOR
-and GTEST_BRIEF give the default of the flag of that name, without switching
-the report; GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX (from 0) run one shard, as
+are on alone or with =1, off with =0. GTEST_FILTER, GTEST_COLOR and
+GTEST_BRIEF give the default of the flag of that name, without switching the
+report; GTEST_OUTPUT does and switches it too, as a tool that asks for
+GoogleTest's report file reads its console as well (lit does).
+GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX (from 0) run one shard, as
 --partition INDEX+1/TOTAL; GTEST_SHARD_STATUS_FILE is created to tell that
 sharding is supported. Options win over variables.
 

@@ -21,6 +21,11 @@ std::optional<std::string> read_option_defaults(Parsed& parsed, const Environmen
     }
   }
 
+  // A driver that asks for GoogleTest's report file reads GoogleTest's
+  // console as well, as a --gtest_* flag does: lit takes a failed test's
+  // output from between its "[ RUN      ]" and "[  FAILED  ]" lines.
+  if (variable("GTEST_OUTPUT")) parsed.options.gtest.dialect = true;
+
   // A hint from the harness, not a request of the user's: a value that is no
   // number leaves TAP 14.
   if (const auto tap_version = variable("TAP_VERSION")) {

@@ -120,8 +120,8 @@ TEST(GoldenGtestOutput, WritesGoogleTestFilesIntoDirectory) {
                                                   with_environment({"GTEST_OUTPUT=" + format + ":" + named}));
     EXPECT_EQ(by_variable.exit_code, 1) << by_variable.err;
     EXPECT_EQ(read_file(named), read_file(golden));
-    // A variable alone keeps our console report.
-    EXPECT_TRUE(by_variable.out.starts_with("\nrunning 10 tests\n")) << by_variable.out;
+    // The variable switches the console report to GoogleTest's, as the flag does.
+    EXPECT_TRUE(by_variable.out.starts_with("[==========] Running 10 tests from 1 test suite.\n")) << by_variable.out;
     std::filesystem::remove(named);
     std::filesystem::remove_all(base);
   }

@@ -109,11 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Environment, GtestParses,
     testing::Values(
-        // Variables set what their flag sets, without switching the dialect.
+        // Variables set what their flag sets, without switching the dialect;
+        // GTEST_OUTPUT switches it too, for the tool that reads the file reads the console.
         GtestCase{{}, {{"GTEST_FILTER", "s.a"}}, {.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Fail}},
         GtestCase{{},
                   {{"GTEST_OUTPUT", "json:r.json"}},
-                  {.gtest = {.output = GtestOutputFormat::Json, .output_path = "r.json"}}},
+                  dialect({.gtest = {.output = GtestOutputFormat::Json, .output_path = "r.json"}})},
         GtestCase{{}, {{"GTEST_COLOR", "no"}}, {.color = ColorMode::Never}},
         GtestCase{{}, {{"GTEST_BRIEF", "1"}}, {.gtest = {.brief = true}}}, GtestCase{{}, {{"GTEST_BRIEF", "0"}}, {}},
         // Flags win, whatever their order relative to the variable.

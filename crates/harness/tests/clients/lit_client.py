@@ -1,12 +1,11 @@
 """LLVM lit's GoogleTest format runs harness executables as it runs GoogleTest
 programs: it counts their tests with --gtest_list_tests, runs each shard with
 GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX and GTEST_OUTPUT=json:FILE in the
-environment, and takes every test's result from that JSON file. The check
-asserts on lit's own summary of a passing and a failing executable. (lit
-looks for a failed test's output between GoogleTest's "[ RUN      ]" and
-"[  FAILED  ]" console lines, which the variables alone do not select: its
-report of a failed shard is then its own error, while the counts and names,
-read from the JSON file, stay right.)
+environment, and takes every test's result from that JSON file; a failed
+test's output it takes from between GoogleTest's "[ RUN      ]" and
+"[  FAILED  ]" console lines, which GTEST_OUTPUT selects. The check asserts
+on lit's own summary of a passing and a failing executable, and on its
+report of a failed test.
 
 usage: lit_client.py LIT_PY PASSING_EXE FAILING_EXE
 """
@@ -72,6 +71,10 @@ def main():
     expected = sorted(f"harness :: bin/failing_tests/failing_tests/{name}" for name in
                       ["compares_markup", "fails_unexpectedly_well", "prints_and_fails", "throws_runtime_error"])
     checks.expect(failed_tests(output) == expected, f"lit's failed tests are {failed_tests(output)}", output)
+    # The failure, as lit found it between the console's lines, and no error of lit's own.
+    checks.expect("golden_fixture.cpp:36: Failure\nassertion failed: 1 > 2\n" in output,
+                  "lit's report of prints_and_fails lacks its failure", output)
+    checks.expect("Traceback" not in output, "lit failed on the console report", output)
     checks.finish()
 
 
