@@ -35,7 +35,7 @@ enum class GtestOutputFormat : std::uint8_t { Xml, Json };
 
 // What the GoogleTest flags ask for beyond the options they share with ours.
 struct GtestOptions {
-  bool dialect = false;                        // a --gtest_* flag was given: GoogleTest's console report
+  bool dialect = false;                        // a --gtest_* flag or GTEST_OUTPUT: GoogleTest's console report
   bool list_tests = false;                     // list as --gtest_list_tests does, and exit
   bool brief = false;                          // only failures and the summary on the console
   std::optional<std::uint32_t> random_seed{};  // 0: from the clock
