@@ -71,6 +71,7 @@ void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, Po
 // thread can wait milliseconds for a CPU, and then it looks at once.
 void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool) {
   auto next_look = state->created + first_look;
+  bool looked = false;
   auto next_flush = state->created + flush_interval;
   std::unique_lock lock(state->mutex);
   for (;;) {
@@ -89,9 +90,9 @@ void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool)
     if (may_start && now >= next_look) {
       pool.look(now, true);
       // Once soon after the first look, which can come before the first test has run long_test.
-      next_look = now + (next_look == state->created + first_look ? look_interval : keeper_look_interval);
+      next_look = now + (looked ? keeper_look_interval : look_interval);
+      looked = true;
     }
-    start_threads(state, pool, pool.work_);
     lock.lock();
     state->holding = false;
     state->changed.notify_all();

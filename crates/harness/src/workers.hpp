@@ -57,9 +57,9 @@ class Watchdog {
 };
 
 // A run on one thread has none beside the calling one at first: a thread
-// costs a run 0.3 to 1 ms from its start to the end of the process, which
+// costs a run 0.05 to 1 ms from its start to the end of the process, which
 // waits for it, on the shared machine of docs/PERFORMANCE.md, whose idle
-// CPUs wake slowly; more than a run of a few quick tests takes in all. It
+// CPUs wake slowly; as much as a run of a few quick tests takes in all. It
 // writes the report out after every event, a system call each, and starts
 // the keeper after this many tests, when the keeper's writing it out every
 // flush_interval costs less.
