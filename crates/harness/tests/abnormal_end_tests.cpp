@@ -30,27 +30,19 @@ struct StallCase {
   std::vector<std::string> lines;  // what must be out while the third test hangs
 };
 
+// What must be out while stall_3_hangs hangs, on one thread or several.
+const std::vector<std::string> stall_pretty = {"\nrunning 3 tests\n", "test stall_1_passes ... ok\n",
+                                               "test stall_2_fails ... FAILED\n"};
+const std::vector<std::string> stall_json = {R"({"type":"suite","event":"started","test_count":3})",
+                                             R"({"type":"test","event":"ok","name":"stall_1_passes")",
+                                             R"({"type":"test","event":"failed","name":"stall_2_fails")",
+                                             R"({"type":"test","event":"started","name":"stall_3_hangs"})"};
+
 const StallCase stall_cases[] = {
-    {"pretty_one_thread",
-     "stall_",
-     {"--test-threads", "1"},
-     {"\nrunning 3 tests\n", "test stall_1_passes ... ok\n", "test stall_2_fails ... FAILED\n"}},
-    {"pretty_threads",
-     "stall_",
-     {"--test-threads", "4"},
-     {"\nrunning 3 tests\n", "test stall_1_passes ... ok\n", "test stall_2_fails ... FAILED\n"}},
-    {"json_one_thread",
-     "stall_",
-     {"--test-threads", "1", "--format", "json"},
-     {R"({"type":"suite","event":"started","test_count":3})", R"({"type":"test","event":"ok","name":"stall_1_passes")",
-      R"({"type":"test","event":"failed","name":"stall_2_fails")",
-      R"({"type":"test","event":"started","name":"stall_3_hangs"})"}},
-    {"json_threads",
-     "stall_",
-     {"--test-threads", "4", "--format", "json"},
-     {R"({"type":"suite","event":"started","test_count":3})", R"({"type":"test","event":"ok","name":"stall_1_passes")",
-      R"({"type":"test","event":"failed","name":"stall_2_fails")",
-      R"({"type":"test","event":"started","name":"stall_3_hangs"})"}},
+    {"pretty_one_thread", "stall_", {"--test-threads", "1"}, stall_pretty},
+    {"pretty_threads", "stall_", {"--test-threads", "4"}, stall_pretty},
+    {"json_one_thread", "stall_", {"--test-threads", "1", "--format", "json"}, stall_json},
+    {"json_threads", "stall_", {"--test-threads", "4", "--format", "json"}, stall_json},
     {"pretty_one_thread_after_quick_tests",
      "late_hang_",
      {"--test-threads", "1"},
