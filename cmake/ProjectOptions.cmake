@@ -1,16 +1,19 @@
-# Build settings every target of this project links privately: the language
-# level, warnings and the optional sanitizers. Nothing here touches global flags.
+# Build settings every target of this repository links privately: the language
+# level, and the harness's warnings and sanitizers (DASHBOARD_SANITIZE). Nothing
+# here touches global flags.
 add_library(project_options INTERFACE)
 add_library(dashboard::project_options ALIAS project_options)
-
 target_compile_features(project_options INTERFACE cxx_std_23)
-target_compile_options(project_options INTERFACE
-  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wconversion -Wshadow>
-  # Paths in assertion reports and test locations are relative to the repository root.
-  $<$<CXX_COMPILER_ID:GNU,Clang>:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=>)
+target_link_libraries(project_options INTERFACE harness_build_options)
 
-if(DASHBOARD_SANITIZE)
-  target_compile_options(project_options INTERFACE
-    -fsanitize=${DASHBOARD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  target_link_options(project_options INTERFACE -fsanitize=${DASHBOARD_SANITIZE})
-endif()
+# dashboard_add_test(TARGET SOURCE...): a test executable of this repository,
+# on the harness with these settings, linked statically outside sanitized
+# builds for a faster start (harness_add_test's LINK_STATIC).
+function(dashboard_add_test target)
+  set(link_static LINK_STATIC)
+  if(DASHBOARD_SANITIZE)
+    set(link_static "")
+  endif()
+  harness_add_test(${target} ${link_static} ${ARGN})
+  target_link_libraries(${target} PRIVATE dashboard::project_options)
+endfunction()

@@ -44,7 +44,7 @@ if(missing_test_packages)
   list(JOIN missing_test_packages " " packages)
   if(DASHBOARD_REQUIRE_TEST_PACKAGES)
     # Leading space: CMake prints the line as it is instead of wrapping it.
-    message(FATAL_ERROR " missing ${packages}: run `sudo apt-get install ${packages}`"
+    message(FATAL_ERROR " missing ${packages}: run `tools/install-deps.sh` as root, or `sudo apt-get install ${packages}`"
                         " (or configure with -DDASHBOARD_REQUIRE_TEST_PACKAGES=OFF to leave out the tests that need them)")
   endif()
   message(STATUS "Leaving out the tests that need ${packages}")

@@ -1,5 +1,5 @@
 // A second, deliberately literal UTF-8 decoder for the fuzz targets to hold
-// the product code against. It shares nothing with crates/utf8: it works from
+// the product code against. It shares nothing with crates/harness/utf8: it works from
 // the definitions instead of the byte table. A sequence of length L carries
 // the scalar values of [lowest(L), highest(L)] minus the surrogates, and a
 // "maximal subpart" is the longest prefix of the remaining bytes that some

@@ -1,4 +1,4 @@
-// Fuzzes the UTF-8 decoder and encoder of crates/utf8 against the literal
+// Fuzzes the UTF-8 decoder and encoder of crates/harness/utf8 against the literal
 // reference decoder: the same units at the same offsets, the same validity
 // verdict and first error, and valid text that re-encodes to itself.
 #include <utf8/utf8.hpp>

@@ -2,7 +2,8 @@
 # Installs what the Slint layout checks and render-docs.sh need on Debian 12,
 # as root: libraries and X tools from apt, then the npm packages pinned in
 # tools/slint/package-lock.json. Safe to run again; apt is only asked for
-# packages that are not installed yet.
+# packages that are not installed yet. With --packages it only prints the
+# Debian packages it needs, one a line (tools/install-deps.sh gathers them).
 set -eu
 
 cd "$(dirname "$0")"
@@ -16,6 +17,11 @@ libx11-6 libx11-xcb1 libxcursor1 libxi6 libxrender1 libegl1 libgl1
 xvfb libgl1-mesa-dri x11-apps imagemagick"
 command -v node >/dev/null 2>&1 || packages="$packages nodejs"
 command -v npm >/dev/null 2>&1 || packages="$packages npm"
+
+if [ "${1:-}" = --packages ]; then
+    printf '%s\n' $packages
+    exit 0
+fi
 
 missing=""
 for package in $packages; do
@@ -37,5 +43,11 @@ fi
 # registry, and npm 11 otherwise rejects the lock file that its own
 # `npm install` wrote. --ignore-scripts: slint-ui's install script only
 # builds from source when no prebuilt module loads.
+# A stamp of the lock file installed last spares a run that changes nothing.
+if cmp -s package-lock.json node_modules/.installed-package-lock.json; then
+    echo "install-deps: npm packages in tools/slint are up to date"
+    exit 0
+fi
 echo "install-deps: npm ci in tools/slint"
 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+cp package-lock.json node_modules/.installed-package-lock.json

@@ -246,5 +246,3 @@ HARNESS_TEST(states_have_their_display_names_and_numbers, integration) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

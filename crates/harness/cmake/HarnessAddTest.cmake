@@ -1,23 +1,26 @@
-# harness_add_test(TARGET SOURCE...)
+# harness_add_test(TARGET [LINK_STATIC] SOURCE...)
 #
-# Adds the test executable TARGET, built on the harness from SOURCE... with
-# this project's build settings. Further libraries are linked as usual with
+# Adds the test executable TARGET, built from SOURCE... on the harness with its
+# main (harness::main): the tests the sources define with HARNESS_TEST run as
+# the command line asks. A source that defines its own main() keeps it.
+# Further libraries are linked as usual with
 # target_link_libraries(TARGET PRIVATE ...).
 #
-# A test executable starts once per run, and under ctest once per test. Linked
+# LINK_STATIC links the executable statically (GCC and Clang). A test
+# executable starts once per run, and under ctest once per test; linked
 # statically it starts without the dynamic loader, which otherwise spends more
 # time binding libstdc++ and faulting in its pages than a small suite takes to
-# run. Sanitized builds keep the shared runtime their interceptors need. Only
-# executables made here link statically: a GoogleTest program using the
-# harness's internals keeps the shared C library, since libgtest calls
-# getaddrinfo, which a static one cannot provide.
+# run. Leave it out for sanitized builds, whose interceptors need the shared
+# runtime, and for tests whose libraries need the shared C library (one that
+# calls getaddrinfo, say).
 function(harness_add_test target)
-  if(ARGC LESS 2)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "LINK_STATIC" "" "")
+  if(NOT arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "harness_add_test(${target}): no source files")
   endif()
-  add_executable(${target} ${ARGN})
-  target_link_libraries(${target} PRIVATE dashboard::harness dashboard::project_options)
-  if(NOT DASHBOARD_SANITIZE)
+  add_executable(${target} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE harness::main)
+  if(arg_LINK_STATIC)
     target_link_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-static>)
   endif()
 endfunction()

@@ -85,5 +85,3 @@ HARNESS_TEST(long_2_fails_at_length) { harness::fail(std::string(300 * 1024, 'x'
 // ThreadSanitizer, whose _exit() would report those threads as leaked and
 // exit with its own status instead of the one asked for.
 extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

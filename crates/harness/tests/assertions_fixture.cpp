@@ -142,5 +142,3 @@ HARNESS_TEST(fail_explicit_with_note) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -103,5 +103,3 @@ HARNESS_TEST(check_off_the_test_thread, {.ignored = true, .ignore_message = "abo
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

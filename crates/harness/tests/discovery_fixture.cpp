@@ -17,5 +17,3 @@ HARNESS_REGISTERED constexpr harness::TestEntry tests[] = {
     entry("back\\;semi"), entry("quote\"d"),   entry("with space"),    entry("#hash"),        entry("-dash")};
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -70,5 +70,3 @@ HARNESS_TEST_F(Shelf, pass_expected_failure_with_fixture, {.expected_failure = {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

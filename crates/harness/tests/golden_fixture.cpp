@@ -39,5 +39,3 @@ HARNESS_TEST(prints_and_fails) {
 HARNESS_TEST(unicode_名前) { HARNESS_ASSERT_EQ(std::string("é"), std::string("\xC3\xA9")); }
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -67,5 +67,3 @@ HARNESS_TEST(passes) {}
 HARNESS_TEST(ignored_one, {.ignored = true, .ignore_message = "not <today> & \"never\""}) {}
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -10,5 +10,3 @@ HARNESS_TEST(alpha) {}
 HARNESS_TEST(beta) {}
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

@@ -38,5 +38,3 @@ HARNESS_TEST(always_fails) {
 HARNESS_TEST(passes) { HARNESS_ASSERT(next_try("passes") == 1); }
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

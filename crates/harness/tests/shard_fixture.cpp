@@ -17,5 +17,3 @@ HARNESS_TEST(eight) {}
 HARNESS_TEST(nine) {}
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

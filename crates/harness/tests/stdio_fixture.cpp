@@ -31,5 +31,3 @@ HARNESS_TEST(reopens_stdout) { HARNESS_ASSERT(std::freopen("/dev/null", "w", std
 HARNESS_TEST(then_passes) {}
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

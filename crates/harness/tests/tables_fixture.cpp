@@ -51,5 +51,3 @@ HARNESS_TEST_TABLE(draws_shape, shapes, {.ignored = true, .ignore_message = "no 
 HARNESS_TEST(parses_nothing) { HARNESS_ASSERT_EQ(parse(""), 0); }
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

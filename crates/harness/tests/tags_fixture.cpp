@@ -28,5 +28,3 @@ constexpr harness::TableCase<int> sizes[] = {{"small", 1}, {"large", 1000}};
 HARNESS_TEST_TABLE(sized, sizes, {.tags = "table"}) { HARNESS_ASSERT(param > 0); }
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

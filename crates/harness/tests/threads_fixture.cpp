@@ -73,5 +73,3 @@ HARNESS_TEST(slow_second) { std::this_thread::sleep_for(std::chrono::millisecond
 HARNESS_TEST(then_quick) {}
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }

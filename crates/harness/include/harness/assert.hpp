@@ -33,13 +33,16 @@
 #pragma once
 
 #include <concepts>
-#include <expected>
 #include <source_location>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <utility>
+#include <version>
+#ifdef __cpp_lib_expected
+#include <expected>
+#endif
 
 #include "harness/compare.hpp"
 #include "harness/debug_format.hpp"
@@ -70,8 +73,10 @@ std::string describe_error(const E& error) {
   }
 }
 
+#ifdef __cpp_lib_expected
 // The value of `result`; when it holds an error, fails the test with
-// "`message`: `description of the error`".
+// "`message`: `description of the error`". Available where the standard library
+// has std::expected (C++23).
 //   const std::string text = harness::expect(read_text_file("a.txt"), "a.txt");
 template <class T, class E>
 T expect(std::expected<T, E> result, std::string_view message,
@@ -84,6 +89,7 @@ T expect(std::expected<T, E> result, std::string_view message,
   }
   if constexpr (!std::is_void_v<T>) return *std::move(result);
 }
+#endif
 
 }  // namespace harness
 

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <version>
+#ifdef __cpp_lib_expected
+#include <expected>
+#endif
 
 namespace harness {
 
@@ -24,6 +27,9 @@ inline constexpr std::size_t max_text_file_size = std::size_t{64} * 1024 * 1024;
 // The contents of the file at `path`, which must be valid UTF-8 and at most
 // max_text_file_size bytes long (a longer one gives EFBIG, "File too large").
 // Opening never waits for a FIFO's writer: a FIFO without one reads as empty.
+// Declared where the standard library has std::expected (C++23).
+#ifdef __cpp_lib_expected
 std::expected<std::string, ReadError> read_text_file(const char* path);
+#endif
 
 }  // namespace harness

@@ -224,5 +224,3 @@ static_assert(utf8::length("h\xC3\xA9llo") == 5);
 static_assert(utf8::first_error("a\x80") == 1);
 
 }  // namespace
-
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }
