@@ -1,4 +1,4 @@
-// Keeps docs/writing-tests.md true: each C++ block it shows must stand
+// Keeps docs/harness/writing-tests.md true: each C++ block it shows must stand
 // verbatim in writing_tests.cpp, which is built and run, so that no example on
 // the page can stop compiling or passing unnoticed.
 #include <harness/harness.hpp>

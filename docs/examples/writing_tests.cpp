@@ -1,4 +1,4 @@
-// The examples of docs/writing-tests.md, built and run with the other tests.
+// The examples of docs/harness/writing-tests.md, built and run with the other tests.
 // Every C++ block the page shows stands here verbatim: snippets_in_sync.cpp
 // checks it, so the blocks keep the layout the page shows. Run with --isolate,
 // as ctest does (see the isolation example).

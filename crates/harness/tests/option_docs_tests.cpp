@@ -1,5 +1,6 @@
-// The options as documented: --help and the README's command-line table list
-// exactly the options the parser takes, less the internal ones.
+// The options as documented: --help and the options table of
+// docs/harness/command-line.md list exactly the options the parser takes, less
+// the internal ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,17 +29,17 @@ std::vector<std::string> documented() {
   return sorted({names.begin(), names.end()});
 }
 
-// The option names in the first column of the README's command-line table:
-// the start of each `code span` there that begins with '-', such as "--skip"
-// from `--skip PATTERN`.
-std::vector<std::string> readme_option_names() {
-  std::ifstream file(HARNESS_README);
+// The option names in the first column of the tables of the command-line
+// page's "## Options" section (its GoogleTest flags too): the start of each
+// `code span` there that begins with '-', such as "--skip" from `--skip PATTERN`.
+std::vector<std::string> page_option_names() {
+  std::ifstream file(HARNESS_COMMAND_LINE_DOC);
   std::stringstream text;
   text << file.rdbuf();
   std::vector<std::string> names;
   bool in_section = false;
   for (const std::string& line : lines_of(text.str())) {
-    if (line.starts_with("## ")) in_section = line == "## The test executable's command line";
+    if (line.starts_with("## ")) in_section = line == "## Options";
     if (!in_section || !line.starts_with("| ")) continue;
     const std::string_view first_column = std::string_view(line).substr(2, line.find(" | ") - 2);
     for (std::size_t open = first_column.find('`'); open != std::string_view::npos;) {
@@ -51,10 +52,11 @@ std::vector<std::string> readme_option_names() {
   return names;
 }
 
-TEST(OptionDocs, ReadmeTableListsEachDocumentedOptionOnce) {
-  const std::vector<std::string> readme = sorted(readme_option_names());
-  ASSERT_FALSE(readme.empty()) << "no command-line table in " << HARNESS_README;
-  EXPECT_EQ(readme, documented()) << "the README's command-line table and the option table differ";
+TEST(OptionDocs, CommandLinePageListsEachDocumentedOptionOnce) {
+  const std::vector<std::string> page = sorted(page_option_names());
+  ASSERT_FALSE(page.empty()) << "no options table in " << HARNESS_COMMAND_LINE_DOC;
+  EXPECT_EQ(page, documented()) << "the options table of " << HARNESS_COMMAND_LINE_DOC
+                                << " and the option table differ";
 }
 
 TEST(OptionDocs, InternalOptionsAreTakenButNotDocumented) {
