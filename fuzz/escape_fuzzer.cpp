@@ -12,9 +12,9 @@
 #include <expat.h>
 #include <nlohmann/json.hpp>
 
-#include "escape.hpp"
 #include "fuzz_check.hpp"
 #include "reference_utf8.hpp"
+#include "text/escape.hpp"
 
 namespace {
 

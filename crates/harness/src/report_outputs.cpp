@@ -8,10 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "escape.hpp"
-#include "gtest_protocol.hpp"
 #include "harness/test_main.hpp"
-#include "protocol_reporters.hpp"
+#include "protocol/gtest_protocol.hpp"
+#include "report/protocol_reporters.hpp"
+#include "text/escape.hpp"
 
 namespace harness {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "command_line.hpp"
-#include "output.hpp"
-#include "reporters.hpp"
+#include "cli/command_line.hpp"
+#include "os/output.hpp"
+#include "report/reporters.hpp"
 
 namespace harness {
 

@@ -12,11 +12,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "gtest_protocol.hpp"
 #include "harness/test_main.hpp"
-#include "isolation.hpp"
+#include "isolate/isolation.hpp"
+#include "protocol/gtest_protocol.hpp"
 #include "report_outputs.hpp"
-#include "runner.hpp"
+#include "run/runner.hpp"
+#include "threads/in_process_run.hpp"
 
 namespace harness {
 namespace {

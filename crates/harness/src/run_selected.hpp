@@ -5,11 +5,11 @@
 
 #include <string_view>
 
-#include "command_line.hpp"
-#include "fork_server.hpp"
-#include "output.hpp"
-#include "plan.hpp"
-#include "runner_protocol.hpp"
+#include "cli/command_line.hpp"
+#include "isolate/fork_server.hpp"
+#include "os/output.hpp"
+#include "protocol/runner_protocol.hpp"
+#include "select/plan.hpp"
 
 namespace harness {
 

@@ -8,18 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
-#include "fork_server.hpp"
-#include "gtest_protocol.hpp"
-#include "isolation.hpp"
-#include "listing.hpp"
-#include "output.hpp"
-#include "plan.hpp"
-#include "registry.hpp"
+#include "cli/command_line.hpp"
+#include "isolate/fork_server.hpp"
+#include "isolate/isolation.hpp"
+#include "os/output.hpp"
+#include "os/standard_streams.hpp"
+#include "protocol/gtest_protocol.hpp"
+#include "protocol/runner_protocol.hpp"
+#include "report/listing.hpp"
 #include "report_outputs.hpp"
 #include "run_selected.hpp"
-#include "runner_protocol.hpp"
-#include "standard_streams.hpp"
+#include "select/plan.hpp"
+#include "select/registry.hpp"
 
 namespace harness {
 namespace {

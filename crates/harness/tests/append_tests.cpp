@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "append.hpp"
-#include "escape.hpp"
+#include "text/append.hpp"
+#include "text/escape.hpp"
 
 namespace harness_tests {
 namespace {

@@ -2,8 +2,8 @@
 // or a message holds, none reaches the terminal as a control character.
 #include <gtest/gtest.h>
 
+#include "report/reporters.hpp"
 #include "report_capture.hpp"
-#include "reporters.hpp"
 
 namespace harness_tests {
 namespace {

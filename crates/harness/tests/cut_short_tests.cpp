@@ -8,8 +8,8 @@
 
 #include <sstream>
 
-#include "format_reporters.hpp"
-#include "protocol_reporters.hpp"
+#include "report/format_reporters.hpp"
+#include "report/protocol_reporters.hpp"
 #include "report_capture.hpp"
 #include "xml_reader.hpp"
 

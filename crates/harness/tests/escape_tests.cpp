@@ -7,7 +7,7 @@
 
 #include <harness/debug_format.hpp>
 
-#include "escape.hpp"
+#include "text/escape.hpp"
 
 namespace harness_tests {
 namespace {

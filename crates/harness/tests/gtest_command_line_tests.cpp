@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
+#include "cli/command_line.hpp"
 #include "fixture_run.hpp"
 
 namespace harness_tests {

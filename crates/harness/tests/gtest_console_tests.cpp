@@ -2,9 +2,9 @@
 // --gtest_list_tests listing.
 #include <gtest/gtest.h>
 
-#include "plan.hpp"
-#include "protocol_reporters.hpp"
+#include "report/protocol_reporters.hpp"
 #include "report_capture.hpp"
+#include "select/plan.hpp"
 
 namespace harness_tests {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "protocol_reporters.hpp"
+#include "report/protocol_reporters.hpp"
 #include "report_capture.hpp"
 #include "xml_reader.hpp"
 

@@ -2,7 +2,7 @@
 // first '-', and the edge cases of empty parts, as GoogleTest reads them.
 #include <gtest/gtest.h>
 
-#include "gtest_filter.hpp"
+#include "select/gtest_filter.hpp"
 
 namespace harness_tests {
 namespace {

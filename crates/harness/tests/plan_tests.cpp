@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plan.hpp"
+#include "select/plan.hpp"
 
 namespace harness_tests {
 namespace {

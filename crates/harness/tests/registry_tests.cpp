@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "registry.hpp"
+#include "select/registry.hpp"
 
 namespace harness_tests {
 namespace {

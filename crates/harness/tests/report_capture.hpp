@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "events.hpp"
-#include "output.hpp"
+#include "os/output.hpp"
+#include "run/events.hpp"
 
 namespace harness_tests {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "result_record.hpp"
+#include "isolate/result_record.hpp"
 
 namespace harness_tests {
 namespace {

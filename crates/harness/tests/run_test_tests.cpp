@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "runner.hpp"
+#include "run/runner.hpp"
 
 namespace harness_tests {
 namespace {

@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "protocol/runner_protocol.hpp"
 #include "run_process.hpp"
-#include "runner_protocol.hpp"
 #include "test_files.hpp"
 
 namespace harness_tests {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "format_reporters.hpp"
+#include "report/format_reporters.hpp"
 #include "report_capture.hpp"
 #include "report_reading.hpp"
 #include "run_process.hpp"

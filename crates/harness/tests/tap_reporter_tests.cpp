@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol_reporters.hpp"
+#include "report/protocol_reporters.hpp"
 #include "report_capture.hpp"
 
 namespace harness_tests {

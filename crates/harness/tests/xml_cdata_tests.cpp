@@ -3,7 +3,7 @@
 // case is also read back with expat, which must give the text a reader sees.
 #include <gtest/gtest.h>
 
-#include "escape.hpp"
+#include "text/escape.hpp"
 #include "xml_reader.hpp"
 
 namespace harness_tests {

@@ -1,0 +1,98 @@
+// The harness's command line: what a run is asked to do.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/environment_variables.hpp"
+#include "report/report_format.hpp"
+#include "select/plan.hpp"
+
+namespace harness {
+
+enum class ColorMode : std::uint8_t { Auto, Always, Never };
+
+// What a flaky test, one that passed on a retry, makes of the run's exit status.
+enum class FlakyResult : std::uint8_t {
+  Pass,  // a pass, as cargo-nextest counts it by default
+  Fail,  // a failure: the run exits as one whose tests failed
+};
+
+// What a run that selects no test ends with, as cargo-nextest's --no-tests.
+enum class NoTests : std::uint8_t {
+  Pass,  // success, as a run whose tests all passed
+  Warn,  // success, with a warning on standard error
+  Fail,  // exit_no_tests
+};
+
+enum class GtestOutputFormat : std::uint8_t { Xml, Json };
+
+// What the GoogleTest flags ask for beyond the options they share with ours.
+struct GtestOptions {
+  bool dialect = false;                        // a --gtest_* flag or GTEST_OUTPUT: GoogleTest's console report
+  bool list_tests = false;                     // list as --gtest_list_tests does, and exit
+  bool brief = false;                          // only failures and the summary on the console
+  std::optional<std::uint32_t> random_seed{};  // 0: from the clock
+  std::optional<GtestOutputFormat> output{};   // --gtest_output=xml[:PATH] or json[:PATH]
+  std::string output_path{};                   // PATH as given; empty: GoogleTest's test_detail.xml or .json
+
+  friend bool operator==(const GtestOptions&, const GtestOptions&) = default;
+};
+
+// What the command line asks for; every member has an initializer, as in Selection.
+struct Options {
+  Selection selection{};
+  bool list = false;
+  bool show_tags = false;  // --list ends a tagged test's line with its tags
+  bool help = false;
+  std::optional<std::uint32_t> test_threads{};
+  Format format = Format::Pretty;
+  ColorMode color = ColorMode::Auto;
+  bool shuffle = false;
+  std::optional<std::uint64_t> shuffle_seed{};
+  bool isolate = false;                     // each test in a child process of its own
+  bool show_output = false;                 // show captured output of passed tests too
+  std::optional<double> timeout_seconds{};  // > 0
+  std::optional<std::string> logfile{};     // the format goes here; the console stays pretty
+  bool report_time = false;
+  bool fail_fast = false;
+  std::uint32_t retries = 0;  // further tries of a failed test
+  FlakyResult flaky_result = FlakyResult::Pass;
+  bool no_time = false;              // zero durations, fixed timestamp and hostname
+  NoTests no_tests = NoTests::Pass;  // when the selection holds no test
+  std::uint32_t repeat = 1;          // runs of the selection, one after another
+  GtestOptions gtest{};
+  std::optional<std::string> shard_status_file{};  // created to tell that sharding is supported
+  std::uint32_t tap_version = 14;                  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
+
+  // Internal: a child process of --isolate runs this one test and writes its
+  // result to the descriptor, dying with its parent.
+  std::optional<std::string> run_one{};
+  int result_fd = -1;
+  int parent_pid = 0;  // the harness that started the child; 0: not given
+
+  friend bool operator==(const Options&, const Options&) = default;
+};
+
+// Reads the arguments after the program name, and the GoogleTest variables of
+// `environment` (GTEST_FILTER, GTEST_OUTPUT, GTEST_COLOR, GTEST_BRIEF, the
+// sharding ones) as defaults that the arguments override, and TAP_VERSION. An
+// empty variable counts as unset.
+std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args,
+                                                       const Environment& environment = {});
+
+// The options --help lists, each by its long name followed by its short name,
+// if it has one: "--exact", ..., "--quiet", "-q", ..., then the GoogleTest
+// flags: "--gtest_filter", ... The internal ones are not among them.
+std::vector<std::string_view> documented_option_names();
+
+// The text that --help prints; `program` is the executable's name.
+std::string help_text(std::string_view program);
+
+}  // namespace harness

@@ -1,0 +1,276 @@
+#include "isolate/isolation.hpp"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "isolate/capture_budget.hpp"
+#include "isolate/child_process.hpp"
+#include "isolate/fork_server.hpp"
+#include "isolate/result_record.hpp"
+#include "os/output.hpp"
+#include "os/process_groups.hpp"
+#include "os/run_signals.hpp"
+#include "run/retries.hpp"
+#include "run/run_recorder.hpp"
+#include "text/append.hpp"
+
+namespace harness {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The captured output a whole run holds at most, running children's and
+// that kept for the report together; the rest is dropped and counted.
+constexpr std::size_t retained_output_limit = 64 * 1024 * 1024;
+
+// How often the exit of a child without a pidfd is looked for.
+constexpr auto exit_poll_interval = std::chrono::milliseconds(20);
+
+// Set (to anything) in the harness's own tests only: children are started by
+// executing the harness again, as when the fork server cannot be made, to
+// test that way too.
+constexpr const char* executed_children_variable = "HARNESS_TEST_ISOLATE_BY_EXEC";
+
+// Where the child's result descriptor is moved before its test runs, so that a
+// test closing the descriptors it did not open (3 to 64, say) leaves it be.
+constexpr int result_fd_floor = 512;
+
+enum class Stop : std::uint8_t {
+  None,
+  TimedOut,     // past the time limit
+  Interrupted,  // the run was interrupted
+};
+
+struct RunningTest {
+  const TestEntry* test;
+  Clock::time_point start;
+  ChildProcess process;
+  Stop stop = Stop::None;
+  Tries tries{};
+};
+
+// The test's result from what its child wrote and how the child ended.
+std::optional<Failure> judge(const TestEntry& test, const ChildProcess& process) {
+  const ChildResult result = decode_result(process.result_record());
+  if (!result.complete) {
+    return failure_at(test, process.describe_end() + " before the test finished", FailureKind::Crashed);
+  }
+  if (result.failure) return result.failure;  // the test's own failure says more than the exit status
+  if (!process.exited_cleanly()) {
+    return failure_at(test, process.describe_end() + " after the test passed", FailureKind::Crashed);
+  }
+  return std::nullopt;
+}
+
+// `fd` moved as high as the descriptor limit allows, up to result_fd_floor,
+// and closed on exec, so that the test's own children do not hold it either.
+int move_high(int fd) {
+  int floor = result_fd_floor;
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    floor = static_cast<int>(std::min<rlim_t>(static_cast<rlim_t>(floor), files.rlim_cur - 1));
+  }
+  if (floor <= fd) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, floor);
+  if (moved < 0) return fd;
+  ::close(fd);
+  return moved;
+}
+
+int milliseconds_until(Clock::duration wait) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 0, 1000 * 1000));
+}
+
+}  // namespace
+
+int run_in_child(const TestEntry& test, int result_fd) {
+  result_fd = move_high(result_fd);
+  // Unbuffered, so that what a test printed before crashing is not lost with the process.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  const std::optional<Failure> failure = run_test(test);
+  write_all(result_fd, encode_result(failure));
+  ::close(result_fd);
+  return 0;
+}
+
+int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd, int parent_pid) {
+  if (parent_pid != 0) {
+    // The signal comes when the thread that started this process ends: the
+    // harness's main thread, which waits for its children to the end. A
+    // parent gone before the call is seen only by asking.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent_pid) return 1;  // no one is left to report to
+  }
+  const auto found = std::ranges::find(tests, name, &TestEntry::name);
+  if (found == tests.end()) {
+    std::fprintf(stderr, "error: no test named '%.*s'\n", static_cast<int>(name.size()), name.data());
+    return 2;
+  }
+  return run_in_child(*found, result_fd);
+}
+
+std::optional<ForkServer> start_fork_server() {
+  if (std::getenv(executed_children_variable) != nullptr) return std::nullopt;
+  return ForkServer::start(&run_in_child);
+}
+
+IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0, ForkServer* server,
+                              Reporter& reporter) {
+  const auto run_start = Clock::now();
+  RunSignals signals;
+  RunRecorder recorder(plan, settings, reporter);
+  // Never more children than tests: the limit sizes an allocation, and may be
+  // 4294967295. Nor more than poll() takes: it refuses more entries than
+  // RLIMIT_NOFILE, and the signal pipe is one.
+  std::size_t max_children = std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()));
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const rlim_t fit = (files.rlim_cur - std::min<rlim_t>(files.rlim_cur, 1)) / ChildProcess::poll_entries;
+    max_children = std::min<std::size_t>(max_children, std::max<rlim_t>(1, fit));
+  }
+  const bool has_limit = settings.timeout_seconds.has_value();
+  const Clock::duration limit = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(settings.timeout_seconds.value_or(0)));
+  const auto budget = std::make_shared<CaptureBudget>(retained_output_limit);
+  ProcessGroups groups;
+
+  std::vector<RunningTest> running;
+  running.reserve(max_children);
+  std::vector<pollfd> polled;
+  std::size_t next = 0;
+  int interrupted_by = 0;
+
+  const auto start_more = [&] {
+    while (running.size() < max_children && next < plan.tests.size()) {
+      const PlannedTest& planned = plan.tests[next++];
+      if (!planned.run) {
+        recorder.ignored(*planned.test);
+        continue;
+      }
+      if (!recorder.may_start()) {
+        recorder.not_run(*planned.test);
+        continue;
+      }
+      const auto start = Clock::now();
+      const ChildLaunch launch{.test = planned.test, .alone = running.empty(), .server = server, .argv0 = argv0};
+      auto process = ChildProcess::start(launch, budget);
+      if (!process && process.error().shortage && !running.empty()) {
+        --next;  // a running child's end frees what this test needs: start it then
+        return;
+      }
+      recorder.started(*planned.test);
+      if (!process) {
+        recorder.finished(*planned.test,
+                          failure_at(*planned.test, std::move(process.error().reason), FailureKind::Crashed),
+                          Duration::zero());
+        continue;
+      }
+      running.push_back({planned.test, start, std::move(*process)});
+    }
+  };
+
+  const auto failure_of = [&](const RunningTest& child) -> std::optional<Failure> {
+    switch (child.stop) {
+      case Stop::None: return judge(*child.test, child.process);
+      case Stop::TimedOut: {
+        std::string message = "test timed out after ";
+        append_shortest(message, *settings.timeout_seconds);
+        message += " s";
+        return failure_at(*child.test, std::move(message), FailureKind::TimedOut);
+      }
+      case Stop::Interrupted: return failure_at(*child.test, "interrupted", FailureKind::Interrupted);
+    }
+    return judge(*child.test, child.process);
+  };
+
+  for (;;) {
+    if (interrupted_by == 0) start_more();
+    if (running.empty()) break;
+
+    polled.clear();
+    polled.push_back({signals.fd(), POLLIN, 0});
+    for (const RunningTest& child : running) child.process.watch(polled);
+    const auto before = Clock::now();
+    std::optional<Clock::time_point> wake = groups.next_due();
+    const auto wake_by = [&wake](Clock::time_point time) { wake = wake ? std::min(*wake, time) : time; };
+    for (const RunningTest& child : running) {
+      if (has_limit && child.stop == Stop::None) wake_by(child.start + limit);
+      if (child.process.needs_polling()) wake_by(before + exit_poll_interval);
+    }
+    const int wait_ms = wake ? milliseconds_until(*wake - before) : -1;
+    if (::poll(polled.data(), polled.size(), wait_ms) < 0 && errno != EINTR) {
+      // Not expected; wait a little rather than spin.
+      ::poll(nullptr, 0, 10);
+    }
+
+    const auto now = Clock::now();
+    if (polled.front().revents != 0) {
+      const int signal = signals.take();
+      if (interrupted_by == 0 && signal != 0) {
+        interrupted_by = signal;
+        for (RunningTest& child : running) {
+          if (child.stop != Stop::None) continue;
+          child.stop = Stop::Interrupted;
+          groups.stop(child.process.group(), now);
+        }
+      }
+    }
+    groups.kill_due(now);
+    std::span<const pollfd> ready = std::span<const pollfd>(polled).subspan(1);
+    for (auto child = running.begin(); child != running.end();) {
+      ready = child->process.take_ready(ready);
+      if (child->process.ended()) {
+        std::optional<Failure> failure = failure_of(*child);
+        // What the test left running in its group goes with it.
+        groups.stop(child->process.group(), now);
+        if (failure && interrupted_by == 0 &&
+            retry_after(child->tries, *failure, now - child->start, settings.retries)) {
+          auto retry = ChildProcess::start(
+              {.test = child->test, .alone = running.size() == 1, .server = server, .argv0 = argv0}, budget);
+          if (retry) {
+            child->process = std::move(*retry);
+            child->start = now;
+            child->stop = Stop::None;
+            ++child;
+            continue;
+          }
+          failure = failure_at(*child->test, std::move(retry.error().reason), FailureKind::Crashed);
+        }
+        recorder.finished(*child->test, failure, child->tries.earlier + (now - child->start),
+                          child->process.take_output(), &child->tries);
+        child = running.erase(child);
+        continue;
+      }
+      if (has_limit && child->stop == Stop::None && now - child->start >= limit) {
+        child->stop = Stop::TimedOut;
+        groups.stop(child->process.group(), now);
+      }
+      ++child;
+    }
+  }
+
+  // Interrupted: the tests not started yet are not run.
+  for (; next < plan.tests.size(); ++next) {
+    const PlannedTest& planned = plan.tests[next];
+    if (planned.run) {
+      recorder.not_run(*planned.test);
+    } else {
+      recorder.ignored(*planned.test);
+    }
+  }
+  groups.finish();
+  const Counts counts = recorder.finish(Clock::now() - run_start);
+  // A signal that came as the last test ended still asked to stop.
+  if (const int late = signals.finish(); interrupted_by == 0) interrupted_by = late;
+  return {counts, interrupted_by};
+}
+
+}  // namespace harness

@@ -1,0 +1,55 @@
+// Running each test in a child process of its own, both sides. The parent
+// schedules: it keeps up to the thread count of children running, stops those
+// past the time limit, holds back new ones while descriptors or processes run
+// short, and judges each test from its child. The child (ChildProcess) is a
+// copy of the harness as the run began, made by the fork server
+// (fork_server.hpp), or, where that cannot be made, the executable started
+// again with --run-one NAME --result-fd 3 --parent-pid PID. It runs that test
+// and writes its result record (result_record.hpp) to its result descriptor.
+// A child that dies before writing a whole record, or exits unsuccessfully
+// after it, failed as a crash.
+//
+// Nothing a child starts outlives the run: each child's process group is
+// stopped when the child ends or times out (process_groups.hpp), and a child
+// dies with the harness. SIGINT or SIGTERM stops the running children, which
+// fail as "interrupted", reports the tests not yet started as not run and
+// ends the run early (run_signals.hpp).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "isolate/fork_server.hpp"
+#include "run/runner.hpp"
+
+namespace harness {
+
+struct IsolatedRun {
+  Counts counts;
+  int interrupted_by = 0;  // the signal that cut the run short, else 0
+};
+
+// The server that makes the children, or nothing when the harness is to be
+// executed again for each. Start it as soon as the command line is read,
+// before the harness reads the registry or opens a file (fork_server.hpp).
+std::optional<ForkServer> start_fork_server();
+
+// Runs the plan's tests in up to `settings.threads` child processes at once,
+// capturing each child's standard output and error. The children are
+// copies that `server` makes, or without one the harness executed again with
+// argv[0] `argv0`.
+IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0, ForkServer* server,
+                              Reporter& reporter);
+
+// The child's side when the harness was executed again: runs the test named
+// `name` and writes its result to `result_fd`. With `parent_pid` (not 0) the
+// process dies with that parent, and ends at once if it is gone already.
+// Returns the process's exit status.
+int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd, int parent_pid);
+
+// The child's side, however it was started: runs `test` and writes its
+// result to `result_fd`. Returns the process's exit status.
+int run_in_child(const TestEntry& test, int result_fd);
+
+}  // namespace harness

@@ -1,0 +1,27 @@
+// The record a test's child process writes on its result descriptor, and how
+// the parent reads it back: "P" for a pass; for a failure "F", the line, '\n',
+// the file's length in bytes, '\n', then the file and the message, both as
+// they are. The message runs to the end of the record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run/events.hpp"
+
+namespace harness {
+
+// A child's result as its record tells it.
+struct ChildResult {
+  bool complete = false;           // false: no record, or one cut short or malformed
+  std::optional<Failure> failure;  // the test's own failure; nothing when it passed
+};
+
+std::string encode_result(const std::optional<Failure>& failure);
+
+// A record cut short inside the message cannot be told from a shorter
+// message: it reads as complete. The failure's kind is always Failed.
+ChildResult decode_result(std::string_view record);
+
+}  // namespace harness

@@ -1,0 +1,102 @@
+// Reading the test runner's variables into a run's options and its request.
+#include "protocol/runner_protocol.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <utility>
+
+#include "cli/option_values.hpp"
+#include "text/escape.hpp"
+
+namespace harness {
+namespace {
+
+using Shard = std::pair<std::uint32_t, std::uint32_t>;  // K of N, as --partition has it
+
+// The shard the two variables name, nothing when neither is set, or why they name none.
+std::expected<std::optional<Shard>, std::string> shard_of(std::optional<std::string_view> total,
+                                                          std::optional<std::string_view> index) {
+  if (!total && !index) return std::nullopt;
+  if (!total) {
+    return std::unexpected("TEST_SHARD_INDEX is set, to '" + shown(*index) + "', but TEST_TOTAL_SHARDS is not");
+  }
+  if (!index) {
+    return std::unexpected("TEST_TOTAL_SHARDS is set, to '" + shown(*total) + "', but TEST_SHARD_INDEX is not");
+  }
+  const auto n = whole_number<std::uint32_t>(*total, 1);
+  if (!n) return std::unexpected(invalid_value("TEST_TOTAL_SHARDS", *total, n.error()));
+  const auto i = parse_number<std::uint32_t>(*index);
+  if (!i || *i >= *n) {
+    return std::unexpected(
+        invalid_value("TEST_SHARD_INDEX", *index,
+                      "a whole number from 0 to " + std::to_string(*n - 1) + ", one less than TEST_TOTAL_SHARDS"));
+  }
+  return Shard{*i + 1, *n};
+}
+
+}  // namespace
+
+RunnerRequest read_runner_environment(Options& options, const Environment& environment) {
+  RunnerRequest request;
+  request.premature_exit_file = read_variable(environment, "TEST_PREMATURE_EXIT_FILE").value_or("");
+  request.warnings_file = read_variable(environment, "TEST_WARNINGS_OUTPUT_FILE").value_or("");
+
+  const auto total = read_variable(environment, "TEST_TOTAL_SHARDS");
+  const auto index = read_variable(environment, "TEST_SHARD_INDEX");
+  // Bazel exports GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX with the same
+  // values, which the command line has already read as the partition: a
+  // partition that agrees with the shard is the shard, not an override.
+  const auto shard = shard_of(total, index);
+  const bool agrees = shard && *shard && options.selection.partition == **shard;
+  if (options.selection.partition && (total || index) && !agrees) {
+    request.warnings.emplace_back("TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given");
+  } else if (!shard) {
+    request.error = shard.error();
+  } else if (*shard) {
+    options.selection.partition = **shard;
+    request.shard_status_file = read_variable(environment, "TEST_SHARD_STATUS_FILE").value_or("");
+  }
+
+  if (const auto filter = read_variable(environment, "TESTBRIDGE_TEST_ONLY")) {
+    if (options.selection.filters.empty()) {
+      options.selection.filters.emplace_back(*filter);
+    } else {
+      request.warnings.emplace_back("TESTBRIDGE_TEST_ONLY is ignored: a FILTER is given");
+    }
+  }
+
+  if (const auto junit_file = read_variable(environment, "XML_OUTPUT_FILE")) {
+    if (options.logfile) {
+      request.warnings.emplace_back("XML_OUTPUT_FILE is ignored: --logfile is given");
+    } else {
+      request.junit_file = *junit_file;
+    }
+  }
+  return request;
+}
+
+std::string temporary_directory(const Environment& environment) {
+  if (const auto directory = read_variable(environment, "TEST_TMPDIR")) return std::string(*directory);
+  if (const auto directory = read_variable(environment, "TMPDIR")) return std::string(*directory);
+  return "/tmp";
+}
+
+std::string_view environment_help() {
+  return R"(
+Environment (as test runners such as Bazel set it; an empty value is unset):
+  TEST_TOTAL_SHARDS, TEST_SHARD_INDEX
+      run shard INDEX (from 0) of TOTAL, as --partition INDEX+1/TOTAL, and touch
+      TEST_SHARD_STATUS_FILE; values that name no shard give exit status 2
+  TESTBRIDGE_TEST_ONLY       a FILTER, as Bazel's --test_filter gives it
+  XML_OUTPUT_FILE            write the JUnit report there too
+  TEST_PREMATURE_EXIT_FILE   created at the start, removed when the run ends in
+                             order, so that a runner can tell a run that died
+  TEST_WARNINGS_OUTPUT_FILE  warnings about these variables are added there too
+  TEST_TMPDIR                where temporary files go
+The command line wins: --partition, a FILTER and --logfile override their
+variables, with a warning. The JUnit suite of a run with --partition K/N or
+the shard K-1 of N is named 'NAME_shard_K/N', NAME being the executable's name.
+)";
+}
+
+}  // namespace harness

@@ -1,0 +1,245 @@
+// GoogleTest's console output, line for line, and what --gtest_list_tests
+// prints. CMake's gtest_discover_tests and gtest-parallel read the listing,
+// CMake's tests look for "[  SKIPPED ]", and lit takes a failed test's text
+// from between its "[ RUN      ]" and "[  FAILED  ]" lines.
+#include <algorithm>
+#include <vector>
+
+#include "report/gtest_report.hpp"
+#include "text/ansi.hpp"
+#include "text/append.hpp"
+
+namespace harness {
+namespace {
+
+void append_count(std::string& out, std::size_t count, std::string_view singular, std::string_view plural) {
+  append_number(out, count);
+  out += ' ';
+  out += count == 1 ? singular : plural;
+}
+
+// Ignored tests are skipped here, as if they had called GTEST_SKIP(), where
+// the XML and JSON files call them disabled: the header, written before any
+// test ran, counts them among the tests to run, and GoogleTest counts skipped
+// tests there but not disabled ones. CMake's tests then show them as skipped.
+class GtestConsoleReporter final : public Reporter {
+ public:
+  GtestConsoleReporter(Output& out, GtestConsoleStyle style) : out_(out), style_(style) {}
+
+  void report(const Event& event) override {
+    std::visit([this](const auto& e) { on(e); }, event);
+    out_.end_event();
+  }
+
+  void flush() override { out_.flush(); }
+
+  // What is held back, then a failure line for each running test.
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    for (const UnfinishedTest& test : cut.running) {
+      out_.put("[  FAILED  ] ");
+      out_.put(suite_);
+      out_.put(".");
+      out_.put(test.test->name);
+      out_.put(" (");
+      out_.put(cut.headline);
+      out_.put(")\n");
+    }
+    if (cut.running.empty()) {
+      out_.put("[  FAILED  ] ");
+      out_.put(cut.headline);
+      out_.put("\n");
+    }
+    out_.flush();
+  }
+
+  bool wants_test_started() const noexcept override { return false; }
+
+ private:
+  void on(const RunStarted& e) {
+    if (e.info) suite_ = e.info->suite;
+    test_count_ = e.test_count;
+    if (style_.brief) return;
+    if (e.shuffle_seed) {
+      std::string note = "Note: Randomizing tests' orders with a seed of ";
+      append_number(note, *e.shuffle_seed);
+      note += " .\n";
+      paint(Colour::Yellow, note);
+    }
+    if (e.info && e.info->selection && e.info->selection->partition) {
+      const auto& partition = *e.info->selection->partition;
+      std::string note = "Note: This is test shard ";
+      append_number(note, partition.first);
+      note += " of ";
+      append_number(note, partition.second);
+      note += ".\n";
+      paint(Colour::Yellow, note);
+    }
+    std::string& out = out_.buffer();
+    paint(Colour::Green, "[==========] ");
+    out += "Running ";
+    append_counts();
+    out += ".\n";
+    if (test_count_ == 0) return;
+    paint(Colour::Green, "[----------] ");
+    out += "Global test environment set-up.\n";
+    append_suite_line();
+    out += '\n';
+  }
+
+  void on(const TestStarted&) {}
+  void on(const TestSlow&) {}
+
+  // Tests run side by side, so the run line of one test would otherwise stand
+  // among the lines of others. Written when the test finishes, directly before
+  // its result, every "[ RUN      ]" line is followed by its own test's output
+  // and result, which is how GoogleTest's readers pair them.
+  void on(const TestFinished& e) {
+    std::string& out = out_.buffer();
+    const bool failed = e.outcome == Outcome::Failed;
+    const bool skipped = e.outcome == Outcome::Ignored || e.outcome == Outcome::NotRun;
+    if (failed) failed_.push_back(e.test->name);
+    if (skipped) skipped_.push_back(e.test->name);
+    if (!style_.brief) {
+      paint(Colour::Green, "[ RUN      ] ");
+      append_name(e.test->name);
+      out += '\n';
+    }
+    // A test run in a process of its own wrote this where GoogleTest's own
+    // tests write theirs: between the run line and the result.
+    if (e.output && (failed || !style_.brief)) {
+      for (const std::string* text : {&e.output->out, &e.output->err}) {
+        out += *text;
+        if (!text->empty() && !text->ends_with('\n')) out += '\n';
+      }
+    }
+    // The text of a failure, or of a skip, which --gtest_brief=1 prints too.
+    if (failed) {
+      append_gtest_location(out, e.failure->file, e.failure->line);
+      out += ": Failure\n";
+      out += e.failure->message;
+      out += '\n';
+    } else if (skipped) {
+      append_gtest_location(out, e.test->source.file, e.test->source.start_line);
+      out += ": Skipped\n";
+      if (e.outcome == Outcome::Ignored) out += e.test->ignore_message.value_or("");
+      else out += "not run";
+      out += '\n';
+    }
+    if (style_.brief && !failed) return;
+    if (failed) paint(Colour::Red, "[  FAILED  ] ");
+    else if (skipped) paint(Colour::Green, "[  SKIPPED ] ");
+    else paint(Colour::Green, "[       OK ] ");
+    append_name(e.test->name);
+    out += " (";
+    append_number(out, static_cast<std::uint64_t>(whole_milliseconds(e.duration)));
+    out += " ms)\n";
+  }
+
+  void on(const RunFinished& e) {
+    std::string& out = out_.buffer();
+    const auto milliseconds = static_cast<std::uint64_t>(whole_milliseconds(e.duration));
+    if (!style_.brief && test_count_ > 0) {
+      append_suite_line();
+      out += " (";
+      append_number(out, milliseconds);
+      out += " ms total)\n\n";
+      paint(Colour::Green, "[----------] ");
+      out += "Global test environment tear-down\n";
+    }
+    paint(Colour::Green, "[==========] ");
+    append_counts();
+    out += " ran. (";
+    append_number(out, milliseconds);
+    out += " ms total)\n";
+    paint(Colour::Green, "[  PASSED  ] ");
+    append_count(out, e.counts.passed, "test", "tests");
+    out += ".\n";
+    // Threads finish in any order; the lists do not depend on it.
+    std::ranges::sort(skipped_);
+    std::ranges::sort(failed_);
+    if (!skipped_.empty()) {
+      paint(Colour::Green, "[  SKIPPED ] ");
+      append_count(out, skipped_.size(), "test", "tests");
+      if (style_.brief) {
+        out += ".\n";
+      } else {
+        out += ", listed below:\n";
+        list(Colour::Green, "[  SKIPPED ] ", skipped_);
+      }
+    }
+    if (failed_.empty() || style_.brief) return;
+    paint(Colour::Red, "[  FAILED  ] ");
+    append_count(out, failed_.size(), "test", "tests");
+    out += ", listed below:\n";
+    list(Colour::Red, "[  FAILED  ] ", failed_);
+    out += '\n';
+    // GoogleTest's "%2d": the count right-aligned in two columns.
+    if (failed_.size() < 10) out += ' ';
+    append_number(out, failed_.size());
+    out += failed_.size() == 1 ? " FAILED TEST\n" : " FAILED TESTS\n";
+  }
+
+  void list(Colour colour, std::string_view tag, const std::vector<std::string_view>& names) {
+    for (const std::string_view name : names) {
+      paint(colour, tag);
+      append_name(name);
+      out_.buffer() += '\n';
+    }
+  }
+
+  // "[----------] N tests from SUITE", which opens and closes the suite's tests.
+  void append_suite_line() {
+    paint(Colour::Green, "[----------] ");
+    std::string& out = out_.buffer();
+    append_count(out, test_count_, "test", "tests");
+    out += " from ";
+    out += suite_;
+  }
+
+  // "N tests from 1 test suite", the one suite being the executable.
+  void append_counts() {
+    std::string& out = out_.buffer();
+    append_count(out, test_count_, "test", "tests");
+    out += " from ";
+    append_count(out, test_count_ == 0 ? 0 : 1, "test suite", "test suites");
+  }
+
+  void append_name(std::string_view name) {
+    std::string& out = out_.buffer();
+    out += suite_;
+    out += '.';
+    out += name;
+  }
+
+  void paint(Colour colour, std::string_view text) {
+    append_painted(out_.buffer(), gtest_palette, style_.color, colour, text);
+  }
+
+  Output& out_;
+  GtestConsoleStyle style_;
+  std::string_view suite_;
+  std::size_t test_count_ = 0;
+  std::vector<std::string_view> failed_;
+  std::vector<std::string_view> skipped_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reporter> make_gtest_console_reporter(Output& out, GtestConsoleStyle style) {
+  return std::make_unique<GtestConsoleReporter>(out, style);
+}
+
+std::string gtest_test_list(std::string_view suite, std::span<const PlannedTest> tests) {
+  std::string out;
+  if (tests.empty()) return out;
+  out += suite;
+  out += ".\n";
+  for (const PlannedTest& planned : tests) {
+    out += "  ";
+    out += planned.test->name;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace harness

@@ -1,0 +1,139 @@
+// GoogleTest's JSON file (--gtest_output=json:PATH), which LLVM's lit reads
+// for each test's "result" and "failures". Keys, their order and the two-space
+// indentation are GoogleTest's; the one test suite is the executable. Written
+// whole when the run finishes.
+#include <charconv>
+#include <ctime>
+
+#include "report/gtest_report.hpp"
+#include "text/append.hpp"
+#include "text/escape.hpp"
+
+namespace harness {
+namespace {
+
+// Seconds in C's "%g" form with an "s", as GoogleTest writes a duration: "0s", "0.012s", "1234.57s".
+void append_json_duration(std::string& out, std::int64_t milliseconds) {
+  char digits[32];
+  const double seconds = static_cast<double>(milliseconds) / 1000;
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::general, 6).ptr);
+  out += 's';
+}
+
+// RFC 3339 in UTC to the second: "2024-05-06T07:08:09Z". (GoogleTest writes
+// its local time there, under the same "Z".)
+void append_utc_timestamp(std::string& out, std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[32];
+  out.append(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc));
+}
+
+// Writes the file to `out`, each member at its indentation.
+struct JsonWriter {
+  std::string& out;
+
+  void write(const GtestRun& run) {
+    out += "{\n";
+    counts(2, run);
+    if (run.shuffle_seed) number(2, "random_seed", *run.shuffle_seed);
+    times(2, run.started, run.milliseconds);
+    out += ",\n";
+    text(2, "name", "AllTests");
+    out += ",\n  \"testsuites\": [\n";
+    if (!run.cases.empty()) {
+      out += "    {\n";
+      text(6, "name", run.suite);
+      out += ",\n";
+      counts(6, run);
+      times(6, run.started, run.milliseconds);
+      out += ",\n      \"testsuite\": [\n";
+      for (std::size_t i = 0; i < run.cases.size(); ++i) {
+        if (i > 0) out += ",\n";
+        test_case(run, run.cases[i]);
+      }
+      out += "\n      ]\n    }";
+    }
+    out += "\n  ]\n}\n";
+  }
+
+  void test_case(const GtestRun& run, const GtestCase& c) {
+    out += "        {\n";
+    text(10, "name", c.test->name);
+    out += ",\n";
+    text(10, "file", c.test->source.file);
+    out += ",\n";
+    number(10, "line", c.test->source.start_line);
+    const bool disabled = c.outcome == Outcome::Ignored;
+    text(10, "status", disabled ? "NOTRUN" : "RUN");
+    out += ",\n";
+    text(10, "result", disabled ? "SUPPRESSED" : c.outcome == Outcome::NotRun ? "SKIPPED" : "COMPLETED");
+    out += ",\n";
+    times(10, c.started, c.milliseconds);
+    out += ",\n";
+    text(10, "classname", run.suite);
+    if (c.outcome == Outcome::Failed) {
+      out += ",\n          \"failures\": [\n            {\n";
+      text(14, "failure", gtest_case_text(c));
+      out += ",\n";
+      text(14, "type", "");
+      out += "\n            }\n          ]";
+    } else if (c.outcome == Outcome::NotRun) {
+      out += ",\n          \"skipped\": [\n            {\n";
+      text(14, "message", gtest_case_text(c));
+      out += "\n            }\n          ]";
+    }
+    out += "\n        }";
+  }
+
+  // The counts that open the file and its one test suite alike.
+  void counts(int indent, const GtestRun& run) {
+    number(indent, "tests", run.cases.size());
+    number(indent, "failures", run.failed);
+    number(indent, "disabled", run.disabled);
+    number(indent, "errors", 0);
+  }
+
+  // "timestamp" and "time", the last keys before a list; no comma follows.
+  void times(int indent, std::chrono::system_clock::time_point started, std::int64_t milliseconds) {
+    key(indent, "timestamp");
+    out += '"';
+    append_utc_timestamp(out, started);
+    out += "\",\n";
+    key(indent, "time");
+    out += '"';
+    append_json_duration(out, milliseconds);
+    out += '"';
+  }
+
+  // A string member, without the comma that follows it.
+  void text(int indent, std::string_view name, std::string_view value) {
+    key(indent, name);
+    append_json_string(out, value);
+  }
+
+  // A number member and the comma after it: numbers never come last.
+  void number(int indent, std::string_view name, std::uint64_t value) {
+    key(indent, name);
+    append_number(out, value);
+    out += ",\n";
+  }
+
+  void key(int indent, std::string_view name) {
+    out.append(static_cast<std::size_t>(indent), ' ');
+    out += '"';
+    out += name;
+    out += "\": ";
+  }
+};
+
+void write_json(std::string& out, const GtestRun& run) { JsonWriter{out}.write(run); }
+
+}  // namespace
+
+std::unique_ptr<Reporter> make_gtest_json_reporter(Output& out, WallClock clock) {
+  return make_gtest_file_reporter(out, clock, write_json);
+}
+
+}  // namespace harness

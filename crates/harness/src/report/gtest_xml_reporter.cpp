@@ -1,0 +1,122 @@
+// GoogleTest's XML file (--gtest_output=xml:PATH), which CI servers read as
+// JUnit and tools built for GoogleTest read for its status and result
+// attributes. Elements and attributes come in GoogleTest's order; the one
+// <testsuite> is the executable. Written whole when the run finishes.
+#include <array>
+#include <ctime>
+
+#include "report/gtest_report.hpp"
+#include "text/append.hpp"
+#include "text/escape.hpp"
+
+namespace harness {
+namespace {
+
+// The three digits of `milliseconds` (0 to 999).
+std::array<char, 3> millisecond_digits(unsigned milliseconds) noexcept {
+  return {static_cast<char>('0' + milliseconds / 100), static_cast<char>('0' + milliseconds / 10 % 10),
+          static_cast<char>('0' + milliseconds % 10)};
+}
+
+// Seconds with the trailing zeros of the milliseconds dropped but the point
+// kept, as GoogleTest writes them: 0 ms "0.", 10 ms "0.01", 1500 ms "1.5".
+void append_xml_seconds(std::string& out, std::int64_t milliseconds) {
+  append_number(out, static_cast<std::uint64_t>(milliseconds / 1000));
+  out += '.';
+  const std::array<char, 3> digits = millisecond_digits(static_cast<unsigned>(milliseconds % 1000));
+  std::size_t length = digits.size();
+  while (length > 0 && digits[length - 1] == '0') --length;
+  out.append(digits.data(), length);
+}
+
+// ISO 8601 in local time to the millisecond, without a zone designator, as
+// GoogleTest writes it: "2024-05-06T07:08:09.010".
+void append_local_timestamp(std::string& out, std::chrono::system_clock::time_point time) {
+  const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
+  const auto seconds = static_cast<std::time_t>(milliseconds / 1000);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char text[32];
+  out.append(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.", &local));
+  const std::array<char, 3> digits = millisecond_digits(static_cast<unsigned>(milliseconds % 1000));
+  out.append(digits.data(), digits.size());
+}
+
+// Writes the file to `out`.
+struct XmlWriter {
+  std::string& out;
+
+  void write(const GtestRun& run) {
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
+    number("tests", run.cases.size());
+    number("failures", run.failed);
+    number("disabled", run.disabled);
+    number("errors", 0);
+    time_attributes(run.milliseconds, run.started);
+    if (run.shuffle_seed) number("random_seed", *run.shuffle_seed);
+    attribute("name", "AllTests");
+    out += ">\n";
+    if (!run.cases.empty()) {
+      out += "  <testsuite";
+      attribute("name", run.suite);
+      number("tests", run.cases.size());
+      number("failures", run.failed);
+      number("disabled", run.disabled);
+      number("skipped", run.skipped);
+      number("errors", 0);
+      time_attributes(run.milliseconds, run.started);
+      out += ">\n";
+      for (const GtestCase& c : run.cases) test_case(run, c);
+      out += "  </testsuite>\n";
+    }
+    out += "</testsuites>\n";
+  }
+
+  void test_case(const GtestRun& run, const GtestCase& c) {
+    out += "    <testcase";
+    attribute("name", c.test->name);
+    attribute("file", c.test->source.file);
+    number("line", c.test->source.start_line);
+    const bool disabled = c.outcome == Outcome::Ignored;
+    attribute("status", disabled ? "notrun" : "run");
+    attribute("result", disabled ? "suppressed" : c.outcome == Outcome::NotRun ? "skipped" : "completed");
+    time_attributes(c.milliseconds, c.started);
+    attribute("classname", run.suite);
+    if (c.outcome != Outcome::Failed && c.outcome != Outcome::NotRun) {
+      out += " />\n";
+      return;
+    }
+    // The same text in the message and in the body.
+    const std::string text = gtest_case_text(c);
+    const bool failed = c.outcome == Outcome::Failed;
+    out += failed ? ">\n      <failure" : ">\n      <skipped";
+    attribute("message", text);
+    if (failed) attribute("type", "");
+    out += '>';
+    append_xml_cdata(out, text);
+    out += failed ? "</failure>\n" : "</skipped>\n";
+    out += "    </testcase>\n";
+  }
+
+  void time_attributes(std::int64_t milliseconds, std::chrono::system_clock::time_point started) {
+    out += " time=\"";
+    append_xml_seconds(out, milliseconds);
+    out += "\" timestamp=\"";
+    append_local_timestamp(out, started);
+    out += '"';
+  }
+
+  void attribute(std::string_view name, std::string_view value) { append(out, XmlAttribute{name, value}); }
+
+  void number(std::string_view name, std::uint64_t value) { append(out, ' ', name, "=\"", value, '"'); }
+};
+
+void write_xml(std::string& out, const GtestRun& run) { XmlWriter{out}.write(run); }
+
+}  // namespace
+
+std::unique_ptr<Reporter> make_gtest_xml_reporter(Output& out, WallClock clock) {
+  return make_gtest_file_reporter(out, clock, write_xml);
+}
+
+}  // namespace harness

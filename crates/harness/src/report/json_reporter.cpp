@@ -1,0 +1,175 @@
+// The machine-readable report: one JSON object per line, one line per event.
+
+#include "report/format_reporters.hpp"
+#include "report/report_sink.hpp"
+#include "select/tags.hpp"
+#include "text/append.hpp"
+#include "text/escape.hpp"
+
+namespace harness {
+namespace {
+
+std::string_view event_name(Outcome outcome) noexcept {
+  switch (outcome) {
+    case Outcome::Passed: return "ok";
+    case Outcome::Failed: return "failed";
+    case Outcome::Ignored: return "ignored";
+    case Outcome::NotRun: return "not_run";
+  }
+  return "failed";
+}
+
+std::string_view kind_name(FailureKind kind) noexcept {
+  switch (kind) {
+    case FailureKind::Failed: return "failed";
+    case FailureKind::Crashed: return "crashed";
+    case FailureKind::TimedOut: return "timed_out";
+    case FailureKind::Interrupted: return "interrupted";
+  }
+  return "failed";
+}
+
+class JsonReporter final : public Reporter {
+ public:
+  explicit JsonReporter(Output& out) : out_(out) {}
+
+  void report(const Event& event) override {
+    std::visit([this](const auto& e) { on(e); }, event);
+    out_.buffer() += "}\n";
+    out_.end_event();
+  }
+
+  void flush() override { out_.flush(); }
+
+  // The running tests failed, the rest not run, the summary with "cut_short".
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    OutputSink sink{out_};
+    for (const UnfinishedTest& test : cut.running) {
+      test_fields(sink, "failed", *test.test, test.duration);
+      failure_fields(sink, cut.message, test.test->source.file, test.test->source.start_line, FailureKind::Crashed);
+      sink.text("}\n");
+    }
+    for (const TestEntry* test : cut.not_run) {
+      test_fields(sink, event_name(Outcome::NotRun), *test, Duration::zero());
+      sink.text("}\n");
+    }
+    suite_fields(sink, cut.counts, cut.duration, false);
+    sink.text(R"(,"cut_short":)");
+    sink.escaped(cut.headline, append_json_string);
+    sink.text("}\n");
+    out_.flush();
+  }
+
+ private:
+  void on(const RunStarted& e) {
+    std::string& out = out_.buffer();
+    append(out, R"({"type":"suite","event":"started","test_count":)", e.test_count);
+    if (e.shuffle_seed) append(out, R"(,"shuffle_seed":)", *e.shuffle_seed);
+  }
+
+  void on(const TestStarted& e) {
+    TextSink sink{out_.buffer()};
+    name_fields(sink, "started", *e.test);
+  }
+
+  void on(const TestSlow& e) {
+    TextSink sink{out_.buffer()};
+    name_fields(sink, "slow", *e.test);
+    append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds});
+  }
+
+  void on(const TestFinished& e) {
+    TextSink sink{out_.buffer()};
+    test_fields(sink, event_name(e.outcome), *e.test, e.duration);
+    if (e.failure) {
+      failure_fields(sink, e.failure->message, e.failure->file, e.failure->line, e.failure->kind);
+    } else if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
+      append(out_.buffer(), R"(,"message":)", JsonString{*e.test->ignore_message});
+    }
+    if (e.attempts > 1) {
+      std::string& out = out_.buffer();
+      if (is_flaky(e)) out += R"(,"flaky":true)";
+      append(out, R"(,"attempts":)", e.attempts, R"(,"failed_tries":[)");
+      for (std::size_t i = 0; i < e.failed_tries.size(); ++i) {
+        const Failure& failure = e.failed_tries[i];
+        append(out, i == 0 ? "" : ",", R"({"try":)", i + 1);
+        failure_fields(sink, failure.message, failure.file, failure.line, failure.kind);
+        out += '}';
+      }
+      out += ']';
+    }
+    if (e.output && !e.output->out.empty()) append(out_.buffer(), R"(,"stdout":)", JsonString{e.output->out});
+    if (e.output && !e.output->err.empty()) append(out_.buffer(), R"(,"stderr":)", JsonString{e.output->err});
+  }
+
+  void on(const RunFinished& e) {
+    TextSink sink{out_.buffer()};
+    suite_fields(sink, e.counts, e.duration, e.counts.failed == 0);
+  }
+
+  // The parts a finished run and one cut short (report_cut_short) share.
+  // The event, the name and, for a test with tags, `,"tags":["slow","db"]`.
+  template <class Sink>
+  static void name_fields(Sink& sink, std::string_view event, const TestEntry& test) {
+    sink.text(R"({"type":"test","event":")");
+    sink.text(event);
+    sink.text(R"(","name":)");
+    sink.escaped(test.name, append_json_string);
+    bool first = true;
+    for_each_tag(test.tags, [&](std::string_view tag) {
+      sink.text(first ? R"(,"tags":[)" : ",");
+      sink.escaped(tag, append_json_string);
+      first = false;
+    });
+    if (!first) sink.text("]");
+  }
+
+  template <class Sink>
+  static void test_fields(Sink& sink, std::string_view event, const TestEntry& test, Duration duration) {
+    name_fields(sink, event, test);
+    sink.text(R"(,"exec_time":)");
+    sink.seconds(duration, 6);
+  }
+
+  template <class Sink>
+  static void failure_fields(Sink& sink, std::string_view message, std::string_view file, std::uint32_t line,
+                             FailureKind kind) {
+    sink.text(R"(,"message":)");
+    sink.escaped(message, append_json_string);
+    sink.text(R"(,"file":)");
+    sink.escaped(file, append_json_string);
+    sink.text(R"(,"line":)");
+    sink.number(line);
+    if (kind != FailureKind::Failed) {
+      sink.text(R"(,"failure_kind":")");
+      sink.text(kind_name(kind));
+      sink.text("\"");
+    }
+  }
+
+  template <class Sink>
+  static void suite_fields(Sink& sink, const Counts& counts, Duration duration, bool ok) {
+    sink.text(R"({"type":"suite","event":")");
+    sink.text(ok ? "ok" : "failed");
+    const auto field = [&sink](std::string_view name, std::size_t count) {
+      sink.text(name);
+      sink.number(count);
+    };
+    field(R"(","passed":)", counts.passed);
+    field(R"(,"failed":)", counts.failed);
+    field(R"(,"ignored":)", counts.ignored);
+    field(R"(,"filtered_out":)", counts.filtered_out);
+    if (counts.not_run > 0) field(R"(,"not_run":)", counts.not_run);
+    if (counts.flaky > 0) field(R"(,"flaky":)", counts.flaky);
+    sink.text(R"(,"exec_time":)");
+    sink.seconds(duration, 6);
+  }
+
+  Output& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reporter> make_json_reporter(Output& out) { return std::make_unique<JsonReporter>(out); }
+
+}  // namespace harness

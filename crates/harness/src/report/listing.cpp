@@ -1,0 +1,45 @@
+// Printing the tests a run would run.
+#include "report/listing.hpp"
+
+#include <string>
+
+#include "harness/test_main.hpp"
+#include "report/protocol_reporters.hpp"
+#include "select/tags.hpp"
+#include "text/append.hpp"
+#include "text/escape.hpp"
+
+namespace harness {
+namespace {
+
+// Appends " [slow, db]" for a test with tags, nothing for one without.
+void append_tags(std::string& out, std::string_view tags) {
+  bool first = true;
+  for_each_tag(tags, [&](std::string_view tag) {
+    out += first ? " [" : ", ";
+    out += tag;
+    first = false;
+  });
+  if (!first) out += ']';
+}
+
+}  // namespace
+
+int list_tests(const Plan& plan, bool show_tags, Output& out) {
+  for (const PlannedTest& planned : plan.tests) {
+    append(out.buffer(), ConsoleLine{planned.test->name}, ": test");
+    if (show_tags) append_tags(out.buffer(), planned.test->tags);
+    out.write("\n");
+  }
+  return close_outputs(exit_success, {&out});
+}
+
+int list_gtest_tests(std::span<const TestEntry* const> tests, const Selection& selection, std::string_view program,
+                     Output& out) {
+  Selection matching = selection;
+  matching.partition.reset();
+  out.write(gtest_test_list(program, select_tests(tests, matching, program).tests));
+  return close_outputs(exit_success, {&out});
+}
+
+}  // namespace harness

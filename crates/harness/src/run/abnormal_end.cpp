@@ -1,0 +1,234 @@
+#include "run/abnormal_end.hpp"
+
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "harness/test_main.hpp"
+#include "run/run_recorder.hpp"
+
+namespace harness {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Room for the handler: it formats into the reporters' buffers, not on the stack.
+constexpr std::size_t signal_stack_size = 64 * 1024;
+
+std::atomic<const AbnormalEndWatch::Run*> watched{nullptr};
+// The thread that is ending the run, or 0.
+std::atomic<pid_t> ending_thread{0};
+// The thread that ran the last run to finish: its exit() is the process's own.
+std::atomic<pid_t> finished_run_thread{0};
+
+pid_t this_thread() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+void sleep_ms(long milliseconds) noexcept {
+  timespec left{milliseconds / 1000, milliseconds % 1000 * 1000 * 1000};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// For a thread that may not end the process itself: the thread ending the
+// run does, once the report is out.
+[[noreturn]] void wait_for_the_end() noexcept {
+  for (;;) ::pause();
+}
+
+std::string_view signal_cause(int signal) noexcept {
+  switch (signal) {
+    case SIGSEGV: return "SIGSEGV (Segmentation fault)";
+    case SIGBUS: return "SIGBUS (Bus error)";
+    case SIGFPE: return "SIGFPE (Floating point exception)";
+    case SIGILL: return "SIGILL (Illegal instruction)";
+    case SIGABRT: return "SIGABRT (Aborted)";
+    default: return "a fatal signal";
+  }
+}
+
+// Text joined without allocating; too long a text is cut.
+template <std::size_t Size>
+class FixedText {
+ public:
+  FixedText& operator+=(std::string_view text) noexcept {
+    const std::size_t length = std::min(text.size(), Size - length_);
+    std::copy_n(text.data(), length, bytes_ + length_);
+    length_ += length;
+    return *this;
+  }
+  std::string_view view() const noexcept { return {bytes_, length_}; }
+
+ private:
+  char bytes_[Size];
+  std::size_t length_ = 0;
+};
+
+// Ends the watched run's report; false when it had finished. Called by one
+// thread at most (the one in ending_thread), hence the static texts.
+bool end_run(const AbnormalEndWatch::Run& run, bool crashed, std::string_view cause) noexcept {
+  static FixedText<128> headline;
+  static FixedText<160> message;
+  headline = {};
+  message = {};
+  headline += crashed ? "test process crashed: " : "test process exited: ";
+  headline += cause;
+  message += headline.view();
+  message += " while the test was running";
+  const std::size_t count = run.running->snapshot(run.running_room, Clock::now());
+  return run.recorder->cut_short({.crashed = crashed,
+                                  .cause = cause,
+                                  .headline = headline.view(),
+                                  .message = message.view(),
+                                  .running = {},
+                                  .not_run = {},
+                                  .counts = {},
+                                  .duration = {}},
+                                 run.running_room.first(count), run.not_run_room);
+}
+
+enum class Ending : std::uint8_t {
+  Reported,     // this thread ended the run's report: the process is to end
+  NoRun,        // no run is watched, or it had finished
+  OtherThread,  // another thread is ending the run, and then the process
+  ThisThread,   // this thread is ending the run already and got here again
+};
+
+Ending end_watched_run(bool crashed, std::string_view cause) noexcept {
+  if (watched.load() == nullptr) return Ending::NoRun;
+  const pid_t self = this_thread();
+  pid_t ending = 0;
+  if (!ending_thread.compare_exchange_strong(ending, self)) {
+    return ending == self ? Ending::ThisThread : Ending::OtherThread;
+  }
+  // Looked at again now that it is claimed: the watch waits for the claim
+  // to be given back before it goes.
+  const AbnormalEndWatch::Run* run = watched.load();
+  if (run != nullptr && end_run(*run, crashed, cause)) return Ending::Reported;
+  ending_thread.store(0);
+  return Ending::NoRun;
+}
+
+void on_exit_call(std::string_view cause) noexcept {
+  switch (end_watched_run(false, cause)) {
+    case Ending::Reported: ::_exit(exit_test_failed);
+    case Ending::OtherThread: wait_for_the_end();
+    case Ending::ThisThread: return;  // an exit() from the report of the end: nothing to add
+    case Ending::NoRun: break;
+  }
+  // Once a run has finished, an exit() from another thread than the run's
+  // would end the process with its own status before the run's thread has
+  // given the run's. That thread is about to: give it time to.
+  const pid_t run_thread = finished_run_thread.load();
+  if (run_thread != 0 && run_thread != this_thread()) sleep_ms(2000);
+}
+
+void exit_called() { on_exit_call("exit() was called"); }
+void quick_exit_called() { on_exit_call("quick_exit() was called"); }
+
+void on_fatal_signal(int signal, siginfo_t*, void*) {
+  const int saved_errno = errno;
+  // ThisThread: it failed while ending the run, and dies at once.
+  if (end_watched_run(true, signal_cause(signal)) == Ending::OtherThread) wait_for_the_end();
+  // Dies of the signal: with the default action restored, raised again (and
+  // for a fault, the faulting instruction run again) once the handler returns.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal, &default_action, nullptr);
+  ::raise(signal);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+std::size_t RunningTests::snapshot(std::span<UnfinishedTest> out, Clock::time_point now) const noexcept {
+  std::size_t found = 0;
+  for (std::size_t slot = 0; slot < count_ && found < out.size(); ++slot) {
+    const TestEntry* test = slots_[slot].test.load(std::memory_order_acquire);
+    if (test == nullptr) continue;
+    const Clock::time_point start{Clock::duration(slots_[slot].start.load(std::memory_order_relaxed))};
+    out[found++] = {test, now - start};
+  }
+  return found;
+}
+
+SignalStack::SignalStack() : memory_(std::make_unique_for_overwrite<char[]>(signal_stack_size)) {
+  stack_t stack{};
+  stack.ss_sp = memory_.get();
+  stack.ss_size = signal_stack_size;
+  installed_ = ::sigaltstack(&stack, &previous_) == 0;
+}
+
+SignalStack::~SignalStack() {
+  if (installed_) ::sigaltstack(&previous_, nullptr);
+}
+
+AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const RunningTests& running, std::size_t plan_size)
+    : running_room_(std::make_unique_for_overwrite<UnfinishedTest[]>(running.slots())),
+      not_run_room_(std::make_unique_for_overwrite<const TestEntry*[]>(plan_size)),
+      run_{&recorder, &running, {running_room_.get(), running.slots()}, {not_run_room_.get(), plan_size}} {
+  // Handlers cannot be taken back: they do nothing while no run is watched.
+  static const bool registered = std::atexit(exit_called) == 0 && std::at_quick_exit(quick_exit_called) == 0;
+  static_cast<void>(registered);
+  watched.store(&run_);
+  struct sigaction action {};
+  action.sa_sigaction = on_fatal_signal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+    ::sigaction(fatal_signals[i], &action, &previous_actions_[i]);
+}
+
+AbnormalEndWatch::~AbnormalEndWatch() {
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+    ::sigaction(fatal_signals[i], &previous_actions_[i], nullptr);
+  watched.store(nullptr);
+  // A handler that found the run finished gives its claim back at once.
+  while (ending_thread.load() != 0) sleep_ms(1);
+  finished_run_thread.store(this_thread());
+}
+
+bool RunRecorder::cut_short(RunCutShort cut, std::span<UnfinishedTest> running,
+                            std::span<const TestEntry*> not_run) noexcept {
+  bool locked = false;
+  for (int tries = 0; tries < 100 && !(locked = mutex_.try_lock()); ++tries) sleep_ms(1);
+  if (done_) {
+    if (locked) mutex_.unlock();
+    return false;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  std::ranges::sort(finished_);
+  const auto has_finished = [this](const TestEntry* test) { return std::ranges::binary_search(finished_, test); };
+  std::size_t still_running = 0;
+  for (const UnfinishedTest& test : running) {
+    if (!has_finished(test.test)) running[still_running++] = {test.test, shown(test.duration)};
+  }
+  running = running.first(still_running);
+  std::ranges::sort(running, {}, &UnfinishedTest::test);
+  std::size_t left = 0;
+  for (const PlannedTest& planned : plan_.tests) {
+    if (left == not_run.size() || has_finished(planned.test) ||
+        std::ranges::binary_search(running, planned.test, {}, &UnfinishedTest::test)) {
+      continue;
+    }
+    not_run[left++] = planned.test;
+  }
+  // Reported in name order, whichever thread ran each.
+  std::ranges::sort(running, {}, [](const UnfinishedTest& test) { return test.test->name; });
+  cut.running = running;
+  cut.not_run = not_run.first(left);
+  cut.counts = counts_;
+  cut.counts.failed += running.size();
+  cut.counts.not_run += left;
+  cut.duration = shown(now - start_);
+  reporter_.report_cut_short(cut);
+  return true;  // the lock stays taken: nothing may follow the end
+}
+
+}  // namespace harness

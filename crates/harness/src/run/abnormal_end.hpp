@@ -1,0 +1,105 @@
+// What a run in threads reports when the process ends under it. A test, or
+// a thread it started, that calls exit() or quick_exit(), or a fatal signal
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) on any thread, ends the report
+// at once (RunRecorder::cut_short): the tests running then fail as crashed,
+// the rest are reported as not run, and the summary and the format's closing
+// structure follow, written out. Then the process ends: with status 1 after
+// an exit, by the same signal again after a crash, so that its status still
+// says which. The signal handler only appends to the reporters' reserved
+// buffers and calls write(2), on an alternate stack, so that a test that
+// overflowed its stack is reported too.
+//
+// _exit() and SIGKILL end the process with no code of its own running: only
+// --isolate, where each test has a process of its own, reports them. Their
+// report lacks its end: no summary line, no closing JSON event, no closing
+// JUnit element.
+#pragma once
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <span>
+
+#include "run/events.hpp"
+
+namespace harness {
+
+class RunRecorder;
+
+// The signals that end the report of a run before the process dies of them.
+inline constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Which test each worker slot runs: set by the slot's own thread, read by
+// the handlers and by the pool when it looks at the run's pace, without a
+// lock. Each slot has a cache line of its own, as each is written by its
+// own thread twice a test.
+class RunningTests {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit RunningTests(std::size_t slots) : slots_(std::make_unique<Slot[]>(slots)), count_(slots) {}
+
+  void begin(std::size_t slot, const TestEntry& test, Clock::time_point start) noexcept {
+    slots_[slot].start.store(start.time_since_epoch().count(), std::memory_order_relaxed);
+    slots_[slot].test.store(&test, std::memory_order_release);
+  }
+  void end(std::size_t slot) noexcept { slots_[slot].test.store(nullptr, std::memory_order_release); }
+
+  // The tests running now, into `out` (room for one per slot); returns how many.
+  std::size_t snapshot(std::span<UnfinishedTest> out, Clock::time_point now) const noexcept;
+  std::size_t slots() const noexcept { return count_; }
+
+ private:
+  struct alignas(64) Slot {
+    std::atomic<const TestEntry*> test{nullptr};
+    std::atomic<Clock::rep> start{0};
+  };
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t count_;
+};
+
+// An alternate signal stack for the calling thread while the object lives.
+class SignalStack {
+ public:
+  SignalStack();
+  SignalStack(const SignalStack&) = delete;
+  SignalStack& operator=(const SignalStack&) = delete;
+  ~SignalStack();
+
+ private:
+  std::unique_ptr<char[]> memory_;
+  bool installed_ = false;
+  stack_t previous_{};  // the thread's alternate stack before, restored after
+};
+
+// Watches for the process ending under `recorder`'s run from construction
+// to destruction, on the calling thread (which gets a SignalStack) and every
+// other; test threads need a SignalStack of their own. One run at a time.
+class AbnormalEndWatch {
+ public:
+  AbnormalEndWatch(RunRecorder& recorder, const RunningTests& running, std::size_t plan_size);
+  AbnormalEndWatch(const AbnormalEndWatch&) = delete;
+  AbnormalEndWatch& operator=(const AbnormalEndWatch&) = delete;
+  ~AbnormalEndWatch();
+
+  // What the handlers work with, all of it set up before they can run.
+  struct Run {
+    RunRecorder* recorder;
+    const RunningTests* running;
+    std::span<UnfinishedTest> running_room;    // one per slot
+    std::span<const TestEntry*> not_run_room;  // one per test of the plan
+  };
+
+ private:
+  std::unique_ptr<UnfinishedTest[]> running_room_;
+  std::unique_ptr<const TestEntry*[]> not_run_room_;
+  Run run_;
+  SignalStack stack_;
+  struct sigaction previous_actions_[std::size(fatal_signals)];  // restored after
+};
+
+}  // namespace harness

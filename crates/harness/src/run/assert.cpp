@@ -1,0 +1,124 @@
+// The out-of-line half of the assertions: the failure reports, the notes
+// they carry, the throw that ends the test and the record a check leaves.
+// What the checks of exceptions say of one is in throws.cpp.
+#include "harness/assert.hpp"
+
+#include <algorithm>
+#include <list>
+#include <vector>
+
+#include "run/test_context.hpp"
+
+namespace harness {
+
+namespace detail {
+
+struct FailureMessage {
+  std::string report;
+  std::string note;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::CheckResult;
+using detail::FailureMessage;
+
+// The notes of this thread's live ScopedNotes, innermost first. Constant
+// initialised, so a thread pays nothing for it until it makes a note.
+constinit thread_local const ScopedNote* innermost_note = nullptr;
+
+constexpr std::string_view note_label = "\n  note: ";
+
+// The failures this thread's checks found that raise or record has not taken
+// yet: as a rule only the one whose note is being built. A list, so that each
+// keeps its place while its note is streamed. One that a throwing note leaves
+// behind goes with the thread.
+thread_local std::list<FailureMessage> untaken_failures;
+
+FailureMessage take(CheckResult failure) {
+  const auto found = std::ranges::find_if(untaken_failures,
+                                          [failure](const FailureMessage& f) { return &f == failure; });
+  FailureMessage taken = std::move(*found);
+  untaken_failures.erase(found);
+  return taken;
+}
+
+// `message` with the scoped notes and then `note` added.
+std::string with_notes(std::string message, std::string_view note) {
+  detail::append_notes(message);
+  if (!note.empty()) {
+    message += note_label;
+    message += note;
+  }
+  return message;
+}
+
+[[noreturn]] void throw_failure(std::string message, const char* file, std::uint32_t line, std::string_view note) {
+  throw AssertionFailure(with_notes(std::move(message), note), file, line);
+}
+
+}  // namespace
+
+void fail(std::string message, std::source_location where) {
+  throw_failure(std::move(message), where.file_name(), where.line(), {});
+}
+
+void ScopedNote::enter() noexcept {
+  outer_ = innermost_note;
+  innermost_note = this;
+}
+
+void ScopedNote::leave() noexcept { innermost_note = outer_; }
+
+namespace detail {
+
+void append_notes(std::string& message) {
+  std::vector<const ScopedNote*> notes;
+  for (const ScopedNote* note = innermost_note; note != nullptr; note = note->outer_) notes.push_back(note);
+  for (auto note = notes.rbegin(); note != notes.rend(); ++note) {
+    if ((*note)->text_.empty()) continue;
+    message += note_label;
+    message += (*note)->text_;
+  }
+}
+
+std::string report(std::string_view check, std::string_view expression, std::initializer_list<Detail> details) {
+  std::string message = "assertion `";
+  message += check;
+  message += "` failed: ";
+  message += expression;
+  constexpr std::size_t label_width = 6;
+  for (const Detail& detail : details) {
+    message += '\n';
+    if (detail.label.size() < label_width) message.append(label_width - detail.label.size(), ' ');
+    message += detail.label;
+    message += ": ";
+    message += detail.value;
+  }
+  return message;
+}
+
+CheckResult failure(std::string message) { return &untaken_failures.emplace_back(std::move(message)); }
+
+std::string& note_of(CheckResult failure) noexcept { return failure->note; }
+
+NoteText condition_note(const char* expression, const char* file, std::uint32_t line) {
+  std::string message = "assertion failed: ";
+  message += expression;
+  return {failure(std::move(message)), file, line};
+}
+
+void Raise::operator=(const NoteText& note) const {
+  FailureMessage failure = take(note.failure);
+  throw_failure(std::move(failure.report), note.file, note.line, failure.note);
+}
+
+void Record::operator=(const NoteText& note) const {
+  FailureMessage failure = take(note.failure);
+  record_failure(with_notes(std::move(failure.report), failure.note), note.file, note.line);
+}
+
+}  // namespace detail
+}  // namespace harness

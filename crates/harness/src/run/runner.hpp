@@ -1,0 +1,27 @@
+// How a plan's tests are run, side by side on threads of this process
+// (threads/in_process_run.hpp) or each in a child process of its own
+// (isolate/isolation.hpp), and the call of one test's body.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "run/events.hpp"
+#include "select/plan.hpp"
+
+namespace harness {
+
+struct RunSettings {
+  std::uint32_t threads = 1;  // tests (or child processes) at once
+  bool fail_fast = false;     // start no test after the first failure
+  std::optional<double> timeout_seconds;
+  bool no_time = false;           // report every duration as zero
+  const RunInfo* info = nullptr;  // passed on in RunStarted
+  std::uint32_t retries = 0;      // further tries of a test that failed
+};
+
+// Calls one test's body and judges the result against its expected failure;
+// nothing when the test passed.
+std::optional<Failure> run_test(const TestEntry& test);
+
+}  // namespace harness

@@ -1,0 +1,45 @@
+// The running test on this thread and the failures its checks record.
+#include "run/test_context.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "text/append.hpp"
+
+namespace harness {
+namespace {
+
+// Constant initialised: a thread that runs no test pays nothing for it.
+constinit thread_local TestContext* running = nullptr;
+
+}  // namespace
+
+TestContext::TestContext() noexcept : outer_(running) { running = this; }
+
+TestContext::~TestContext() { running = outer_; }
+
+std::optional<Failure> TestContext::finish(std::optional<Failure> ended) {
+  if (ended) failures_.push_back(std::move(*ended));
+  if (failures_.empty()) return std::nullopt;
+  Failure failure = std::move(failures_.front());
+  for (auto later = failures_.begin() + 1; later != failures_.end(); ++later) {
+    append(failure.message, '\n', later->file, ':', later->line, ": ", later->message);
+  }
+  failures_.clear();
+  return failure;
+}
+
+void record_failure(std::string message, const char* file, std::uint32_t line) {
+  if (running == nullptr) [[unlikely]] {
+    std::string text =
+        "error: a check failed on a thread that is running no test; checks belong to the "
+        "thread that runs the test\n";
+    append(text, file, ':', line, ": ", message, '\n');
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::abort();
+  }
+  running->add({std::move(message), file, line});
+}
+
+}  // namespace harness

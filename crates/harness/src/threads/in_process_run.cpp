@@ -1,0 +1,127 @@
+// A run of a plan on this process's threads: the pool's threads (the calling
+// thread among them) take the plan's tests in order, each to its end.
+#include "threads/in_process_run.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <system_error>
+
+#include "run/abnormal_end.hpp"
+#include "run/retries.hpp"
+#include "run/run_recorder.hpp"
+#include "threads/workers.hpp"
+
+namespace harness {
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A run of a plan on this process's threads: the tests each thread runs, and
+// what the pool asks of the run.
+class InProcessRun final : public PoolWork {
+ public:
+  InProcessRun(const Plan& plan, const RunSettings& settings, Reporter& reporter)
+      : plan_(plan),
+        retries_(settings.retries),
+        // The calling thread works too, so one thread means a pool of none.
+        slots_(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()))),
+        recorder_(plan, settings, reporter),
+        running_(slots_),
+        pace_(slots_, slots_),
+        running_now_(std::make_unique<UnfinishedTest[]>(slots_)) {
+    if (settings.timeout_seconds && !plan.tests.empty()) {
+      try {
+        watchdog_.emplace(slots_, *settings.timeout_seconds, recorder_);
+      } catch (const std::system_error&) {
+        // No thread to spare: the run goes on without slow-test warnings.
+      }
+    }
+  }
+
+  Counts run(Clock::time_point run_start) {
+    const AbnormalEndWatch watch(recorder_, running_, plan_.tests.size());
+    {
+      WorkerPool pool(slots_ - 1, *this);
+      if (slots_ > 1) pool.start_keeper();
+      run_tests(0, pool);
+      pool.finish();
+    }
+    watchdog_.reset();
+    return recorder_.finish(Clock::now() - run_start);
+  }
+
+  void work(std::size_t slot, WorkerPool& pool) override {
+    const SignalStack stack;
+    run_tests(slot, pool);
+  }
+
+  bool has_work() const noexcept override { return next_.load(std::memory_order_relaxed) < plan_.tests.size(); }
+
+  std::size_t threads_wanted() override {
+    const auto now = Clock::now();
+    Pace::Running running;
+    const std::size_t count = running_.snapshot({running_now_.get(), slots_}, now);
+    for (std::size_t i = 0; i < count; ++i) running.add(running_now_[i].duration);
+    const std::size_t taken = std::min(next_.load(std::memory_order_relaxed), plan_.tests.size());
+    return pace_.threads_wanted(plan_.tests.size() - taken, running);
+  }
+
+  void flush() override { recorder_.flush(); }
+  void keeper_started() override { recorder_.flusher_started(); }
+
+ private:
+  void run_tests(std::size_t slot, WorkerPool& pool) {
+    for (;;) {
+      const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+      if (index >= plan_.tests.size()) return;
+      const PlannedTest& planned = plan_.tests[index];
+      const TestEntry& test = *planned.test;
+      if (!planned.run) {
+        recorder_.ignored(test);
+        pace_.took(slot, {});
+        continue;
+      }
+      if (!recorder_.may_start()) {
+        recorder_.not_run(test);
+        pace_.took(slot, {});
+        continue;
+      }
+      recorder_.started(test);
+      const auto start = Clock::now();
+      running_.begin(slot, test, start);
+      if (watchdog_) watchdog_->begin(slot, test, start);
+      const TriedTest tried = run_test_with_retries(test, retries_);
+      const auto end = Clock::now();
+      const Duration duration = end - start;
+      if (watchdog_) watchdog_->end(slot);
+      // Finished before it stops running: an end of the process in between
+      // takes the finished test as finished, not as crashed or not run.
+      recorder_.finished(test, tried.failure, duration, nullptr, &tried.tries);
+      running_.end(slot);
+      pace_.took(slot, duration);
+      pool.after_test(end);
+    }
+  }
+
+  const Plan& plan_;
+  const std::uint32_t retries_;  // more tries for a test that fails
+  const std::size_t slots_;
+  RunRecorder recorder_;
+  std::optional<Watchdog> watchdog_;
+  std::atomic<std::size_t> next_{0};  // the next test to take off the plan
+  RunningTests running_;
+  Pace pace_;
+  std::unique_ptr<UnfinishedTest[]> running_now_;  // for threads_wanted(), one caller at a time
+};
+
+}  // namespace
+
+Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
+  const auto run_start = Clock::now();
+  InProcessRun run(plan, settings, reporter);
+  return run.run(run_start);
+}
+
+}  // namespace harness

@@ -1,0 +1,201 @@
+#include "threads/workers.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <system_error>
+
+namespace harness {
+
+struct PoolState {
+  PoolState(std::size_t most, std::chrono::steady_clock::time_point when) : helpers(most), created(when) {}
+
+  const std::size_t helpers;  // the most threads the pool may start
+  const std::chrono::steady_clock::time_point created;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool finished = false;      // the calling thread found no test left
+  bool holding = false;       // the keeper is using the pool and its work
+  std::size_t working = 0;    // threads started that may still use them
+  std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
+  std::size_t wanted = 0;     // the slots the last look asked for
+  bool cannot_start = false;  // a thread could not be started: no more are tried
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void count_out(PoolState& state) {
+  const std::scoped_lock lock(state.mutex);
+  --state.working;
+  state.changed.notify_all();
+}
+
+// Starts threads for the slots the pool wants and has not given yet, while
+// tests are left, one after another. A new thread does not start others
+// before it works: where the kernel puts a new thread on its creator's CPU,
+// one that went on to run a test would keep them waiting for that CPU for a
+// time slice (3 ms here). The threads are not joined: once counted out they
+// touch nothing of the run, and waiting for them to end would only hold up
+// the run's end.
+void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, PoolWork& work) {
+  while (work.has_work()) {
+    std::size_t slot = 0;
+    {
+      const std::scoped_lock lock(state->mutex);
+      if (state->given >= state->wanted || state->cannot_start) return;
+      slot = ++state->given;
+      ++state->working;
+    }
+    try {
+      std::thread([state, &pool, &work, slot] {
+        work.work(slot, pool);
+        count_out(*state);
+      }).detach();
+    } catch (const std::system_error&) {
+      const std::scoped_lock lock(state->mutex);
+      state->cannot_start = true;  // the threads already started carry the run
+      --state->working;
+      state->changed.notify_all();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// The keeper holds the pool (`holding`) only while it looks, flushes or
+// starts threads, so that a run that ends before it wakes need not wait. Its
+// times count from the pool's start, not its own: on a busy machine a new
+// thread can wait milliseconds for a CPU, and then it looks at once.
+void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool) {
+  auto next_look = state->created + first_look;
+  bool looked = false;
+  auto next_flush = state->created + flush_interval;
+  std::unique_lock lock(state->mutex);
+  for (;;) {
+    const bool may_start = state->given < state->helpers && !state->cannot_start;
+    const auto wake = may_start ? std::min(next_look, next_flush) : next_flush;
+    const auto over = [&] { return state->finished && state->working == 0; };
+    state->changed.wait_until(lock, wake, over);
+    if (over()) return;
+    state->holding = true;
+    lock.unlock();
+    const auto now = Clock::now();
+    if (now >= next_flush) {
+      pool.work_.flush();
+      next_flush = now + flush_interval;
+    }
+    if (may_start && now >= next_look) {
+      pool.look(now, true);
+      // Once soon after the first look, which can come before the first test has run long_test.
+      next_look = now + (looked ? keeper_look_interval : look_interval);
+      looked = true;
+    }
+    lock.lock();
+    state->holding = false;
+    state->changed.notify_all();
+  }
+}
+
+WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
+    : helpers_(helpers),
+      work_(work),
+      state_(std::make_shared<PoolState>(helpers, Clock::now())),
+      next_look_((state_->created + first_look).time_since_epoch().count()) {}
+
+void WorkerPool::start_keeper() {
+  if (keeper_started_.exchange(true, std::memory_order_relaxed)) return;
+  try {
+    std::thread([state = state_, this] { keep(state, *this); }).detach();
+  } catch (const std::system_error&) {
+    return;  // no thread to spare: the threads that run tests start the others themselves
+  }
+  work_.keeper_started();
+}
+
+void WorkerPool::look(Clock::time_point now, bool now_anyway) {
+  const std::unique_lock looking(look_mutex_, std::try_to_lock);
+  if (!looking) return;
+  if (!now_anyway && now.time_since_epoch().count() < next_look_.load(std::memory_order_relaxed)) return;
+  next_look_.store((now + look_interval).time_since_epoch().count(), std::memory_order_relaxed);
+  std::size_t given = 0;
+  {
+    const std::scoped_lock lock(state_->mutex);
+    given = state_->given;
+  }
+  if (given >= helpers_) {
+    next_look_.store(std::numeric_limits<Clock::rep>::max(), std::memory_order_relaxed);  // none to start
+    return;
+  }
+  const std::size_t wanted = std::min(helpers_, work_.threads_wanted() - 1);
+  if (wanted <= given) return;
+  {
+    const std::scoped_lock lock(state_->mutex);
+    state_->wanted = std::max(state_->wanted, wanted);
+  }
+  // Here and now, not by the keeper: a thread that is asleep, or has just
+  // been started, can take milliseconds to get a CPU.
+  start_threads(state_, *this, work_);
+}
+
+void WorkerPool::finish() {
+  std::unique_lock lock(state_->mutex);
+  state_->finished = true;
+  state_->changed.notify_all();
+  state_->changed.wait(lock, [this] { return !state_->holding && state_->working == 0; });
+}
+
+Watchdog::Watchdog(std::size_t slots, double limit_seconds, RunRecorder& recorder)
+    : slots_(std::make_unique<Slot[]>(slots)),
+      slot_count_(slots),
+      limit_seconds_(limit_seconds),
+      limit_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds))),
+      recorder_(recorder),
+      thread_([this](std::stop_token stop) { watch(stop); }) {}
+
+void Watchdog::watch(const std::stop_token& stop) {
+  const auto interval = std::clamp<Clock::duration>(limit_ / 4, std::chrono::milliseconds(1),
+                                                    std::chrono::milliseconds(100));
+  std::mutex wake_mutex;
+  std::condition_variable_any wake;
+  std::unique_lock wake_lock(wake_mutex);
+  for (;;) {
+    wake.wait_for(wake_lock, stop, interval, [] { return false; });
+    if (stop.stop_requested()) return;
+    const auto now = Clock::now();
+    for (std::size_t i = 0; i < slot_count_; ++i) {
+      Slot& slot = slots_[i];
+      const std::scoped_lock lock(slot.mutex);
+      if (slot.test != nullptr && !slot.reported && now - slot.start > limit_) {
+        slot.reported = true;
+        recorder_.slow(*slot.test, limit_seconds_);
+      }
+    }
+  }
+}
+
+Pace::Pace(std::size_t slots, std::size_t max_threads)
+    : slots_(std::make_unique<Slot[]>(slots)), slot_count_(slots), max_threads_(max_threads) {}
+
+std::size_t Pace::threads_wanted(std::size_t left, Running running) const noexcept {
+  std::uint64_t finished = 0;
+  Clock::rep busy = running.time.count();
+  for (std::size_t i = 0; i < slot_count_; ++i) {
+    finished += slots_[i].tests.load(std::memory_order_relaxed);
+    busy += slots_[i].ran.load(std::memory_order_relaxed);
+  }
+  // The first tests of a run pay for its warming up (code and data paged
+  // in, caches filled): a few of them do not tell the pace.
+  if (left == 0 || (finished < least_sample && running.long_tests == 0)) return 1;
+  const double per_test = static_cast<double>(busy) / static_cast<double>(finished + running.tests);
+  const auto ticks = [](std::chrono::microseconds time) { return static_cast<double>(Clock::duration(time).count()); };
+  const double for_work = 1 + per_test * static_cast<double>(left) / ticks(work_per_thread);
+  const double useful = per_test / ticks(turn_cost);
+  const double max = static_cast<double>(max_threads_);
+  const auto rest = static_cast<std::size_t>(std::clamp(std::min(for_work, useful), 1.0, max));
+  return std::min(max_threads_, running.long_tests + rest);
+}
+
+}  // namespace harness
