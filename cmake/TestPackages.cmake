@@ -5,7 +5,8 @@
 # dashboard preset): then the tests that need it are left out, and
 # dashboard_layout_tests, which needs none of them, still builds on a fresh
 # machine. Directories test for what they use: TARGET GTest::gtest_main,
-# TARGET nlohmann_json::nlohmann_json, TARGET EXPAT::EXPAT, XMLLINT_EXECUTABLE, TARGET Python3::Interpreter.
+# TARGET nlohmann_json::nlohmann_json, TARGET EXPAT::EXPAT, XMLLINT_EXECUTABLE, PKG_CONFIG_EXECUTABLE,
+# TARGET Python3::Interpreter.
 option(DASHBOARD_REQUIRE_TEST_PACKAGES
        "Stop at configure when a package of the test suite is missing, instead of leaving out the tests that need it"
        ON)
@@ -32,6 +33,12 @@ endif()
 find_program(XMLLINT_EXECUTABLE xmllint DOC "xmllint, to validate JUnit reports")
 if(NOT XMLLINT_EXECUTABLE)
   list(APPEND missing_test_packages libxml2-utils)
+endif()
+
+# Reads the harness's pkg-config files in the consumer tests (examples/).
+find_package(PkgConfig QUIET)
+if(NOT PKG_CONFIG_EXECUTABLE)
+  list(APPEND missing_test_packages pkg-config)
 endif()
 
 # Drives the stress and hostile-input tests.

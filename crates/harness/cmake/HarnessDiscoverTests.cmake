@@ -67,14 +67,33 @@ function(harness_discover_tests target)
   _harness_bracket(directory "${arg_WORKING_DIRECTORY}")
   get_property(script_file GLOBAL PROPERTY _harness_discover_tests_script)
   _harness_bracket(script "${script_file}")
-  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+  set(content
 "include(${script})
 _harness_add_discovered_tests(
-  [==[${target}]==] [==[$<TARGET_FILE:${target}>]==] [==[${base}_tests.cmake]==]
+  [==[${target}]==] [==[$<TARGET_FILE:${target}>]==] [==[${base}_tests-$<CONFIG>.cmake]==]
   ${prefix} ${directory}
   EXTRA_ARGS${extra_args}
   PROPERTIES${properties})
 ")
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    # One file per configuration; ctest -C picks the one of its configuration.
+    foreach(config IN LISTS CMAKE_CONFIGURATION_TYPES)
+      file(GENERATE OUTPUT "${base}_include-${config}.cmake" CONTENT "${content}" CONDITION $<CONFIG:${config}>)
+    endforeach()
+    _harness_bracket(quoted_base "${base}")
+    file(WRITE "${base}_include.cmake"
+"set(_harness_include ${quoted_base})
+string(APPEND _harness_include \"_include-\${CTEST_CONFIGURATION_TYPE}.cmake\")
+if(EXISTS \"\${_harness_include}\")
+  include(\"\${_harness_include}\")
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  else()
+    file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 

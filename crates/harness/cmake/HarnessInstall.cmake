@@ -8,9 +8,7 @@ set(HARNESS_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/harness" CACHE STRIN
 set(HARNESS_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
     "Where harness.pc and harness-main.pc are installed, relative to the prefix")
 
-install(TARGETS harness harness_main EXPORT harnessTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS harness harness_main EXPORT harnessTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY include/harness DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT harnessTargets NAMESPACE harness:: DESTINATION ${HARNESS_INSTALL_CMAKEDIR})
 
