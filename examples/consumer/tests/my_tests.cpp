@@ -17,15 +17,15 @@ struct Counted {
 constexpr Counted counted[] = {
     {"", 0},
     {"abc", 3},
-    {"h\xC3\xA9llo", 5},                   // é takes two bytes
-    {"\xE6\x97\xA5\xE6\x9C\xAC", 2},       // 日本, three bytes each
-    {"\xF0\x9F\x99\x82", 1},               // 🙂, four bytes
-    {"\xC3", std::nullopt},                // a sequence cut short
-    {"a\x80", std::nullopt},               // a continuation byte with no lead
-    {"\xC0\xAF", std::nullopt},            // '/' written in two bytes
-    {"\xE0\x80\xAF", std::nullopt},        // '/' written in three bytes
-    {"\xED\xA0\x80", std::nullopt},        // a surrogate, U+D800
-    {"\xF4\x90\x80\x80", std::nullopt},    // past U+10FFFF
+    {"h\xC3\xA9llo", 5},                 // é takes two bytes
+    {"\xE6\x97\xA5\xE6\x9C\xAC", 2},     // 日本, three bytes each
+    {"\xF0\x9F\x99\x82", 1},             // 🙂, four bytes
+    {"\xC3", std::nullopt},              // a sequence cut short
+    {"a\x80", std::nullopt},             // a continuation byte with no lead
+    {"\xC0\xAF", std::nullopt},          // '/' written in two bytes
+    {"\xE0\x80\xAF", std::nullopt},      // '/' written in three bytes
+    {"\xED\xA0\x80", std::nullopt},      // a surrogate, U+D800
+    {"\xF4\x90\x80\x80", std::nullopt},  // past U+10FFFF
 };
 
 }  // namespace
