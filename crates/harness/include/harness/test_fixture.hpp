@@ -14,41 +14,10 @@
 // HARNESS_CHECK... (harness/assert.hpp), whose failures the test reports.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
 #include <type_traits>
 
-#include "harness/failure.hpp"
-#include "harness/fixed_name.hpp"
+#include "harness/detail/fixture.hpp"
 #include "harness/test_entry.hpp"
-
-namespace harness::detail {
-
-// Fails the test with "set-up of <fixture> threw <the exception being handled>".
-[[noreturn]] void set_up_threw(std::string_view fixture, const char* file, std::uint32_t line);
-
-// The test's body, as the registry calls it: the fixture made, `body` run on it, the fixture destroyed.
-template <class Fixture, auto body, FixedName fixture_name, FixedName file, std::uint32_t line>
-void run_with_fixture() {
-  std::optional<Fixture> fixture;
-  try {
-    fixture.emplace();
-  } catch (const AssertionFailure&) {
-    throw;
-  } catch (...) {
-    set_up_threw(fixture_name.view(), file.text, line);
-  }
-  body(*fixture);
-}
-
-// The column of a HARNESS_TEST_F's test name when the macro starts its line
-// and one space follows the comma: HARNESS_TEST_F(Fixture, name).
-constexpr std::uint32_t fixture_name_column(std::string_view fixture) {
-  return static_cast<std::uint32_t>(sizeof("HARNESS_TEST_F(") + fixture.size() + 2);
-}
-
-}  // namespace harness::detail
 
 // Defines the test `name` with a fresh `Fixture`, default-constructed, for its
 // body, which sees it as `fixture`. An optional third argument is a TestOptions.

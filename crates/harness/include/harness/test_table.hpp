@@ -12,15 +12,9 @@
 // name is not empty and is its table's only one of that name.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <iterator>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 
-#include "harness/fixed_name.hpp"
+#include "harness/detail/table.hpp"
 #include "harness/test_entry.hpp"
 
 namespace harness {
@@ -32,62 +26,6 @@ struct TableCase {
   T value;
 };
 
-namespace detail {
-
-template <class Cases>
-using case_value = std::remove_cvref_t<decltype(std::declval<Cases&>()[0].value)>;
-
-template <class Cases>
-constexpr bool well_named(const Cases& cases) {
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    if (cases[i].name.empty()) return false;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (cases[j].name == cases[i].name) return false;
-    }
-  }
-  return true;
-}
-
-// "<base>/<case I's name>" in static storage.
-template <FixedName base, const auto& cases, std::size_t index>
-struct CaseName {
-  static constexpr std::string_view part = cases[index].name;
-  static constexpr std::size_t size = base.view().size() + 1 + part.size();
-  static constexpr std::array<char, size> text = [] {
-    std::array<char, size> joined{};
-    std::size_t at = 0;
-    for (const char c : base.view()) joined[at++] = c;
-    joined[at++] = '/';
-    for (const char c : part) joined[at++] = c;
-    return joined;
-  }();
-  static constexpr std::string_view name{text.data(), size};
-};
-
-template <auto body, const auto& cases, std::size_t index>
-void run_case() {
-  body(cases[index].value);
-}
-
-// The column of a HARNESS_TEST_TABLE's test name when the macro starts its line.
-inline constexpr std::uint32_t table_name_column = sizeof("HARNESS_TEST_TABLE(");
-
-template <FixedName base, auto body, const auto& cases, std::size_t... index>
-constexpr std::array<TestEntry, sizeof...(index)> case_entries(std::index_sequence<index...>, std::string_view file,
-                                                               std::uint32_t line, const TestOptions& options) {
-  return {entry_at(CaseName<base, cases, index>::name, file, line, table_name_column, base.view().size(),
-                   &run_case<body, cases, index>, options)...};
-}
-
-// The entries of a table's cases, in the table's order; the registry sorts them by name.
-template <FixedName base, auto body, const auto& cases>
-constexpr auto table_entries(std::string_view file, std::uint32_t line, const TestOptions& options = {}) {
-  static_assert(std::size(cases) > 0, "a table test has at least one case");
-  static_assert(well_named(cases), "each case of a table has a name, and no other case of the table has it");
-  return case_entries<base, body, cases>(std::make_index_sequence<std::size(cases)>{}, file, line, options);
-}
-
-}  // namespace detail
 }  // namespace harness
 
 // Defines the body `name` over the cases of `cases` and registers a test per

@@ -84,7 +84,7 @@ void append_notes(std::string& message) {
   }
 }
 
-std::string report(std::string_view check, std::string_view expression, std::initializer_list<Detail> details) {
+std::string check_message(std::string_view check, std::string_view expression, std::initializer_list<Detail> details) {
   std::string message = "assertion `";
   message += check;
   message += "` failed: ";

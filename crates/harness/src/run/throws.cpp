@@ -21,8 +21,8 @@ std::string type_name(const std::type_info& type) {
 
 // The failure "threw: WHAT", with a line "part: PART" when `part` is not empty.
 std::string threw(std::string_view check, std::string_view expression, std::string what, std::string_view part) {
-  if (part.empty()) return report(check, expression, {{"threw", std::move(what)}});
-  return report(check, expression, {{"threw", std::move(what)}, {"part", std::string(part)}});
+  if (part.empty()) return check_message(check, expression, {{"threw", std::move(what)}});
+  return check_message(check, expression, {{"threw", std::move(what)}, {"part", std::string(part)}});
 }
 
 }  // namespace
