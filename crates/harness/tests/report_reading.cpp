@@ -1,34 +1,46 @@
 #include "report_reading.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <stdexcept>
-#include <string_view>
+
+#include "run_process.hpp"
 
 namespace harness_tests {
 
-std::map<std::string, ReportedTest> reported_tests(const std::string& report) {
+JsonReport read_json_report(std::string_view report) {
+  JsonReport read;
+  for (const std::string& line : lines_of(report)) {
+    nlohmann::json event = nlohmann::json::parse(line);
+    if (event.at("event") == "started" || event.at("event") == "slow") continue;
+    if (event.at("type") == "suite") {
+      read.summary = std::move(event);
+    } else {
+      read.by_name[event.at("name").get<std::string>()] = event;
+      read.results.push_back(std::move(event));
+    }
+  }
+  return read;
+}
+
+std::map<std::string, ReportedTest> reported_tests(std::string_view report) {
   std::map<std::string, ReportedTest> tests;
-  std::size_t begin = 0;
-  while (begin < report.size()) {
-    const std::size_t end = report.find('\n', begin);
-    const nlohmann::json event = nlohmann::json::parse(report.substr(begin, end - begin));
-    begin = end == std::string::npos ? report.size() : end + 1;
-    if (event["type"] != "test") continue;
-    ReportedTest& test = tests[event["name"].get<std::string>()];
-    test.names_of_events.push_back(event["event"].get<std::string>());
-    test.tags = event.value("tags", std::vector<std::string>{});
-    if (event["event"] == "started" || event["event"] == "slow") continue;
-    test.event = event["event"].get<std::string>();
-    test.message = event.value("message", "");
-    test.file = event.value("file", "");
-    test.line = event.value("line", 0);
-    test.failure_kind = event.value("failure_kind", "");
-    test.out = event.value("stdout", "");
-    test.err = event.value("stderr", "");
+  for (const auto& [name, result] : read_json_report(report).by_name) {
+    tests[name] = {.event = result.at("event").get<std::string>(),
+                   .message = result.value("message", ""),
+                   .file = result.value("file", ""),
+                   .line = result.value("line", 0),
+                   .failure_kind = result.value("failure_kind", ""),
+                   .out = result.value("stdout", ""),
+                   .err = result.value("stderr", ""),
+                   .tags = result.value("tags", std::vector<std::string>{})};
   }
   return tests;
+}
+
+std::string xpath(const std::string& path, const std::string& expression) {
+  std::string value = run_process(XMLLINT, {"--xpath", expression, path}).out;
+  if (value.ends_with('\n')) value.pop_back();
+  return value;
 }
 
 std::map<std::string, std::vector<int>> marked_lines(const std::string& path) {
