@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace harness_tests {
 
@@ -13,5 +14,15 @@ void write_file(const std::string& path, const std::string& text);
 // A fresh path in the temporary directory for a test's output file, unique to
 // this process and `name`.
 std::string temporary_path(const std::string& name);
+
+// The path of golden/`name`, a committed report (golden/README.md).
+std::string golden_path(const std::string& name);
+// The text of golden/`name`, for `report` to be compared with. Under
+// HARNESS_UPDATE_GOLDEN=1, as the update_harness_golden target runs the
+// tests, the file is first rewritten from `report`.
+std::string golden_report(const std::string& name, const std::string& report);
+// What a failed comparison with a golden report adds to its message.
+inline constexpr std::string_view regenerate_golden =
+    "regenerate with: cmake --build --preset <preset> --target update_harness_golden";
 
 }  // namespace harness_tests
