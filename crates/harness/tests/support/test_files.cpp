@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -29,6 +30,13 @@ std::string temporary_path(const std::string& name) {
   return std::string(directory && *directory ? directory : "/tmp") + "/harness_tests_" + std::to_string(::getpid()) +
          "_" + name;
 }
+
+TemporaryFolder::TemporaryFolder(const std::string& name) : path_(temporary_path(name)) {
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directory(path_);
+}
+
+TemporaryFolder::~TemporaryFolder() { std::filesystem::remove_all(path_); }
 
 std::string golden_path(const std::string& name) { return std::string(GOLDEN_DIR) + "/" + name; }
 

@@ -15,6 +15,22 @@ void write_file(const std::string& path, const std::string& text);
 // this process and `name`.
 std::string temporary_path(const std::string& name);
 
+// A folder of its own at temporary_path(`name`) for a test's files, made
+// empty and removed with them.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& name);
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  // The path of `name` in the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
 // The path of golden/`name`, a committed report (golden/README.md).
 std::string golden_path(const std::string& name);
 // The text of golden/`name`, for `report` to be compared with. Under
