@@ -1,4 +1,5 @@
-// Files the tests write and read back: a fixture's log file, a golden report.
+// Files the tests write and read back: a fixture's log file, a folder of a
+// test's files, a golden report.
 #pragma once
 
 #include <string>
