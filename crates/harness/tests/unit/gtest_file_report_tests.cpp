@@ -1,6 +1,7 @@
-// GoogleTest's XML and JSON files: the exact text for a run with a passed, a
-// failed, an ignored and a not-run test, a failure message of hostile bytes
-// that must come back from an XML or JSON reader, and an empty run without times.
+// GoogleTest's XML and JSON files: the exact text (golden/reporters/) for a
+// run with a passed, a failed, an ignored and a not-run test, a failure message
+// of hostile bytes that must come back from an XML or JSON reader, and an empty
+// run without times.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 
 #include "report/protocol_reporters.hpp"
 #include "report_capture.hpp"
+#include "test_files.hpp"
 #include "xml_reader.hpp"
 
 namespace harness_tests {
@@ -51,23 +53,7 @@ class GtestFileReport : public testing::Test {
 TEST_F(GtestFileReport, XmlHasGoogleTestsElementsAndAttributes) {
   const harness::RunInfo info = sample_info();
   const std::string xml = report_text(xml_reporter, sample_events(info, hostile_failure, nullptr));
-  EXPECT_EQ(xml, R"(<?xml version="1.0" encoding="UTF-8"?>
-<testsuites tests="4" failures="1" disabled="1" errors="0" time="1.234" timestamp="2024-05-06T09:08:09.010" random_seed="42" name="AllTests">
-  <testsuite name="dashboard_tests" tests="4" failures="1" disabled="1" skipped="1" errors="0" time="1.234" timestamp="2024-05-06T09:08:09.010">
-    <testcase name="a_passes" file="crates/x/tests/sample.cpp" line="10" status="run" result="completed" time="0.001" timestamp="2024-05-06T09:08:09.998" classname="dashboard_tests" />
-    <testcase name="b_fails" file="crates/x/tests/sample.cpp" line="40" status="run" result="completed" time="0.012" timestamp="2024-05-06T09:08:09.987" classname="dashboard_tests">
-      <failure message="crates/x/tests/sample.cpp:42&#10;left != right: &quot;&lt;a &amp; b&gt;&quot; ]]&gt; ��&#13;&#10;é end" type=""><![CDATA[crates/x/tests/sample.cpp:42
-left != right: "<a & b>" ]]]]>&gt;<![CDATA[ ��]]>&#13;<![CDATA[
-é end]]></failure>
-    </testcase>
-    <testcase name="c_ignored" file="crates/x/tests/sample.cpp" line="20" status="notrun" result="suppressed" time="0." timestamp="1970-01-01T02:00:00.000" classname="dashboard_tests" />
-    <testcase name="d_not_run" file="crates/x/tests/sample.cpp" line="30" status="run" result="skipped" time="0." timestamp="1970-01-01T02:00:00.000" classname="dashboard_tests">
-      <skipped message="crates/x/tests/sample.cpp:30&#10;not run"><![CDATA[crates/x/tests/sample.cpp:30
-not run]]></skipped>
-    </testcase>
-  </testsuite>
-</testsuites>
-)");
+  EXPECT_EQ(xml, golden_report("reporters/gtest_file.xml", xml)) << regenerate_golden;
 
   const XmlDocument document = read_xml(xml);
   ASSERT_EQ(document.error, "");
@@ -81,81 +67,7 @@ not run]]></skipped>
 TEST_F(GtestFileReport, JsonHasGoogleTestsKeysInOrder) {
   const harness::RunInfo info = sample_info();
   const std::string json = report_text(json_reporter, sample_events(info, hostile_failure, nullptr));
-  EXPECT_EQ(json, R"({
-  "tests": 4,
-  "failures": 1,
-  "disabled": 1,
-  "errors": 0,
-  "random_seed": 42,
-  "timestamp": "2024-05-06T07:08:09Z",
-  "time": "1.234s",
-  "name": "AllTests",
-  "testsuites": [
-    {
-      "name": "dashboard_tests",
-      "tests": 4,
-      "failures": 1,
-      "disabled": 1,
-      "errors": 0,
-      "timestamp": "2024-05-06T07:08:09Z",
-      "time": "1.234s",
-      "testsuite": [
-        {
-          "name": "a_passes",
-          "file": "crates/x/tests/sample.cpp",
-          "line": 10,
-          "status": "RUN",
-          "result": "COMPLETED",
-          "timestamp": "2024-05-06T07:08:09Z",
-          "time": "0.001s",
-          "classname": "dashboard_tests"
-        },
-        {
-          "name": "b_fails",
-          "file": "crates/x/tests/sample.cpp",
-          "line": 40,
-          "status": "RUN",
-          "result": "COMPLETED",
-          "timestamp": "2024-05-06T07:08:09Z",
-          "time": "0.012s",
-          "classname": "dashboard_tests",
-          "failures": [
-            {
-              "failure": "crates/x/tests/sample.cpp:42\nleft != right: \"<a & b>\" ]]> \u0001�\r\né end",
-              "type": ""
-            }
-          ]
-        },
-        {
-          "name": "c_ignored",
-          "file": "crates/x/tests/sample.cpp",
-          "line": 20,
-          "status": "NOTRUN",
-          "result": "SUPPRESSED",
-          "timestamp": "1970-01-01T00:00:00Z",
-          "time": "0s",
-          "classname": "dashboard_tests"
-        },
-        {
-          "name": "d_not_run",
-          "file": "crates/x/tests/sample.cpp",
-          "line": 30,
-          "status": "RUN",
-          "result": "SKIPPED",
-          "timestamp": "1970-01-01T00:00:00Z",
-          "time": "0s",
-          "classname": "dashboard_tests",
-          "skipped": [
-            {
-              "message": "crates/x/tests/sample.cpp:30\nnot run"
-            }
-          ]
-        }
-      ]
-    }
-  ]
-}
-)");
+  EXPECT_EQ(json, golden_report("reporters/gtest_file.json", json)) << regenerate_golden;
 
   // What lit reads: each test's result and its failures.
   const nlohmann::json parsed = nlohmann::json::parse(json);
@@ -172,23 +84,10 @@ TEST_F(GtestFileReport, JsonHasGoogleTestsKeysInOrder) {
 TEST_F(GtestFileReport, EmptyRunWithoutTimes) {
   const harness::RunInfo info = sample_info({});
   const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
-  EXPECT_EQ(report_text(xml_reporter, events), R"(<?xml version="1.0" encoding="UTF-8"?>
-<testsuites tests="0" failures="0" disabled="0" errors="0" time="0." timestamp="1970-01-01T02:00:00.000" name="AllTests">
-</testsuites>
-)");
-  EXPECT_EQ(report_text(json_reporter, events), R"({
-  "tests": 0,
-  "failures": 0,
-  "disabled": 0,
-  "errors": 0,
-  "timestamp": "1970-01-01T00:00:00Z",
-  "time": "0s",
-  "name": "AllTests",
-  "testsuites": [
-
-  ]
-}
-)");
+  const std::string xml = report_text(xml_reporter, events);
+  EXPECT_EQ(xml, golden_report("reporters/gtest_file_empty.xml", xml)) << regenerate_golden;
+  const std::string json = report_text(json_reporter, events);
+  EXPECT_EQ(json, golden_report("reporters/gtest_file_empty.json", json)) << regenerate_golden;
 }
 
 TEST_F(GtestFileReport, TestsOfARunWithoutTimesStartAtTheEpoch) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report_reading.hpp"
 #include "run_process.hpp"
 
 namespace harness_tests {
@@ -29,13 +30,10 @@ TEST(Threads, FailFastReportsEveryTestOnce) {
                                         {"--format", "json", "--fail-fast", "--test-threads", "8", "fail_fast_"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "");  // nothing from a sanitizer either
+  const JsonReport report = read_json_report(run.out);
   std::map<std::string, std::string> outcomes;
   std::map<std::string, std::size_t> counts;
-  nlohmann::json summary;
-  for (const std::string& line : lines_of(run.out)) {
-    const nlohmann::json event = nlohmann::json::parse(line);
-    if (event["type"] == "suite" && event["event"] != "started") summary = event;
-    if (event["type"] != "test" || event["event"] == "started") continue;
+  for (const nlohmann::json& event : report.results) {
     EXPECT_TRUE(outcomes.emplace(event["name"], event["event"]).second) << "reported twice: " << event["name"];
     ++counts[event["event"]];
   }
@@ -44,9 +42,9 @@ TEST(Threads, FailFastReportsEveryTestOnce) {
   EXPECT_EQ(counts["failed"], 1u);
   EXPECT_EQ(counts["ok"] + counts["failed"] + counts["not_run"], 64u);
   EXPECT_GT(counts["not_run"], 0u);
-  EXPECT_EQ(summary.value("passed", 0u), counts["ok"]);
-  EXPECT_EQ(summary.value("failed", 0u), 1u);
-  EXPECT_EQ(summary.value("not_run", 0u), counts["not_run"]);
+  EXPECT_EQ(report.summary.value("passed", 0u), counts["ok"]);
+  EXPECT_EQ(report.summary.value("failed", 0u), 1u);
+  EXPECT_EQ(report.summary.value("not_run", 0u), counts["not_run"]);
 }
 
 // The lines that name `test` as slow, and where its result line stands among `lines`.

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <map>
-#include <sstream>
-
+#include "report_reading.hpp"
 #include "run_process.hpp"
 #include "test_files.hpp"
 
@@ -63,18 +61,12 @@ TEST(Isolation, JsonReportsEachTestAsWhatItDid) {
                                           with_environment(started == "copied" ? std::vector<std::string>{}
                                                                                : std::vector<std::string>{by_exec}));
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    std::map<std::string, nlohmann::json> finished;
-    nlohmann::json summary;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-      const nlohmann::json event = nlohmann::json::parse(line);  // throws on ill-formed JSON or UTF-8
-      if (event["type"] == "suite" && event["event"] != "started") summary = event;
-      if (event["type"] == "test" && event["event"] != "started") finished[event["name"]] = event;
-    }
-    ASSERT_EQ(finished.size(), std::size(expected_results));
+    // Not const: a summary without a count reads it as null, which fails the comparison.
+    JsonReport report = read_json_report(run.out);  // throws on ill-formed JSON or UTF-8
+    ASSERT_EQ(report.by_name.size(), std::size(expected_results));
     for (const Expected& want : expected_results) {
       SCOPED_TRACE(want.name);
-      const nlohmann::json& event = finished.at(want.name);
+      const nlohmann::json& event = report.by_name.at(want.name);
       EXPECT_EQ(event["event"], want.event);
       EXPECT_EQ(event.value("failure_kind", ""), want.failure_kind);
       if (!(want.name == "crash_segfault" && sanitizer_caught_segfault(event))) {
@@ -83,16 +75,10 @@ TEST(Isolation, JsonReportsEachTestAsWhatItDid) {
       }
       EXPECT_TRUE(event.value("stdout", "").contains(want.out)) << event.dump();
     }
-    EXPECT_EQ(summary["passed"], 2);
-    EXPECT_EQ(summary["failed"], 8);
-    EXPECT_EQ(summary["ignored"], 1);
+    EXPECT_EQ(report.summary["passed"], 2);
+    EXPECT_EQ(report.summary["failed"], 8);
+    EXPECT_EQ(report.summary["ignored"], 1);
   }
-}
-
-std::string xpath(const std::string& file, const std::string& expression) {
-  std::string result = run_process(XMLLINT, {"--xpath", expression, file}).out;
-  if (result.ends_with('\n')) result.pop_back();  // xmllint ends the value with a newline
-  return result;
 }
 
 // The console report and the JUnit file of one run.

@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
+#include "report_reading.hpp"
 #include "run_process.hpp"
 #include "test_files.hpp"
 
@@ -69,18 +69,6 @@ void expect_all_gone(const std::vector<Started>& started) {
   }
 }
 
-// The finished events of a JSON report by test name, and the closing summary under "".
-std::map<std::string, nlohmann::json> finished_events(const std::string& report) {
-  std::map<std::string, nlohmann::json> events;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    const nlohmann::json event = nlohmann::json::parse(line);
-    if (event["event"] == "started") continue;
-    events[event["type"] == "suite" ? std::string() : event.value("name", "")] = event;
-  }
-  return events;
-}
-
 struct HazardCase {
   std::string label;
   std::string test;
@@ -107,7 +95,7 @@ TEST_P(Hazard, IsReportedAsWhatTheTestDidAndLeavesNoProcess) {
 
   const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, with_environment(env));
   EXPECT_EQ(run.exit_code, c.event == "ok" ? 0 : 1) << run.err;
-  const auto events = finished_events(run.out);
+  const auto events = read_json_report(run.out).by_name;
   ASSERT_TRUE(events.contains(c.test)) << run.out;
   const nlohmann::json& event = events.at(c.test);
   EXPECT_EQ(event["event"], c.event) << event.dump();
@@ -204,7 +192,7 @@ std::map<std::string, std::string> fresh_process(const std::vector<std::string>&
   args.push_back("sees_a_fresh_process");
   const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, with_environment(env));
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  const auto events = finished_events(read_file(log));
+  const auto events = read_json_report(read_file(log)).by_name;
   std::remove(log.c_str());
   std::map<std::string, std::string> report;
   if (!events.contains("sees_a_fresh_process")) {
@@ -337,7 +325,8 @@ TEST_P(Interrupt, StopsEveryChildAndCompletesTheReport) {
                                         with_environment({"HAZARDS_PID_FILE=" + pid_file}));
   signaller.request_stop();
   EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
-  const auto events = finished_events(run.out);
+  const JsonReport report = read_json_report(run.out);
+  const auto& events = report.by_name;
   for (const std::string name : {"hangs_ignoring_sigterm", "hangs_with_background_process"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(events.contains(name)) << run.out;
@@ -347,9 +336,9 @@ TEST_P(Interrupt, StopsEveryChildAndCompletesTheReport) {
   }
   ASSERT_TRUE(events.contains("passes")) << run.out;
   EXPECT_EQ(events.at("passes")["event"], "not_run");
-  ASSERT_TRUE(events.contains("")) << run.out;
-  EXPECT_EQ(events.at("")["failed"], 2);
-  EXPECT_EQ(events.at("")["not_run"], 1);
+  ASSERT_FALSE(report.summary.is_null()) << run.out;
+  EXPECT_EQ(report.summary["failed"], 2);
+  EXPECT_EQ(report.summary["not_run"], 1);
 
   const std::vector<Started> started = read_started(pid_file);
   EXPECT_EQ(started.size(), 2u);
@@ -401,8 +390,7 @@ TEST(Isolation, FloodedOutputIsKeptWithinTheRunsBoundAndTheRestCounted) {
   std::size_t kept_in_all = 0;
   std::size_t most_kept = 0;
   int streams = 0;
-  for (const auto& [name, event] : finished_events(read_file(log))) {
-    if (name.empty()) continue;
+  for (const auto& [name, event] : read_json_report(read_file(log)).by_name) {
     for (const std::string stream : {"stdout", "stderr"}) {
       SCOPED_TRACE(name + " " + stream);
       const std::string text = event.value(stream, "");

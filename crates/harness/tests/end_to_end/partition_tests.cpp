@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "report_reading.hpp"
 #include "run_process.hpp"
 
 namespace harness_tests {
@@ -17,14 +18,10 @@ struct Reported {
 
 Reported run_json(std::vector<std::string> args) {
   args.insert(args.end(), {"--format", "json", "--test-threads", "3"});
-  const ProcessResult run = run_process(GOLDEN_FIXTURE, args);
+  const JsonReport report = read_json_report(run_process(GOLDEN_FIXTURE, args).out);
   Reported result;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    const nlohmann::json event = nlohmann::json::parse(line);
-    if (event["type"] == "test" && event["event"] != "started") result.names.push_back(event["name"]);
-    if (event["type"] == "suite" && event["event"] != "started") result.filtered_out = event["filtered_out"];
-  }
+  for (const nlohmann::json& test : report.results) result.names.push_back(test["name"]);
+  if (!report.summary.is_null()) result.filtered_out = report.summary["filtered_out"];
   return result;
 }
 

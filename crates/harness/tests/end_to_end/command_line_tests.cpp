@@ -165,7 +165,7 @@ TEST(CommandLine, ExactWithoutFilterSelectsEverything) { EXPECT_EQ(listed({"--ex
 // The names of the tests a pretty report shows, in its order.
 std::vector<std::string> run_order(const ProcessResult& run) {
   std::vector<std::string> names;
-  for (const ReportedTest& test : reported_tests(run.out)) names.push_back(test.name);
+  for (const ResultLine& test : result_lines(run.out)) names.push_back(test.name);
   return names;
 }
 

@@ -35,7 +35,7 @@ TEST(TerseFormat, OneCharacterPerTestInRunOrderThenTheFailures) {
   EXPECT_EQ(lines[1], "running " + std::to_string(all_names().size()) + " tests");
   EXPECT_EQ(lines[2], marks);
   EXPECT_EQ(lines[3], "");
-  EXPECT_TRUE(reported_tests(terse.out).empty());
+  EXPECT_TRUE(result_lines(terse.out).empty());
   EXPECT_EQ(reported_failures(terse.out), reported_failures(pretty.out));
   const std::size_t summary = pretty.out.rfind("\ntest result: ");
   EXPECT_EQ(without_times(terse.out.substr(terse.out.rfind("\ntest result: "))),

@@ -41,7 +41,7 @@ TEST(FixtureRun, ReportsEveryTestOnceWithItsOutcomeAndFailure) {
   EXPECT_TRUE(run.out.starts_with("\nrunning " + std::to_string(fixture_tests().size()) + " tests\n")) << run.out;
 
   std::map<std::string, std::string> results;
-  for (const ReportedTest& test : reported_tests(run.out)) {
+  for (const ResultLine& test : result_lines(run.out)) {
     EXPECT_TRUE(results.emplace(test.name, test.result).second) << "reported twice: " << test.name;
   }
   std::map<std::string, std::string> expected_results;
@@ -91,7 +91,7 @@ std::string without_order(const ProcessResult& run) {
 TEST(FixtureRun, OneThreadRunsInRegistryOrderAndManyThreadsReportTheSame) {
   const ProcessResult one = run_fixture({"--color", "never", "--test-threads", "1"});
   std::vector<std::string> order;
-  for (const ReportedTest& test : reported_tests(one.out)) order.push_back(test.name);
+  for (const ResultLine& test : result_lines(one.out)) order.push_back(test.name);
   EXPECT_EQ(order, console_names(all_names()));
 
   for (const char* threads : {"2", "16", "1000"}) {
@@ -122,7 +122,7 @@ TEST_P(SelectedRun, ReportsTheSelectedTestsAndExitStatus) {
   EXPECT_EQ(run.exit_code, c.exit_code);
   EXPECT_EQ(run.err, "");
   std::map<std::string, std::string> results;
-  for (const ReportedTest& test : reported_tests(run.out)) results[test.name] = test.result;
+  for (const ResultLine& test : result_lines(run.out)) results[test.name] = test.result;
   EXPECT_EQ(results, c.results);
   EXPECT_TRUE(summary_line(run).contains(". " + c.counts + "; finished in")) << summary_line(run);
   const std::string status = c.exit_code == 0 ? "test result: ok." : "test result: FAILED.";

@@ -5,9 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <map>
-#include <sstream>
 
+#include "report_reading.hpp"
 #include "run_process.hpp"
 #include "test_files.hpp"
 
@@ -35,28 +34,6 @@ RetriedRun run_retried(const std::string& label, bool isolate, std::vector<std::
   return {run_process(RETRIES_FIXTURE, args, with_environment({"RETRIES_COUNTERS=" + counters})), counters};
 }
 
-struct JsonRun {
-  std::map<std::string, nlohmann::json> finished;
-  nlohmann::json summary;
-};
-
-JsonRun parse_json(const std::string& out) {
-  JsonRun run;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    const nlohmann::json event = nlohmann::json::parse(line);
-    if (event["type"] == "suite" && event["event"] != "started") run.summary = event;
-    if (event["type"] == "test" && event["event"] != "started") run.finished[event["name"]] = event;
-  }
-  return run;
-}
-
-std::string xpath(const std::string& file, const std::string& expression) {
-  std::string result = run_process(XMLLINT, {"--xpath", expression, file}).out;
-  if (result.ends_with('\n')) result.pop_back();
-  return result;
-}
-
 class Retries : public testing::TestWithParam<bool> {
  protected:
   bool isolate() const { return GetParam(); }
@@ -66,9 +43,9 @@ class Retries : public testing::TestWithParam<bool> {
 TEST_P(Retries, JsonMarksTheFlakyAndKeepsEveryFailedTry) {
   const RetriedRun run = run_retried("json", isolate(), {"--retries", "2", "--format", "json"});
   EXPECT_EQ(run.result.exit_code, 1) << run.result.err;  // always_fails
-  const JsonRun json = parse_json(run.result.out);
+  const JsonReport json = read_json_report(run.result.out);
 
-  const nlohmann::json& flaky = json.finished.at("fails_once");
+  const nlohmann::json& flaky = json.by_name.at("fails_once");
   EXPECT_EQ(flaky["event"], "ok");
   EXPECT_EQ(flaky["flaky"], true);
   EXPECT_EQ(flaky["attempts"], 2);
@@ -78,7 +55,7 @@ TEST_P(Retries, JsonMarksTheFlakyAndKeepsEveryFailedTry) {
   EXPECT_EQ(run.tries_of("fails_once"), 2);
 
   // Every retry spent, and no more: the last failure is the test's own.
-  const nlohmann::json& failed = json.finished.at("always_fails");
+  const nlohmann::json& failed = json.by_name.at("always_fails");
   EXPECT_EQ(failed["event"], "failed");
   EXPECT_FALSE(failed.contains("flaky"));
   EXPECT_EQ(failed["attempts"], 3);
@@ -86,13 +63,13 @@ TEST_P(Retries, JsonMarksTheFlakyAndKeepsEveryFailedTry) {
   EXPECT_TRUE(failed.value("message", "").contains("attempt < 0"));
   EXPECT_EQ(run.tries_of("always_fails"), 3);
 
-  const nlohmann::json& passed = json.finished.at("passes");
+  const nlohmann::json& passed = json.by_name.at("passes");
   EXPECT_FALSE(passed.contains("attempts"));
   EXPECT_FALSE(passed.contains("flaky"));
   EXPECT_EQ(run.tries_of("passes"), 1);
 
   if (isolate()) {
-    const nlohmann::json& crashed = json.finished.at("crashes_once");
+    const nlohmann::json& crashed = json.by_name.at("crashes_once");
     EXPECT_EQ(crashed["flaky"], true);
     EXPECT_EQ(crashed["failed_tries"][0]["failure_kind"], "crashed") << crashed.dump();
   }
@@ -163,10 +140,10 @@ TEST_P(Retries, FlakyResultDecidesTheStatus) {
     SCOPED_TRACE(testing::PrintToString(args));
     const RetriedRun run = run_retried("status", isolate(), args);
     EXPECT_EQ(run.result.exit_code, c.status) << run.result.err;
-    const JsonRun json = parse_json(run.result.out);
+    const JsonReport json = read_json_report(run.result.out);
     const bool retried = c.args.size() > 1 && c.args[1] != "0";
-    EXPECT_EQ(json.finished.at("fails_once")["event"], retried ? "ok" : "failed");
-    EXPECT_EQ(json.finished.at("fails_once").contains("attempts"), retried);
+    EXPECT_EQ(json.by_name.at("fails_once")["event"], retried ? "ok" : "failed");
+    EXPECT_EQ(json.by_name.at("fails_once").contains("attempts"), retried);
     EXPECT_EQ(json.summary.contains("flaky"), retried);
   }
 }

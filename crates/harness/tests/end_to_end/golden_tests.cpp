@@ -4,7 +4,7 @@
 // the files instead (golden/README.md).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 
 #include "run_process.hpp"
@@ -63,13 +63,7 @@ TEST_P(GoldenTest, MatchesCommittedReport) {
   const GoldenCase& golden = GetParam();
   const ProcessResult run = run_process(GOLDEN_FIXTURE, golden.args);
   EXPECT_EQ(run.exit_code, golden.exit_code) << run.err;
-  const std::string path = std::string(GOLDEN_DIR) + "/" + golden.file;
-  if (const char* update = std::getenv("HARNESS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    write_file(path, run.out);
-    return;
-  }
-  EXPECT_EQ(run.out, read_file(path))
-      << "regenerate with: cmake --build --preset <preset> --target update_harness_golden";
+  EXPECT_EQ(run.out, golden_report(golden.file, run.out)) << regenerate_golden;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, GoldenTest, testing::ValuesIn(golden_cases),
@@ -90,7 +84,7 @@ TEST(GoldenLogfile, WritesFormatToFileAndPrettyToConsole) {
                                         with_fixed({"--isolate", "--show-output", "--report-time", "--format", "junit",
                                                     "--logfile", log, "--shuffle-seed", "42", "--skip", "silently"}));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(read_file(log), read_file(std::string(GOLDEN_DIR) + "/junit.xml"));
+  EXPECT_EQ(read_file(log), read_file(golden_path("junit.xml")));
   const ProcessResult pretty = run_process(GOLDEN_FIXTURE, with_fixed({"--isolate", "--show-output", "--report-time",
                                                                        "--shuffle-seed", "42", "--skip", "silently"}));
   EXPECT_EQ(run.out, pretty.out);
@@ -108,18 +102,15 @@ TEST(GoldenGtestOutput, WritesGoogleTestFilesIntoDirectory) {
     const ProcessResult run = run_process(GOLDEN_FIXTURE,
                                           with_fixed({"--isolate", "--gtest_output=" + format + ":" + directory}));
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    const std::string golden = std::string(GOLDEN_DIR) + "/gtest_detail." + format;
-    const std::string written = directory + "golden_fixture." + format;
-    if (const char* update = std::getenv("HARNESS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-      write_file(golden, read_file(written));
-    }
-    EXPECT_EQ(read_file(written), read_file(golden));
+    const std::string written = read_file(directory + "golden_fixture." + format);
+    const std::string golden = golden_report("gtest_detail." + format, written);
+    EXPECT_EQ(written, golden) << regenerate_golden;
     // The same run by the variable, into a named file.
     const std::string named = temporary_path("gtest_detail_named." + format);
     const ProcessResult by_variable = run_process(GOLDEN_FIXTURE, with_fixed({"--isolate"}),
                                                   with_environment({"GTEST_OUTPUT=" + format + ":" + named}));
     EXPECT_EQ(by_variable.exit_code, 1) << by_variable.err;
-    EXPECT_EQ(read_file(named), read_file(golden));
+    EXPECT_EQ(read_file(named), golden);
     // The variable switches the console report to GoogleTest's, as the flag does.
     EXPECT_TRUE(by_variable.out.starts_with("[==========] Running 10 tests from 1 test suite.\n")) << by_variable.out;
     std::filesystem::remove(named);

@@ -78,7 +78,7 @@ TEST(Check, RecordsWhatItsAssertionTwinWouldRaise) {
     const std::optional<harness::Failure> recorded = recorded_by(twins.check);
     ASSERT_TRUE(recorded.has_value());
     EXPECT_EQ(recorded->message, *raised);
-    EXPECT_EQ(recorded->file, "crates/harness/tests/check_tests.cpp");
+    EXPECT_EQ(recorded->file, UNIT_TESTS_RELATIVE "/check_tests.cpp");
   }
 }
 
@@ -95,10 +95,10 @@ TEST(Check, GoesOnAfterFailingAndRecordsEachFailureWhereItHappened) {
   EXPECT_EQ(reached, 2);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->line, first_line);
-  EXPECT_EQ(failure->message,
-            "assertion failed: reached == 1\ncrates/harness/tests/check_tests.cpp:" + std::to_string(first_line + 3) +
-                ": assertion `left == right` failed: reached == 2\n"
-                "  left: 1\n right: 2\n  note: second");
+  EXPECT_EQ(failure->message, "assertion failed: reached == 1\n" UNIT_TESTS_RELATIVE "/check_tests.cpp:" +
+                                  std::to_string(first_line + 3) +
+                                  ": assertion `left == right` failed: reached == 2\n"
+                                  "  left: 1\n right: 2\n  note: second");
 }
 
 // A check failing while another's note is built is recorded first, each
@@ -112,8 +112,8 @@ TEST(Check, AFailureInAnotherCheckNoteKeepsItsOwnNote) {
   const auto failure = recorded_by([&] { HARNESS_CHECK(false) << part(); });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->message,
-            "assertion `left == right` failed: 2 == 3\n  left: 2\n right: 3\n  note: inner\n"
-            "crates/harness/tests/check_tests.cpp:" +
+            "assertion `left == right` failed: 2 == 3\n  left: 2\n right: 3\n  note: inner\n" UNIT_TESTS_RELATIVE
+            "/check_tests.cpp:" +
                 std::to_string(line) + ": assertion failed: false\n  note: outer");
 }
 
@@ -173,7 +173,7 @@ TEST(TestContext, InnerContextHidesTheOuterUntilItEnds) {
   EXPECT_EQ(inner->message, "assertion failed: 2 == 3");
   const std::optional<harness::Failure> failure = outer.finish(std::nullopt);
   ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->message, "assertion failed: 1 == 2\ncrates/harness/tests/check_tests.cpp:" +
+  EXPECT_EQ(failure->message, "assertion failed: 1 == 2\n" UNIT_TESTS_RELATIVE "/check_tests.cpp:" +
                                   std::to_string(failure->line + 2) + ": assertion failed: 3 == 4");
 }
 
@@ -192,14 +192,15 @@ TEST(TestContext, BodysOwnFailureComesLast) {
   const std::optional<harness::Failure> failure = context.finish(
       harness::Failure{"assertion failed: x\n  note: y", "b.cpp", 9});
   ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->file, "crates/harness/tests/check_tests.cpp");
+  EXPECT_EQ(failure->file, UNIT_TESTS_RELATIVE "/check_tests.cpp");
   EXPECT_EQ(failure->message, "assertion failed: 1 == 2\nb.cpp:9: assertion failed: x\n  note: y");
 }
 
 TEST(CheckDeathTest, OffATestThreadEndsTheProcessWithTheFailure) {
   EXPECT_DEATH(HARNESS_CHECK_EQ(1, 2) << "why",
                "error: a check failed on a thread that is running no test; checks belong to the thread that runs "
-               "the test\ncrates/harness/tests/check_tests.cpp:[0-9]+: assertion `left == right` failed: 1 == 2\n"
+               "the test\n" UNIT_TESTS_RELATIVE
+               "/check_tests.cpp:[0-9]+: assertion `left == right` failed: 1 == 2\n"
                "  left: 1\n right: 2\n  note: why\n");
 }
 

@@ -1,12 +1,13 @@
 // The TAP 14 stream: plan first, test points numbered in finish order, YAML
 // diagnostics for failures, SKIP directives, TAP's escapes for '#' and '\',
-// and a bail-out.
+// and a bail-out. The whole streams are in golden/reporters/.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "report/protocol_reporters.hpp"
 #include "report_capture.hpp"
+#include "test_files.hpp"
 
 namespace harness_tests {
 namespace {
@@ -17,21 +18,8 @@ TEST(TapReporter, PlanThenTestPointsInFinishOrder) {
   const harness::Failure failure{"left != right: \"a\"\n\tat é", std::string(sample_file), 42};
   const harness::CapturedOutput output{"child says hi\n", ""};
   const harness::RunInfo info = sample_info();
-  EXPECT_EQ(report_text(tap, sample_events(info, failure, &output)), R"(TAP version 14
-1..4
-not ok 1 - b_fails
-  ---
-  message: "left != right: \"a\"\n\tat é"
-  severity: fail
-  at:
-    file: "crates/x/tests/sample.cpp"
-    line: 42
-  stdout: "child says hi\n"
-  ...
-ok 2 - a_passes
-ok 3 - d_not_run # SKIP not run
-ok 4 - c_ignored # SKIP needs a network
-)");
+  const std::string text = report_text(tap, sample_events(info, failure, &output));
+  EXPECT_EQ(text, golden_report("reporters/tap.tap", text)) << regenerate_golden;
 }
 
 // A '#' in a name or reason would start a directive, and a line break would
@@ -51,13 +39,8 @@ TEST(TapReporter, EscapesNamesAndReasons) {
       harness::TestFinished{&ignored_with_hash, harness::Outcome::Ignored, nullptr, {}},
       harness::TestFinished{&ignored_without_reason, harness::Outcome::Ignored, nullptr, {}},
       harness::RunFinished{{.passed = 1, .ignored = 2}, {}}};
-  EXPECT_EQ(report_text(tap, events),
-            "TAP version 14\n"
-            "1..3\n"
-            "# odd \\# name \\\\\\# here\\nnext\\r\\u{1b}\\u{7f}\\u{9b}\uFFFD\tend has been running for over 60 s\n"
-            "ok 1 - odd \\# name \\\\\\# here\\nnext\\r\\u{1b}\\u{7f}\\u{9b}\uFFFD\tend\n"
-            "ok 2 - tracked_bug # SKIP fails \\#12 \\\\o/\n"
-            "ok 3 - plain # SKIP ignored\n");
+  const std::string text = report_text(tap, events);
+  EXPECT_EQ(text, golden_report("reporters/tap_escapes.tap", text)) << regenerate_golden;
 }
 
 // The YAML values are JSON strings, which YAML 1.2 reads the same; the
@@ -73,15 +56,16 @@ TEST(TapReporter, DiagnosticsAreQuotedOnOneLine) {
   const std::string text = report_text(tap, events);
   const std::string quoted = R"("a\u0001\u0085\u009f\ufffe\uffff\u2028)"
                              "\uFFFD\xc2\xa0z\"";
-  EXPECT_EQ(text, "TAP version 14\n1..1\nnot ok 1 - b_fails\n  ---\n  message: " + quoted +
-                      "\n  severity: fail\n  at:\n    file: \"dir/\\\"odd\\\" file.cpp\"\n    line: 7\n  ...\n");
+  EXPECT_EQ(text, golden_report("reporters/tap_diagnostics.tap", text)) << regenerate_golden;
+  EXPECT_TRUE(text.contains("\n  message: " + quoted + "\n")) << text;
   EXPECT_EQ(nlohmann::json::parse(quoted), "a\x01\xc2\x85\xc2\x9f\xef\xbf\xbe\xef\xbf\xbf\xe2\x80\xa8\uFFFD\xc2\xa0z");
 }
 
 TEST(TapReporter, EmptyRunPlansNoTests) {
   const harness::RunInfo info = sample_info();
   const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
-  EXPECT_EQ(report_text(tap, events), "TAP version 14\n1..0\n");
+  const std::string text = report_text(tap, events);
+  EXPECT_EQ(text, golden_report("reporters/tap_empty.tap", text)) << regenerate_golden;
 }
 
 // The version line follows what the harness reads; the stream after it does not change.

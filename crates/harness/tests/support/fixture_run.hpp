@@ -41,11 +41,11 @@ std::string location_of(std::string_view name);
 ProcessResult run_fixture(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
 // The "test NAME ... RESULT" lines of a pretty report, in the order printed.
-struct ReportedTest {
+struct ResultLine {
   std::string name;
   std::string result;  // "ok", "FAILED", "ignored" or "ignored, <message>"
 };
-std::vector<ReportedTest> reported_tests(std::string_view report);
+std::vector<ResultLine> result_lines(std::string_view report);
 
 // The failure blocks of a pretty report: name -> "file:line: message".
 std::map<std::string, std::string> reported_failures(std::string_view report);

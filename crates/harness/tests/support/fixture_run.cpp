@@ -147,8 +147,8 @@ std::string case_name(std::size_t index, const std::vector<std::string>& args) {
   return name;
 }
 
-std::vector<ReportedTest> reported_tests(std::string_view report) {
-  std::vector<ReportedTest> tests;
+std::vector<ResultLine> result_lines(std::string_view report) {
+  std::vector<ResultLine> tests;
   for (const std::string& line : lines_of(report)) {
     const std::size_t dots = line.rfind(" ... ");
     if (!line.starts_with("test ") || dots == std::string::npos) continue;

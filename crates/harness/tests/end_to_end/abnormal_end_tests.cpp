@@ -8,10 +8,10 @@
 
 #include <csignal>
 #include <cstdio>
-#include <map>
 #include <sstream>
 
 #include "live_process.hpp"
+#include "report_reading.hpp"
 #include "run_process.hpp"
 #include "test_files.hpp"
 
@@ -79,24 +79,6 @@ TEST_P(Stall, ReportSoFarIsOutWhileATestHangs) {
 INSTANTIATE_TEST_SUITE_P(Reports, Stall, testing::ValuesIn(stall_cases),
                          [](const testing::TestParamInfo<StallCase>& param) { return param.param.name; });
 
-// The JSON events of a report, by test name; the suite's last event under "".
-std::map<std::string, nlohmann::json> json_events(const std::string& report) {
-  std::map<std::string, nlohmann::json> events;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    const nlohmann::json event = nlohmann::json::parse(line);  // throws on a line cut short
-    if (event["event"] == "started") continue;
-    events[event["type"] == "suite" ? "" : event["name"].get<std::string>()] = event;
-  }
-  return events;
-}
-
-std::string xpath(const std::string& file, const std::string& expression) {
-  std::string result = run_process(XMLLINT, {"--xpath", expression, file}).out;
-  if (result.ends_with('\n')) result.pop_back();
-  return result;
-}
-
 bool valid_junit(const std::string& file) {
   return run_process(XMLLINT, {"--noout", "--schema", JUNIT_XSD, file}).exit_code == 0;
 }
@@ -161,14 +143,15 @@ TEST_P(ProcessExit, FailsTheRunningTestAndCompletesTheReport) {
       << json.pretty;
   EXPECT_TRUE(json.pretty.ends_with("s\n\n")) << json.pretty;
 
-  const auto events = json_events(json.log);
+  const JsonReport report = read_json_report(json.log);  // throws on a line cut short
+  const auto& events = report.by_name;
   EXPECT_EQ(events.at("exit_1_passes")["event"], "ok");
   EXPECT_EQ(events.at("exit_2_fails")["event"], "failed");
   EXPECT_EQ(events.at(test)["event"], "failed");
   EXPECT_EQ(events.at(test)["failure_kind"], "crashed");
   EXPECT_EQ(events.at(test)["message"], message);
   EXPECT_EQ(events.at("exit_4_not_reached")["event"], "not_run");
-  const nlohmann::json& suite = events.at("");
+  const nlohmann::json& suite = report.summary;
   EXPECT_EQ(suite["event"], "failed");
   EXPECT_EQ(suite["passed"], 1);
   EXPECT_EQ(suite["failed"], 2);
@@ -265,7 +248,8 @@ TEST_P(Crash, FailsTheRunningTestsAndCompletesTheReport) {
       "\ntest result: FAILED. 1 passed; 4 failed; 0 ignored; 35 filtered out; 1 not run; finished in "))
       << json.pretty;
 
-  const auto events = json_events(json.log);
+  const JsonReport report = read_json_report(json.log);  // throws on a line cut short
+  const auto& events = report.by_name;
   EXPECT_EQ(events.at("crash_1_passes")["event"], "ok");
   EXPECT_EQ(events.at("crash_2_fails")["event"], "failed");
   for (const std::string& test : running) {
@@ -274,9 +258,9 @@ TEST_P(Crash, FailsTheRunningTestsAndCompletesTheReport) {
     EXPECT_EQ(events.at(test)["message"], message) << test;
   }
   EXPECT_EQ(events.at("crash_6_not_reached")["event"], "not_run");
-  EXPECT_EQ(events.at("")["failed"], 4);
-  EXPECT_EQ(events.at("")["not_run"], 1);
-  EXPECT_EQ(events.at("")["cut_short"], headline);
+  EXPECT_EQ(report.summary["failed"], 4);
+  EXPECT_EQ(report.summary["not_run"], 1);
+  EXPECT_EQ(report.summary["cut_short"], headline);
   std::remove(json.log_path.c_str());
 
   const CutShortRun junit = run_cut_short(crash_run(c.test), "junit");

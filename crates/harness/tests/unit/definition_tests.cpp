@@ -33,7 +33,7 @@ TEST(TableTest, RegistersACasePerNameWithTheTablesOptions) {
     SCOPED_TRACE(name);
     const harness::TestEntry& entry = registered(name);
     EXPECT_EQ(entry.name, name);
-    EXPECT_EQ(entry.source.file, "crates/harness/tests/definition_tests.cpp");
+    EXPECT_EQ(entry.source.file, UNIT_TESTS_RELATIVE "/definition_tests.cpp");
     EXPECT_EQ(entry.source.start_line, table_line);
     EXPECT_EQ(entry.source.end_line, table_line);
     // The span is the table's name, where the macro puts it.

@@ -1,0 +1,82 @@
+// GoogleTest's console dialect, full and brief, line for line against
+// golden/reporters/, and the --gtest_list_tests listing.
+#include <gtest/gtest.h>
+
+#include "report/protocol_reporters.hpp"
+#include "report_capture.hpp"
+#include "select/plan.hpp"
+#include "test_files.hpp"
+
+namespace harness_tests {
+namespace {
+
+const harness::Failure failure{"left != right\n  left: 1\n right: 2", std::string(sample_file), 42};
+const harness::CapturedOutput child_output{"child says hi", "and warns\n"};
+
+auto console(harness::GtestConsoleStyle style) {
+  return [style](harness::Output& out) { return harness::make_gtest_console_reporter(out, style); };
+}
+
+// Each "[ RUN      ]" line comes right before its own test's output and result,
+// in the order the tests finished; the lists at the end are in name order.
+// Before its result, b_fails prints the child's output, each stream ended by a
+// newline, then the failure, in the full report and the brief one alike.
+TEST(GtestConsole, PrintsGoogleTestsLines) {
+  harness::RunInfo info = sample_info();
+  const harness::Selection shard{.partition = {{2, 3}}};
+  info.selection = &shard;
+  const std::string text = report_text(console({}), sample_events(info, failure, &child_output));
+  EXPECT_EQ(text, golden_report("reporters/gtest_console.txt", text)) << regenerate_golden;
+}
+
+// --gtest_brief=1: no header and no run lines; the text of every failure and
+// skip, the failed tests' result lines, and a summary without lists.
+TEST(GtestConsole, BriefPrintsFailuresAndTheSummary) {
+  const harness::RunInfo info = sample_info();
+  const std::string text = report_text(console({.brief = true}), sample_events(info, failure, &child_output));
+  EXPECT_EQ(text, golden_report("reporters/gtest_console_brief.txt", text)) << regenerate_golden;
+}
+
+TEST(GtestConsole, PaintsTagsInGoogleTestsColours) {
+  const harness::RunInfo info = sample_info();
+  const std::vector<harness::Event> events{harness::RunStarted{2, std::nullopt, &info},
+                                           harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}},
+                                           harness::TestFinished{&b_fails, harness::Outcome::Failed, &failure, {}},
+                                           harness::RunFinished{{.passed = 1, .failed = 1}, {}}};
+  const std::string text = report_text(console({.color = true}), events);
+  EXPECT_EQ(text, golden_report("reporters/gtest_console_color.txt", text)) << regenerate_golden;
+}
+
+// No test suite runs, so there is no set-up, suite or tear-down line.
+TEST(GtestConsole, EmptyRun) {
+  const harness::RunInfo info = sample_info();
+  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
+  const std::string text = report_text(console({}), events);
+  EXPECT_EQ(text, golden_report("reporters/gtest_console_empty.txt", text)) << regenerate_golden;
+}
+
+// GoogleTest's "%2d FAILED TESTS": the count right-aligned in two columns.
+TEST(GtestConsole, CountsManyFailures) {
+  const harness::RunInfo info = sample_info();
+  std::vector<harness::TestEntry> entries;
+  for (const std::string_view name : {"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"}) {
+    entries.push_back(harness::make_entry(name, sample_file, 1, nullptr));
+  }
+  std::vector<harness::Event> events{harness::RunStarted{entries.size(), std::nullopt, &info}};
+  for (const harness::TestEntry& entry : entries) {
+    events.emplace_back(harness::TestFinished{&entry, harness::Outcome::Failed, &failure, {}});
+  }
+  events.emplace_back(harness::RunFinished{{.failed = entries.size()}, {}});
+  const std::string text = report_text(console({}), events);
+  EXPECT_TRUE(text.ends_with("[  FAILED  ] dashboard_tests.t9\n\n10 FAILED TESTS\n")) << text;
+  EXPECT_TRUE(text.contains("[  PASSED  ] 0 tests.\n[  FAILED  ] 10 tests, listed below:\n")) << text;
+}
+
+TEST(GtestTestList, ListsTheSuiteThenEachTestIndented) {
+  const std::vector<harness::PlannedTest> tests{{&a_passes, true}, {&c_ignored, false}};
+  EXPECT_EQ(harness::gtest_test_list("dashboard_tests", tests), "dashboard_tests.\n  a_passes\n  c_ignored\n");
+  EXPECT_EQ(harness::gtest_test_list("dashboard_tests", {}), "");
+}
+
+}  // namespace
+}  // namespace harness_tests
