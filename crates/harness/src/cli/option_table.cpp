@@ -201,7 +201,7 @@ constexpr OptionRow rows[] = {
      .set_value = [](Parsed& p, std::string_view v) -> Refusal {
        const auto seed = parse_number<std::uint32_t>(v);
        if (!seed || *seed > 99999) return std::string("a whole number from 0 to 99999");
-       p.options.gtest.random_seed = *seed;
+       p.options.gtest.random_seed = seed;
        return std::nullopt;
      }},
     {.name = "--gtest_repeat",

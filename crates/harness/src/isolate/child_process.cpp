@@ -22,7 +22,7 @@ namespace {
 
 constexpr int child_result_fd = 3;
 // Output past this much per stream is dropped, so that a runaway test cannot exhaust memory.
-constexpr std::size_t capture_limit = 8 * 1024 * 1024;
+constexpr std::size_t capture_limit = std::size_t{8} * 1024 * 1024;
 
 // Set (to anything) in the harness's own tests only: children are started
 // without a pidfd, as where pidfd_open() is missing or forbidden, to test the

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 // The captured output a whole run holds at most, running children's and
 // that kept for the report together; the rest is dropped and counted.
-constexpr std::size_t retained_output_limit = 64 * 1024 * 1024;
+constexpr std::size_t retained_output_limit = std::size_t{64} * 1024 * 1024;
 
 // How often the exit of a child without a pidfd is looked for.
 constexpr auto exit_poll_interval = std::chrono::milliseconds(20);
@@ -87,7 +87,7 @@ int move_high(int fd) {
 
 int milliseconds_until(Clock::duration wait) {
   return static_cast<int>(
-      std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 0, 1000 * 1000));
+      std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 0, 1'000'000));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 // pipe puts the writer to sleep on every write until the reader has taken it
 // all, which cost a run of 10,000 quick tests read through a pipe half again
 // its time when the run had a second thread.
-constexpr std::size_t flush_size = 32 * 1024;
+constexpr std::size_t flush_size = std::size_t{32} * 1024;
 
 }  // namespace
 

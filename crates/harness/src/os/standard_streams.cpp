@@ -27,6 +27,6 @@ int report_descriptor(bool stdout_closed) {
   return fd >= 0 ? fd : STDOUT_FILENO;
 }
 
-Output report_output(int fd) { return Output(fd, fd >= 0 && ::isatty(fd) == 1, fd > STDOUT_FILENO); }
+Output report_output(int fd) { return {fd, fd >= 0 && ::isatty(fd) == 1, fd > STDOUT_FILENO}; }
 
 }  // namespace harness

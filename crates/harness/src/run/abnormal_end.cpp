@@ -19,7 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Room for the handler: it formats into the reporters' buffers, not on the stack.
-constexpr std::size_t signal_stack_size = 64 * 1024;
+constexpr std::size_t signal_stack_size = std::size_t{64} * 1024;
 
 std::atomic<const AbnormalEndWatch::Run*> watched{nullptr};
 // The thread that is ending the run, or 0.

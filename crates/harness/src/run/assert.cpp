@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <list>
+#include <ranges>
 #include <vector>
 
 #include "run/test_context.hpp"
@@ -77,10 +78,10 @@ namespace detail {
 void append_notes(std::string& message) {
   std::vector<const ScopedNote*> notes;
   for (const ScopedNote* note = innermost_note; note != nullptr; note = note->outer_) notes.push_back(note);
-  for (auto note = notes.rbegin(); note != notes.rend(); ++note) {
-    if ((*note)->text_.empty()) continue;
+  for (const ScopedNote* note : notes | std::views::reverse) {
+    if (note->text_.empty()) continue;
     message += note_label;
-    message += (*note)->text_;
+    message += note->text_;
   }
 }
 

@@ -153,7 +153,7 @@ Watchdog::Watchdog(std::size_t slots, double limit_seconds, RunRecorder& recorde
       limit_seconds_(limit_seconds),
       limit_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds))),
       recorder_(recorder),
-      thread_([this](std::stop_token stop) { watch(stop); }) {}
+      thread_([this](const std::stop_token& stop) { watch(stop); }) {}
 
 void Watchdog::watch(const std::stop_token& stop) {
   const auto interval = std::clamp<Clock::duration>(limit_ / 4, std::chrono::milliseconds(1),
@@ -193,7 +193,7 @@ std::size_t Pace::threads_wanted(std::size_t left, Running running) const noexce
   const auto ticks = [](std::chrono::microseconds time) { return static_cast<double>(Clock::duration(time).count()); };
   const double for_work = 1 + per_test * static_cast<double>(left) / ticks(work_per_thread);
   const double useful = per_test / ticks(turn_cost);
-  const double max = static_cast<double>(max_threads_);
+  const auto max = static_cast<double>(max_threads_);
   const auto rest = static_cast<std::size_t>(std::clamp(std::min(for_work, useful), 1.0, max));
   return std::min(max_threads_, running.long_tests + rest);
 }

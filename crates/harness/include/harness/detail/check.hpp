@@ -126,9 +126,11 @@ inline constexpr Record record{};
   for (::harness::detail::CheckResult result = (__VA_ARGS__); result; result = nullptr) \
   ::harness::detail::action = ::harness::detail::NoteText(result, __FILE__, __LINE__)
 // The same for a check that is a condition, `held`, written as `expression`.
+// NOLINTBEGIN(bugprone-macro-parentheses): `failed` names the variable it declares.
 #define HARNESS_DETAIL_UNLESS_NAMED(action, failed, held, expression) \
   for (bool failed = !(held); failed; failed = false)                 \
   ::harness::detail::action = ::harness::detail::condition_note(expression, __FILE__, __LINE__)
+// NOLINTEND(bugprone-macro-parentheses)
 #define HARNESS_DETAIL_UNLESS(action, held, expression) \
   HARNESS_DETAIL_UNLESS_NAMED(action, HARNESS_DETAIL_CONCAT(harness_failed_, __COUNTER__), held, expression)
 
