@@ -32,8 +32,7 @@
 
 #include "harness/debug_format.hpp"
 
-namespace harness {
-namespace detail {
+namespace harness::detail {
 
 // Appends `part` to a note: text as it is, anything else in its debug form.
 template <class T>
@@ -50,7 +49,6 @@ void append_part(std::string& out, const T& part) {
 
 // Appends the scoped notes of this thread to a failure's message.
 void append_notes(std::string& message);
-
 
 // A failed check's message and note, kept by the thread that made them until
 // Raise or Record takes them (assert.cpp).
@@ -113,8 +111,7 @@ struct Record {
 };
 inline constexpr Record record{};
 
-}  // namespace detail
-}  // namespace harness
+}  // namespace harness::detail
 
 #define HARNESS_DETAIL_CONCAT_(a, b) a##b
 #define HARNESS_DETAIL_CONCAT(a, b) HARNESS_DETAIL_CONCAT_(a, b)

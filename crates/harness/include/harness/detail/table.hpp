@@ -13,8 +13,7 @@
 #include "harness/detail/fixed_name.hpp"
 #include "harness/test_entry.hpp"
 
-namespace harness {
-namespace detail {
+namespace harness::detail {
 
 template <class Cases>
 using case_value = std::remove_cvref_t<decltype(std::declval<Cases&>()[0].value)>;
@@ -69,5 +68,4 @@ constexpr auto table_entries(std::string_view file, std::uint32_t line, const Te
   return case_entries<base, body, cases>(std::make_index_sequence<std::size(cases)>{}, file, line, options);
 }
 
-}  // namespace detail
-}  // namespace harness
+}  // namespace harness::detail
