@@ -1,3 +1,5 @@
+// The handlers that end the report of a run in threads when the process
+// ends under it, and the watch that installs them for the run.
 #include "run/abnormal_end.hpp"
 
 #include <sys/syscall.h>
@@ -194,41 +196,12 @@ AbnormalEndWatch::~AbnormalEndWatch() {
   finished_run_thread.store(this_thread());
 }
 
-bool RunRecorder::cut_short(RunCutShort cut, std::span<UnfinishedTest> running,
-                            std::span<const TestEntry*> not_run) noexcept {
-  bool locked = false;
-  for (int tries = 0; tries < 100 && !(locked = mutex_.try_lock()); ++tries) sleep_ms(1);
-  if (done_) {
-    if (locked) mutex_.unlock();
-    return false;
+bool lock_for_handler(std::mutex& mutex) noexcept {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (mutex.try_lock()) return true;
+    sleep_ms(1);
   }
-  const auto now = std::chrono::steady_clock::now();
-  std::ranges::sort(finished_);
-  const auto has_finished = [this](const TestEntry* test) { return std::ranges::binary_search(finished_, test); };
-  std::size_t still_running = 0;
-  for (const UnfinishedTest& test : running) {
-    if (!has_finished(test.test)) running[still_running++] = {test.test, shown(test.duration)};
-  }
-  running = running.first(still_running);
-  std::ranges::sort(running, {}, &UnfinishedTest::test);
-  std::size_t left = 0;
-  for (const PlannedTest& planned : plan_.tests) {
-    if (left == not_run.size() || has_finished(planned.test) ||
-        std::ranges::binary_search(running, planned.test, {}, &UnfinishedTest::test)) {
-      continue;
-    }
-    not_run[left++] = planned.test;
-  }
-  // Reported in name order, whichever thread ran each.
-  std::ranges::sort(running, {}, [](const UnfinishedTest& test) { return test.test->name; });
-  cut.running = running;
-  cut.not_run = not_run.first(left);
-  cut.counts = counts_;
-  cut.counts.failed += running.size();
-  cut.counts.not_run += left;
-  cut.duration = shown(now - start_);
-  reporter_.report_cut_short(cut);
-  return true;  // the lock stays taken: nothing may follow the end
+  return false;
 }
 
 }  // namespace harness

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "run/events.hpp"
@@ -61,6 +62,11 @@ class RunningTests {
   std::unique_ptr<Slot[]> slots_;
   std::size_t count_;
 };
+
+// Takes `mutex` in a handler: waits up to 100 ms for the thread that holds
+// it to leave it, which a thread stopped mid-event never does. False when
+// it is not taken.
+bool lock_for_handler(std::mutex& mutex) noexcept;
 
 // An alternate signal stack for the calling thread while the object lives.
 class SignalStack {
