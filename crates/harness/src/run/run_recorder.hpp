@@ -1,9 +1,9 @@
 // What both runners share: counting outcomes, --fail-fast, zeroed durations,
 // handing events to the reporter one at a time, and seeing that what the
 // reporter holds back is written out: after every event, until a flusher
-// (workers.hpp) takes over and calls flush() every so often. It also knows
-// which tests have finished, so that a run cut short by the process ending
-// (abnormal_end.hpp) can report the rest.
+// (threads/worker_pool.hpp) takes over and calls flush() every so often. It
+// also knows which tests have finished, so that a run cut short by the
+// process ending (abnormal_end.hpp) can report the rest.
 #pragma once
 
 #include <atomic>

@@ -10,7 +10,9 @@
 #include "run/abnormal_end.hpp"
 #include "run/retries.hpp"
 #include "run/run_recorder.hpp"
-#include "threads/workers.hpp"
+#include "threads/pace.hpp"
+#include "threads/watchdog.hpp"
+#include "threads/worker_pool.hpp"
 
 namespace harness {
 
