@@ -82,7 +82,7 @@ bool end_run(const AbnormalEndWatch::Run& run, bool crashed, std::string_view ca
   headline += cause;
   message += headline.view();
   message += " while the test was running";
-  const std::size_t count = run.running->snapshot(run.running_room, Clock::now());
+  const std::size_t count = run.slots->snapshot(run.running_room, Clock::now());
   return run.recorder->cut_short({.crashed = crashed,
                                   .cause = cause,
                                   .headline = headline.view(),
@@ -149,17 +149,6 @@ void on_fatal_signal(int signal, siginfo_t*, void*) {
 
 }  // namespace
 
-std::size_t RunningTests::snapshot(std::span<UnfinishedTest> out, Clock::time_point now) const noexcept {
-  std::size_t found = 0;
-  for (std::size_t slot = 0; slot < count_ && found < out.size(); ++slot) {
-    const TestEntry* test = slots_[slot].test.load(std::memory_order_acquire);
-    if (test == nullptr) continue;
-    const Clock::time_point start{Clock::duration(slots_[slot].start.load(std::memory_order_relaxed))};
-    out[found++] = {test, now - start};
-  }
-  return found;
-}
-
 SignalStack::SignalStack() : memory_(std::make_unique_for_overwrite<char[]>(signal_stack_size)) {
   stack_t stack{};
   stack.ss_sp = memory_.get();
@@ -171,10 +160,10 @@ SignalStack::~SignalStack() {
   if (installed_) ::sigaltstack(&previous_, nullptr);
 }
 
-AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const RunningTests& running, std::size_t plan_size)
-    : running_room_(std::make_unique_for_overwrite<UnfinishedTest[]>(running.slots())),
+AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slots, std::size_t plan_size)
+    : running_room_(std::make_unique_for_overwrite<UnfinishedTest[]>(slots.slots())),
       not_run_room_(std::make_unique_for_overwrite<const TestEntry*[]>(plan_size)),
-      run_{&recorder, &running, {running_room_.get(), running.slots()}, {not_run_room_.get(), plan_size}} {
+      run_{&recorder, &slots, {running_room_.get(), slots.slots()}, {not_run_room_.get(), plan_size}} {
   // Handlers cannot be taken back: they do nothing while no run is watched.
   static const bool registered = std::atexit(exit_called) == 0 && std::at_quick_exit(quick_exit_called) == 0;
   static_cast<void>(registered);

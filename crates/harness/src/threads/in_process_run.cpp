@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <system_error>
 
 #include "run/abnormal_end.hpp"
 #include "run/retries.hpp"
 #include "run/run_recorder.hpp"
+#include "run/worker_slots.hpp"
 #include "threads/pace.hpp"
 #include "threads/watchdog.hpp"
 #include "threads/worker_pool.hpp"
@@ -28,14 +28,13 @@ class InProcessRun final : public PoolWork {
       : plan_(plan),
         retries_(settings.retries),
         // The calling thread works too, so one thread means a pool of none.
-        slots_(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()))),
+        slot_count_(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()))),
         recorder_(plan, settings, reporter),
-        running_(slots_),
-        pace_(slots_, slots_),
-        running_now_(std::make_unique<UnfinishedTest[]>(slots_)) {
+        slots_(slot_count_),
+        pace_(slots_, slot_count_) {
     if (settings.timeout_seconds && !plan.tests.empty()) {
       try {
-        watchdog_.emplace(slots_, *settings.timeout_seconds, recorder_);
+        watchdog_.emplace(slot_count_, *settings.timeout_seconds, recorder_);
       } catch (const std::system_error&) {
         // No thread to spare: the run goes on without slow-test warnings.
       }
@@ -43,10 +42,10 @@ class InProcessRun final : public PoolWork {
   }
 
   Counts run(Clock::time_point run_start) {
-    const AbnormalEndWatch watch(recorder_, running_, plan_.tests.size());
+    const AbnormalEndWatch watch(recorder_, slots_, plan_.tests.size());
     {
-      WorkerPool pool(slots_ - 1, *this);
-      if (slots_ > 1) pool.start_keeper();
+      WorkerPool pool(slot_count_ - 1, *this);
+      if (slot_count_ > 1) pool.start_keeper();
       run_tests(0, pool);
       pool.finish();
     }
@@ -62,12 +61,8 @@ class InProcessRun final : public PoolWork {
   bool has_work() const noexcept override { return next_.load(std::memory_order_relaxed) < plan_.tests.size(); }
 
   std::size_t threads_wanted() override {
-    const auto now = Clock::now();
-    Pace::Running running;
-    const std::size_t count = running_.snapshot({running_now_.get(), slots_}, now);
-    for (std::size_t i = 0; i < count; ++i) running.add(running_now_[i].duration);
     const std::size_t taken = std::min(next_.load(std::memory_order_relaxed), plan_.tests.size());
-    return pace_.threads_wanted(plan_.tests.size() - taken, running);
+    return pace_.threads_wanted(plan_.tests.size() - taken, Clock::now());
   }
 
   void flush() override { recorder_.flush(); }
@@ -92,7 +87,7 @@ class InProcessRun final : public PoolWork {
       }
       recorder_.started(test);
       const auto start = Clock::now();
-      running_.begin(slot, test, start);
+      slots_.begin(slot, test, start);
       if (watchdog_) watchdog_->begin(slot, test, start);
       const TriedTest tried = run_test_with_retries(test, retries_);
       const auto end = Clock::now();
@@ -101,7 +96,7 @@ class InProcessRun final : public PoolWork {
       // Finished before it stops running: an end of the process in between
       // takes the finished test as finished, not as crashed or not run.
       recorder_.finished(test, tried.failure, duration, nullptr, &tried.tries);
-      running_.end(slot);
+      slots_.end(slot);
       pace_.took(slot, duration);
       pool.after_test(end);
     }
@@ -109,13 +104,12 @@ class InProcessRun final : public PoolWork {
 
   const Plan& plan_;
   const std::uint32_t retries_;  // more tries for a test that fails
-  const std::size_t slots_;
+  const std::size_t slot_count_;
   RunRecorder recorder_;
   std::optional<Watchdog> watchdog_;
   std::atomic<std::size_t> next_{0};  // the next test to take off the plan
-  RunningTests running_;
+  WorkerSlots slots_;
   Pace pace_;
-  std::unique_ptr<UnfinishedTest[]> running_now_;  // for threads_wanted(), one caller at a time
 };
 
 }  // namespace

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
+
+#include "run/worker_slots.hpp"
 
 namespace harness {
 
@@ -29,59 +28,34 @@ constexpr auto long_test = std::chrono::microseconds(50);
 // The fewest finished tests whose pace the pool goes by, unless a test runs long.
 constexpr std::size_t least_sample = 16;
 
-// How fast a run's tests go, from what each worker slot counts as it goes:
-// the tests it took off the plan and the time their bodies ran. The counts
-// are each written by their slot's own thread alone, on a cache line of its
-// own, and read when the pool looks. A test counts for work_per_thread at
-// most: past that the pace asks for every thread anyway, and a quick test
-// that lost its CPU for a while (on a busy machine) does not make the rest
-// look slow.
+// How fast a run's tests go, from what its worker slots record as they go:
+// the tests each took off the plan and the time their bodies ran, read
+// when the pool looks, and the tests running then. A test counts for
+// work_per_thread at most: past that the pace asks for every thread anyway,
+// and a quick test that lost its CPU for a while (on a busy machine) does
+// not make the rest look slow.
 class Pace {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // The tests running now: how many, how long they have run (each counted()),
-  // and how many of them have run for long_test or more.
-  struct Running {
-    std::size_t tests = 0;
-    Clock::duration time{};
-    std::size_t long_tests = 0;
-
-    void add(Clock::duration ran) noexcept {
-      ++tests;
-      time += counted(ran);
-      if (ran >= long_test) ++long_tests;
-    }
-  };
-
-  Pace(std::size_t slots, std::size_t max_threads);
+  Pace(WorkerSlots& slots, std::size_t max_threads) : slots_(slots), max_threads_(max_threads) {}
 
   static Clock::duration counted(Clock::duration ran) noexcept {
     return std::clamp<Clock::duration>(ran, Clock::duration::zero(), work_per_thread);
   }
 
   // After each test that `slot` took off the plan, run (for `ran`) or not.
-  void took(std::size_t slot, Clock::duration ran) noexcept {
-    Slot& counts = slots_[slot];
-    counts.tests.store(counts.tests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    counts.ran.store(counts.ran.load(std::memory_order_relaxed) + counted(ran).count(), std::memory_order_relaxed);
-  }
+  void took(std::size_t slot, Clock::duration ran) noexcept { slots_.took(slot, counted(ran)); }
 
-  // How many threads the rest of the run is worth, from 1 to max_threads,
-  // with `left` tests not yet taken and `running` under way: one for each
-  // long test, and for the tests left, what they take at the pace so far
-  // spread at work_per_thread or more a thread, but no more threads than a
-  // test's time over turn_cost.
-  std::size_t threads_wanted(std::size_t left, Running running) const noexcept;
+  // How many threads the rest of the run is worth at `now`, from 1 to
+  // max_threads, with `left` tests not yet taken: one for each test running
+  // long, and for the tests left, what they take at the pace so far spread
+  // at work_per_thread or more a thread, but no more threads than a test's
+  // time over turn_cost.
+  std::size_t threads_wanted(std::size_t left, Clock::time_point now) const noexcept;
 
  private:
-  struct alignas(64) Slot {
-    std::atomic<std::uint64_t> tests{0};
-    std::atomic<Clock::rep> ran{0};
-  };
-
-  std::unique_ptr<Slot[]> slots_;
-  std::size_t slot_count_;
+  WorkerSlots& slots_;
   std::size_t max_threads_;
 };
 
