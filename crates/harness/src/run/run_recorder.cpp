@@ -15,7 +15,12 @@ RunRecorder::RunRecorder(const Plan& plan, const RunSettings& settings, Reporter
   send(RunStarted{plan.tests.size(), plan.shuffle_seed, settings.info});
 }
 
-void RunRecorder::slow(const TestEntry& test, double limit_seconds) { send(TestSlow{&test, limit_seconds}); }
+// Rare, so the search through every finished test costs the run nothing.
+void RunRecorder::slow(const TestEntry& test, double limit_seconds) {
+  const std::scoped_lock lock(mutex_);
+  if (std::ranges::find(finished_, &test) != finished_.end()) return;
+  report(TestSlow{&test, limit_seconds});
+}
 
 void RunRecorder::ignored(const TestEntry& test) {
   const std::scoped_lock lock(mutex_);

@@ -28,6 +28,7 @@ class RunRecorder {
     if (send_started_) send(TestStarted{&test});
   }
 
+  // Dropped once the test has finished: a warning never follows the result.
   void slow(const TestEntry& test, double limit_seconds);
   void ignored(const TestEntry& test);
   void not_run(const TestEntry& test);

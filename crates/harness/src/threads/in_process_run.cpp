@@ -21,8 +21,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // A run of a plan on this process's threads: the tests each thread runs, and
-// what the pool asks of the run.
-class InProcessRun final : public PoolWork {
+// what the pool and the watchdog ask of the run.
+class InProcessRun final : public PoolWork, public SlowTests {
  public:
   InProcessRun(const Plan& plan, const RunSettings& settings, Reporter& reporter)
       : plan_(plan),
@@ -34,7 +34,7 @@ class InProcessRun final : public PoolWork {
         pace_(slots_, slot_count_) {
     if (settings.timeout_seconds && !plan.tests.empty()) {
       try {
-        watchdog_.emplace(slot_count_, *settings.timeout_seconds, recorder_);
+        watchdog_.emplace(slots_, *settings.timeout_seconds, *this);
       } catch (const std::system_error&) {
         // No thread to spare: the run goes on without slow-test warnings.
       }
@@ -68,6 +68,8 @@ class InProcessRun final : public PoolWork {
   void flush() override { recorder_.flush(); }
   void keeper_started() override { recorder_.flusher_started(); }
 
+  void slow(const TestEntry& test, double limit_seconds) override { recorder_.slow(test, limit_seconds); }
+
  private:
   void run_tests(std::size_t slot, WorkerPool& pool) {
     for (;;) {
@@ -88,11 +90,9 @@ class InProcessRun final : public PoolWork {
       recorder_.started(test);
       const auto start = Clock::now();
       slots_.begin(slot, test, start);
-      if (watchdog_) watchdog_->begin(slot, test, start);
       const TriedTest tried = run_test_with_retries(test, retries_);
       const auto end = Clock::now();
       const Duration duration = end - start;
-      if (watchdog_) watchdog_->end(slot);
       // Finished before it stops running: an end of the process in between
       // takes the finished test as finished, not as crashed or not run.
       recorder_.finished(test, tried.failure, duration, nullptr, &tried.tries);
@@ -106,10 +106,10 @@ class InProcessRun final : public PoolWork {
   const std::uint32_t retries_;  // more tries for a test that fails
   const std::size_t slot_count_;
   RunRecorder recorder_;
-  std::optional<Watchdog> watchdog_;
   std::atomic<std::size_t> next_{0};  // the next test to take off the plan
   WorkerSlots slots_;
   Pace pace_;
+  std::optional<Watchdog> watchdog_;  // after what it reads: stops first
 };
 
 }  // namespace

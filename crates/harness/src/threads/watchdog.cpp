@@ -1,17 +1,19 @@
-// The watchdog's loop: a look at every slot every quarter of the limit.
+// The watchdog's loop: a look at every slot every quarter of the limit, at
+// most 0.1 s, at least 1 ms.
 #include "threads/watchdog.hpp"
 
 #include <algorithm>
 #include <condition_variable>
+#include <mutex>
+#include <optional>
 
 namespace harness {
 
-Watchdog::Watchdog(std::size_t slots, double limit_seconds, RunRecorder& recorder)
-    : slots_(std::make_unique<Slot[]>(slots)),
-      slot_count_(slots),
+Watchdog::Watchdog(const WorkerSlots& slots, double limit_seconds, SlowTests& report)
+    : slots_(slots),
       limit_seconds_(limit_seconds),
       limit_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds))),
-      recorder_(recorder),
+      report_(report),
       thread_([this](std::stop_token stop) { watch(stop); }) {}
 
 void Watchdog::watch(const std::stop_token& stop) {
@@ -20,18 +22,19 @@ void Watchdog::watch(const std::stop_token& stop) {
   std::mutex wake_mutex;
   std::condition_variable_any wake;
   std::unique_lock wake_lock(wake_mutex);
+  std::optional<Clock::time_point> last;  // the look before
   for (;;) {
     wake.wait_for(wake_lock, stop, interval, [] { return false; });
     if (stop.stop_requested()) return;
     const auto now = Clock::now();
-    for (std::size_t i = 0; i < slot_count_; ++i) {
-      Slot& slot = slots_[i];
-      const std::scoped_lock lock(slot.mutex);
-      if (slot.test != nullptr && !slot.reported && now - slot.start > limit_) {
-        slot.reported = true;
-        recorder_.slow(*slot.test, limit_seconds_);
+    const auto since_last = last ? now - *last : Clock::duration::max();
+    last = now;
+    // Past the limit now and not at the look before: each test once.
+    slots_.each_running(now, [&](const UnfinishedTest& running) {
+      if (running.duration > limit_ && running.duration - limit_ <= since_last) {
+        report_.slow(*running.test, limit_seconds_);
       }
-    }
+    });
   }
 }
 

@@ -3,51 +3,41 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
-#include <memory>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 
-#include "run/run_recorder.hpp"
+#include "run/worker_slots.hpp"
 
 namespace harness {
 
-// Reports to `recorder`, once each, the tests between begin() and end() on a slot for longer
-// than `limit_seconds`. A test in this process cannot be stopped, only named.
+// Where the watchdog names a slow test, on the watchdog's thread. It reads
+// the slots without a lock, so it may name a test as the test finishes:
+// the warning is to be dropped once the result is out (RunRecorder::slow).
+class SlowTests {
+ public:
+  virtual void slow(const TestEntry& test, double limit_seconds) = 0;
+
+ protected:
+  ~SlowTests() = default;
+};
+
+// Names to `report`, once each, the tests running on `slots` for longer than
+// `limit_seconds`: at its first look after a test passes the limit, so that
+// it keeps nothing per slot. A test in this process cannot be stopped, only
+// named.
 class Watchdog {
  public:
   using Clock = std::chrono::steady_clock;
 
-  Watchdog(std::size_t slots, double limit_seconds, RunRecorder& recorder);
-
-  void begin(std::size_t slot, const TestEntry& test, Clock::time_point start) {
-    const std::scoped_lock lock(slots_[slot].mutex);
-    slots_[slot].test = &test;
-    slots_[slot].start = start;
-    slots_[slot].reported = false;
-  }
-
-  void end(std::size_t slot) {
-    const std::scoped_lock lock(slots_[slot].mutex);
-    slots_[slot].test = nullptr;
-  }
+  Watchdog(const WorkerSlots& slots, double limit_seconds, SlowTests& report);
 
  private:
-  struct Slot {
-    std::mutex mutex;  // held by the watchdog while it reports, so a warning never follows the result
-    const TestEntry* test = nullptr;
-    Clock::time_point start;
-    bool reported = false;
-  };
-
   void watch(const std::stop_token& stop);
 
-  std::unique_ptr<Slot[]> slots_;
-  std::size_t slot_count_;
+  const WorkerSlots& slots_;
   double limit_seconds_;
   Clock::duration limit_;
-  RunRecorder& recorder_;
+  SlowTests& report_;
   std::jthread thread_;  // last: starts once the rest is ready, joins first
 };
 
