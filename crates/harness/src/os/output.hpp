@@ -1,8 +1,9 @@
 // Buffered writing to a file descriptor. A report is written in large blocks,
 // not a system call per line, but still appears promptly: on a terminal after
 // every event, elsewhere when the buffer is full or the run's flusher comes by
-// (workers.hpp), within a fraction of a second of the event. An Output that
-// cannot write remembers why, so that the run's exit status can say so.
+// (threads/worker_pool.hpp), within a fraction of a second of the event. An
+// Output that cannot write remembers why, so that the run's exit status can
+// say so.
 #pragma once
 
 #include <initializer_list>

@@ -1,3 +1,5 @@
+// The handlers that end the report of a run in threads when the process
+// ends under it, and the watch that installs them for the run.
 #include "run/abnormal_end.hpp"
 
 #include <sys/syscall.h>
@@ -80,7 +82,7 @@ bool end_run(const AbnormalEndWatch::Run& run, bool crashed, std::string_view ca
   headline += cause;
   message += headline.view();
   message += " while the test was running";
-  const std::size_t count = run.running->snapshot(run.running_room, Clock::now());
+  const std::size_t count = run.slots->snapshot(run.running_room, Clock::now());
   return run.recorder->cut_short({.crashed = crashed,
                                   .cause = cause,
                                   .headline = headline.view(),
@@ -147,17 +149,6 @@ void on_fatal_signal(int signal, siginfo_t*, void*) {
 
 }  // namespace
 
-std::size_t RunningTests::snapshot(std::span<UnfinishedTest> out, Clock::time_point now) const noexcept {
-  std::size_t found = 0;
-  for (std::size_t slot = 0; slot < count_ && found < out.size(); ++slot) {
-    const TestEntry* test = slots_[slot].test.load(std::memory_order_acquire);
-    if (test == nullptr) continue;
-    const Clock::time_point start{Clock::duration(slots_[slot].start.load(std::memory_order_relaxed))};
-    out[found++] = {test, now - start};
-  }
-  return found;
-}
-
 SignalStack::SignalStack() : memory_(std::make_unique_for_overwrite<char[]>(signal_stack_size)) {
   stack_t stack{};
   stack.ss_sp = memory_.get();
@@ -169,10 +160,10 @@ SignalStack::~SignalStack() {
   if (installed_) ::sigaltstack(&previous_, nullptr);
 }
 
-AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const RunningTests& running, std::size_t plan_size)
-    : running_room_(std::make_unique_for_overwrite<UnfinishedTest[]>(running.slots())),
+AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slots, std::size_t plan_size)
+    : running_room_(std::make_unique_for_overwrite<UnfinishedTest[]>(slots.slots())),
       not_run_room_(std::make_unique_for_overwrite<const TestEntry*[]>(plan_size)),
-      run_{&recorder, &running, {running_room_.get(), running.slots()}, {not_run_room_.get(), plan_size}} {
+      run_{&recorder, &slots, {running_room_.get(), slots.slots()}, {not_run_room_.get(), plan_size}} {
   // Handlers cannot be taken back: they do nothing while no run is watched.
   static const bool registered = std::atexit(exit_called) == 0 && std::at_quick_exit(quick_exit_called) == 0;
   static_cast<void>(registered);
@@ -194,41 +185,12 @@ AbnormalEndWatch::~AbnormalEndWatch() {
   finished_run_thread.store(this_thread());
 }
 
-bool RunRecorder::cut_short(RunCutShort cut, std::span<UnfinishedTest> running,
-                            std::span<const TestEntry*> not_run) noexcept {
-  bool locked = false;
-  for (int tries = 0; tries < 100 && !(locked = mutex_.try_lock()); ++tries) sleep_ms(1);
-  if (done_) {
-    if (locked) mutex_.unlock();
-    return false;
+bool lock_for_handler(std::mutex& mutex) noexcept {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (mutex.try_lock()) return true;
+    sleep_ms(1);
   }
-  const auto now = std::chrono::steady_clock::now();
-  std::ranges::sort(finished_);
-  const auto has_finished = [this](const TestEntry* test) { return std::ranges::binary_search(finished_, test); };
-  std::size_t still_running = 0;
-  for (const UnfinishedTest& test : running) {
-    if (!has_finished(test.test)) running[still_running++] = {test.test, shown(test.duration)};
-  }
-  running = running.first(still_running);
-  std::ranges::sort(running, {}, &UnfinishedTest::test);
-  std::size_t left = 0;
-  for (const PlannedTest& planned : plan_.tests) {
-    if (left == not_run.size() || has_finished(planned.test) ||
-        std::ranges::binary_search(running, planned.test, {}, &UnfinishedTest::test)) {
-      continue;
-    }
-    not_run[left++] = planned.test;
-  }
-  // Reported in name order, whichever thread ran each.
-  std::ranges::sort(running, {}, [](const UnfinishedTest& test) { return test.test->name; });
-  cut.running = running;
-  cut.not_run = not_run.first(left);
-  cut.counts = counts_;
-  cut.counts.failed += running.size();
-  cut.counts.not_run += left;
-  cut.duration = shown(now - start_);
-  reporter_.report_cut_short(cut);
-  return true;  // the lock stays taken: nothing may follow the end
+  return false;
 }
 
 }  // namespace harness

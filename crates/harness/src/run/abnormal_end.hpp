@@ -17,14 +17,14 @@
 
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "run/events.hpp"
+#include "run/worker_slots.hpp"
 
 namespace harness {
 
@@ -33,34 +33,10 @@ class RunRecorder;
 // The signals that end the report of a run before the process dies of them.
 inline constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-// Which test each worker slot runs: set by the slot's own thread, read by
-// the handlers and by the pool when it looks at the run's pace, without a
-// lock. Each slot has a cache line of its own, as each is written by its
-// own thread twice a test.
-class RunningTests {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  explicit RunningTests(std::size_t slots) : slots_(std::make_unique<Slot[]>(slots)), count_(slots) {}
-
-  void begin(std::size_t slot, const TestEntry& test, Clock::time_point start) noexcept {
-    slots_[slot].start.store(start.time_since_epoch().count(), std::memory_order_relaxed);
-    slots_[slot].test.store(&test, std::memory_order_release);
-  }
-  void end(std::size_t slot) noexcept { slots_[slot].test.store(nullptr, std::memory_order_release); }
-
-  // The tests running now, into `out` (room for one per slot); returns how many.
-  std::size_t snapshot(std::span<UnfinishedTest> out, Clock::time_point now) const noexcept;
-  std::size_t slots() const noexcept { return count_; }
-
- private:
-  struct alignas(64) Slot {
-    std::atomic<const TestEntry*> test{nullptr};
-    std::atomic<Clock::rep> start{0};
-  };
-  std::unique_ptr<Slot[]> slots_;
-  std::size_t count_;
-};
+// Takes `mutex` in a handler: waits up to 100 ms for the thread that holds
+// it to leave it, which a thread stopped mid-event never does. False when
+// it is not taken.
+bool lock_for_handler(std::mutex& mutex) noexcept;
 
 // An alternate signal stack for the calling thread while the object lives.
 class SignalStack {
@@ -76,12 +52,13 @@ class SignalStack {
   stack_t previous_{};  // the thread's alternate stack before, restored after
 };
 
-// Watches for the process ending under `recorder`'s run from construction
-// to destruction, on the calling thread (which gets a SignalStack) and every
-// other; test threads need a SignalStack of their own. One run at a time.
+// Watches for the process ending under `recorder`'s run, whose running
+// tests `slots` records, from construction to destruction, on the calling
+// thread (which gets a SignalStack) and every other; test threads need a
+// SignalStack of their own. One run at a time.
 class AbnormalEndWatch {
  public:
-  AbnormalEndWatch(RunRecorder& recorder, const RunningTests& running, std::size_t plan_size);
+  AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slots, std::size_t plan_size);
   AbnormalEndWatch(const AbnormalEndWatch&) = delete;
   AbnormalEndWatch& operator=(const AbnormalEndWatch&) = delete;
   ~AbnormalEndWatch();
@@ -89,7 +66,7 @@ class AbnormalEndWatch {
   // What the handlers work with, all of it set up before they can run.
   struct Run {
     RunRecorder* recorder;
-    const RunningTests* running;
+    const WorkerSlots* slots;
     std::span<UnfinishedTest> running_room;    // one per slot
     std::span<const TestEntry*> not_run_room;  // one per test of the plan
   };

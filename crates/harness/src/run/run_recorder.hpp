@@ -1,9 +1,9 @@
 // What both runners share: counting outcomes, --fail-fast, zeroed durations,
 // handing events to the reporter one at a time, and seeing that what the
 // reporter holds back is written out: after every event, until a flusher
-// (workers.hpp) takes over and calls flush() every so often. It also knows
-// which tests have finished, so that a run cut short by the process ending
-// (abnormal_end.hpp) can report the rest.
+// (threads/worker_pool.hpp) takes over and calls flush() every so often. It
+// also knows which tests have finished, so that a run cut short by the
+// process ending (abnormal_end.hpp) can report the rest.
 #pragma once
 
 #include <atomic>
@@ -19,12 +19,7 @@ namespace harness {
 
 class RunRecorder {
  public:
-  RunRecorder(const Plan& plan, const RunSettings& settings, Reporter& reporter)
-      : plan_(plan), settings_(settings), reporter_(reporter), send_started_(reporter.wants_test_started()) {
-    counts_.filtered_out = plan.filtered_out;
-    finished_.reserve(plan.tests.size());
-    send(RunStarted{plan.tests.size(), plan.shuffle_seed, settings.info});
-  }
+  RunRecorder(const Plan& plan, const RunSettings& settings, Reporter& reporter);
 
   // False once a test failed under --fail-fast: the caller reports the rest with not_run().
   bool may_start() const noexcept { return !stopped_.load(std::memory_order_relaxed); }
@@ -33,45 +28,16 @@ class RunRecorder {
     if (send_started_) send(TestStarted{&test});
   }
 
-  void slow(const TestEntry& test, double limit_seconds) { send(TestSlow{&test, limit_seconds}); }
-
-  void ignored(const TestEntry& test) {
-    const std::scoped_lock lock(mutex_);
-    ++counts_.ignored;
-    finished_.push_back(&test);
-    report(TestFinished{&test, Outcome::Ignored, nullptr, Duration::zero()});
-  }
-
-  void not_run(const TestEntry& test) {
-    const std::scoped_lock lock(mutex_);
-    ++counts_.not_run;
-    finished_.push_back(&test);
-    report(TestFinished{&test, Outcome::NotRun, nullptr, Duration::zero()});
-  }
+  // Dropped once the test has finished: a warning never follows the result.
+  void slow(const TestEntry& test, double limit_seconds);
+  void ignored(const TestEntry& test);
+  void not_run(const TestEntry& test);
 
   // `tries`, when the test was retried, holds the failures before the last try.
   void finished(const TestEntry& test, const std::optional<Failure>& failure, Duration duration,
-                std::shared_ptr<const CapturedOutput> output = nullptr, const Tries* tries = nullptr) {
-    const std::scoped_lock lock(mutex_);
-    ++(failure ? counts_.failed : counts_.passed);
-    if (failure && settings_.fail_fast) stopped_.store(true, std::memory_order_relaxed);
-    finished_.push_back(&test);
-    TestFinished e{&test, failure ? Outcome::Failed : Outcome::Passed, failure ? &*failure : nullptr, shown(duration),
-                   std::move(output)};
-    if (tries != nullptr) {
-      e.attempts = tries->count();
-      e.failed_tries = tries->failed;
-      if (is_flaky(e)) ++counts_.flaky;
-    }
-    report(e);
-  }
+                std::shared_ptr<const CapturedOutput> output = nullptr, const Tries* tries = nullptr);
 
-  Counts finish(Duration run_duration) {
-    const std::scoped_lock lock(mutex_);
-    report(RunFinished{counts_, shown(run_duration)});
-    done_ = true;
-    return counts_;
-  }
+  Counts finish(Duration run_duration);
 
   // Ends the report of a run that the process is ending under, from an exit
   // handler or a signal handler (abnormal_end.cpp), without allocating. Takes
@@ -84,29 +50,17 @@ class RunRecorder {
   bool cut_short(RunCutShort cut, std::span<UnfinishedTest> running, std::span<const TestEntry*> not_run) noexcept;
 
   // Writes out what the reporter holds back; for the flusher.
-  void flush() {
-    const std::scoped_lock lock(mutex_);
-    reporter_.flush();
-  }
+  void flush();
 
   // From now on a flusher calls flush(), and the recorder leaves the
   // reporter's text to it: for runs of many quick tests.
-  void flusher_started() {
-    const std::scoped_lock lock(mutex_);
-    flush_each_event_ = false;
-  }
+  void flusher_started();
 
  private:
-  void send(const Event& event) {
-    const std::scoped_lock lock(mutex_);
-    report(event);
-  }
+  void send(const Event& event);
 
   // With mutex_ held.
-  void report(const Event& event) {
-    reporter_.report(event);
-    if (flush_each_event_) reporter_.flush();
-  }
+  void report(const Event& event);
 
   Duration shown(Duration duration) const noexcept { return settings_.no_time ? Duration::zero() : duration; }
 

@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <system_error>
 
 #include "run/abnormal_end.hpp"
 #include "run/retries.hpp"
 #include "run/run_recorder.hpp"
-#include "threads/workers.hpp"
+#include "run/worker_slots.hpp"
+#include "threads/pace.hpp"
+#include "threads/watchdog.hpp"
+#include "threads/worker_pool.hpp"
 
 namespace harness {
 
@@ -19,21 +21,20 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // A run of a plan on this process's threads: the tests each thread runs, and
-// what the pool asks of the run.
-class InProcessRun final : public PoolWork {
+// what the pool and the watchdog ask of the run.
+class InProcessRun final : public PoolWork, public SlowTests {
  public:
   InProcessRun(const Plan& plan, const RunSettings& settings, Reporter& reporter)
       : plan_(plan),
         retries_(settings.retries),
         // The calling thread works too, so one thread means a pool of none.
-        slots_(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()))),
+        slot_count_(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()))),
         recorder_(plan, settings, reporter),
-        running_(slots_),
-        pace_(slots_, slots_),
-        running_now_(std::make_unique<UnfinishedTest[]>(slots_)) {
+        slots_(slot_count_),
+        pace_(slots_, slot_count_) {
     if (settings.timeout_seconds && !plan.tests.empty()) {
       try {
-        watchdog_.emplace(slots_, *settings.timeout_seconds, recorder_);
+        watchdog_.emplace(slots_, *settings.timeout_seconds, *this);
       } catch (const std::system_error&) {
         // No thread to spare: the run goes on without slow-test warnings.
       }
@@ -41,10 +42,10 @@ class InProcessRun final : public PoolWork {
   }
 
   Counts run(Clock::time_point run_start) {
-    const AbnormalEndWatch watch(recorder_, running_, plan_.tests.size());
+    const AbnormalEndWatch watch(recorder_, slots_, plan_.tests.size());
     {
-      WorkerPool pool(slots_ - 1, *this);
-      if (slots_ > 1) pool.start_keeper();
+      WorkerPool pool(slot_count_ - 1, *this);
+      if (slot_count_ > 1) pool.start_keeper();
       run_tests(0, pool);
       pool.finish();
     }
@@ -60,16 +61,14 @@ class InProcessRun final : public PoolWork {
   bool has_work() const noexcept override { return next_.load(std::memory_order_relaxed) < plan_.tests.size(); }
 
   std::size_t threads_wanted() override {
-    const auto now = Clock::now();
-    Pace::Running running;
-    const std::size_t count = running_.snapshot({running_now_.get(), slots_}, now);
-    for (std::size_t i = 0; i < count; ++i) running.add(running_now_[i].duration);
     const std::size_t taken = std::min(next_.load(std::memory_order_relaxed), plan_.tests.size());
-    return pace_.threads_wanted(plan_.tests.size() - taken, running);
+    return pace_.threads_wanted(plan_.tests.size() - taken, Clock::now());
   }
 
   void flush() override { recorder_.flush(); }
   void keeper_started() override { recorder_.flusher_started(); }
+
+  void slow(const TestEntry& test, double limit_seconds) override { recorder_.slow(test, limit_seconds); }
 
  private:
   void run_tests(std::size_t slot, WorkerPool& pool) {
@@ -90,16 +89,14 @@ class InProcessRun final : public PoolWork {
       }
       recorder_.started(test);
       const auto start = Clock::now();
-      running_.begin(slot, test, start);
-      if (watchdog_) watchdog_->begin(slot, test, start);
+      slots_.begin(slot, test, start);
       const TriedTest tried = run_test_with_retries(test, retries_);
       const auto end = Clock::now();
       const Duration duration = end - start;
-      if (watchdog_) watchdog_->end(slot);
       // Finished before it stops running: an end of the process in between
       // takes the finished test as finished, not as crashed or not run.
       recorder_.finished(test, tried.failure, duration, nullptr, &tried.tries);
-      running_.end(slot);
+      slots_.end(slot);
       pace_.took(slot, duration);
       pool.after_test(end);
     }
@@ -107,13 +104,12 @@ class InProcessRun final : public PoolWork {
 
   const Plan& plan_;
   const std::uint32_t retries_;  // more tries for a test that fails
-  const std::size_t slots_;
+  const std::size_t slot_count_;
   RunRecorder recorder_;
-  std::optional<Watchdog> watchdog_;
   std::atomic<std::size_t> next_{0};  // the next test to take off the plan
-  RunningTests running_;
+  WorkerSlots slots_;
   Pace pace_;
-  std::unique_ptr<UnfinishedTest[]> running_now_;  // for threads_wanted(), one caller at a time
+  std::optional<Watchdog> watchdog_;  // after what it reads: stops first
 };
 
 }  // namespace

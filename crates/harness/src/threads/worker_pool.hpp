@@ -1,60 +1,15 @@
-// The threads of an in-process run besides the calling one: the pool that runs
-// tests beside it, as many as the tests' pace says are worth starting, and
-// writes the report out while they run; and the watchdog that names tests
-// running too long.
+// The pool of a run in threads: the threads that run tests beside the
+// calling one, as many as the tests' pace says are worth starting, and the
+// keeper that writes the report out while they run.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <stop_token>
-#include <thread>
-
-#include "run/run_recorder.hpp"
 
 namespace harness {
-
-// Reports to `recorder`, once each, the tests between begin() and end() on a slot for longer
-// than `limit_seconds`. A test in this process cannot be stopped, only named.
-class Watchdog {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  Watchdog(std::size_t slots, double limit_seconds, RunRecorder& recorder);
-
-  void begin(std::size_t slot, const TestEntry& test, Clock::time_point start) {
-    const std::scoped_lock lock(slots_[slot].mutex);
-    slots_[slot].test = &test;
-    slots_[slot].start = start;
-    slots_[slot].reported = false;
-  }
-
-  void end(std::size_t slot) {
-    const std::scoped_lock lock(slots_[slot].mutex);
-    slots_[slot].test = nullptr;
-  }
-
- private:
-  struct Slot {
-    std::mutex mutex;  // held by the watchdog while it reports, so a warning never follows the result
-    const TestEntry* test = nullptr;
-    Clock::time_point start;
-    bool reported = false;
-  };
-
-  void watch(const std::stop_token& stop);
-
-  std::unique_ptr<Slot[]> slots_;
-  std::size_t slot_count_;
-  double limit_seconds_;
-  Clock::duration limit_;
-  RunRecorder& recorder_;
-  std::jthread thread_;  // last: starts once the rest is ready, joins first
-};
 
 // A run on one thread has none beside the calling one at first: a thread
 // costs a run 0.05 to 1 ms from its start to the end of the process, which
@@ -75,83 +30,9 @@ constexpr auto first_look = std::chrono::microseconds(100);
 constexpr auto look_interval = std::chrono::milliseconds(1);
 constexpr auto keeper_look_interval = std::chrono::milliseconds(10);
 
-// The least test time, by the pace so far, left for each thread the pool
-// starts: a few times what starting one costs.
-constexpr auto work_per_thread = std::chrono::microseconds(100);
-
-// What a test's report costs when threads take turns at reporting: the lock
-// handed over, and the reporter's data moving between CPUs. Past as many
-// threads as keep the reporting busy all the time (a test's time over
-// turn_cost), threads only wait for each other: on 15 CPUs, trivial tests
-// take longer on all of them than on one, and tests of 2 us as long on two.
-constexpr auto turn_cost = std::chrono::microseconds(2);
-
-// A test that has run this long holds its thread: the tests left need
-// others, whatever their pace.
-constexpr auto long_test = std::chrono::microseconds(50);
-
-// The fewest finished tests whose pace the pool goes by, unless a test runs long.
-constexpr std::size_t least_sample = 16;
-
 // How often the report is written out while tests run: a line is on its way
 // that soon after its event, however long the next event is in coming.
 constexpr auto flush_interval = std::chrono::milliseconds(50);
-
-// How fast a run's tests go, from what each worker slot counts as it goes:
-// the tests it took off the plan and the time their bodies ran. The counts
-// are each written by their slot's own thread alone, on a cache line of its
-// own, and read when the pool looks. A test counts for work_per_thread at
-// most: past that the pace asks for every thread anyway, and a quick test
-// that lost its CPU for a while (on a busy machine) does not make the rest
-// look slow.
-class Pace {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  // The tests running now: how many, how long they have run (each counted()),
-  // and how many of them have run for long_test or more.
-  struct Running {
-    std::size_t tests = 0;
-    Clock::duration time{};
-    std::size_t long_tests = 0;
-
-    void add(Clock::duration ran) noexcept {
-      ++tests;
-      time += counted(ran);
-      if (ran >= long_test) ++long_tests;
-    }
-  };
-
-  Pace(std::size_t slots, std::size_t max_threads);
-
-  static Clock::duration counted(Clock::duration ran) noexcept {
-    return std::clamp<Clock::duration>(ran, Clock::duration::zero(), work_per_thread);
-  }
-
-  // After each test that `slot` took off the plan, run (for `ran`) or not.
-  void took(std::size_t slot, Clock::duration ran) noexcept {
-    Slot& counts = slots_[slot];
-    counts.tests.store(counts.tests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    counts.ran.store(counts.ran.load(std::memory_order_relaxed) + counted(ran).count(), std::memory_order_relaxed);
-  }
-
-  // How many threads the rest of the run is worth, from 1 to max_threads,
-  // with `left` tests not yet taken and `running` under way: one for each
-  // long test, and for the tests left, what they take at the pace so far
-  // spread at work_per_thread or more a thread, but no more threads than a
-  // test's time over turn_cost.
-  std::size_t threads_wanted(std::size_t left, Running running) const noexcept;
-
- private:
-  struct alignas(64) Slot {
-    std::atomic<std::uint64_t> tests{0};
-    std::atomic<Clock::rep> ran{0};
-  };
-
-  std::unique_ptr<Slot[]> slots_;
-  std::size_t slot_count_;
-  std::size_t max_threads_;
-};
 
 class WorkerPool;
 
@@ -173,7 +54,7 @@ class PoolWork {
   ~PoolWork() = default;
 };
 
-struct PoolState;  // what the pool shares with its keeper (workers.cpp)
+struct PoolState;  // what the pool shares with its keeper (worker_pool.cpp)
 
 // The threads of a run besides the calling one, which runs tests from the
 // start: up to `helpers` threads (slots 1 to `helpers`), each of which calls

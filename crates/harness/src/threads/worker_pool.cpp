@@ -1,9 +1,12 @@
-#include "threads/workers.hpp"
+// The pool's threads: starting them as the run's pace asks, and the keeper's
+// loop of flushes and looks.
+#include "threads/worker_pool.hpp"
 
 #include <algorithm>
 #include <condition_variable>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 namespace harness {
 
@@ -145,57 +148,6 @@ void WorkerPool::finish() {
   state_->finished = true;
   state_->changed.notify_all();
   state_->changed.wait(lock, [this] { return !state_->holding && state_->working == 0; });
-}
-
-Watchdog::Watchdog(std::size_t slots, double limit_seconds, RunRecorder& recorder)
-    : slots_(std::make_unique<Slot[]>(slots)),
-      slot_count_(slots),
-      limit_seconds_(limit_seconds),
-      limit_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit_seconds))),
-      recorder_(recorder),
-      thread_([this](const std::stop_token& stop) { watch(stop); }) {}
-
-void Watchdog::watch(const std::stop_token& stop) {
-  const auto interval = std::clamp<Clock::duration>(limit_ / 4, std::chrono::milliseconds(1),
-                                                    std::chrono::milliseconds(100));
-  std::mutex wake_mutex;
-  std::condition_variable_any wake;
-  std::unique_lock wake_lock(wake_mutex);
-  for (;;) {
-    wake.wait_for(wake_lock, stop, interval, [] { return false; });
-    if (stop.stop_requested()) return;
-    const auto now = Clock::now();
-    for (std::size_t i = 0; i < slot_count_; ++i) {
-      Slot& slot = slots_[i];
-      const std::scoped_lock lock(slot.mutex);
-      if (slot.test != nullptr && !slot.reported && now - slot.start > limit_) {
-        slot.reported = true;
-        recorder_.slow(*slot.test, limit_seconds_);
-      }
-    }
-  }
-}
-
-Pace::Pace(std::size_t slots, std::size_t max_threads)
-    : slots_(std::make_unique<Slot[]>(slots)), slot_count_(slots), max_threads_(max_threads) {}
-
-std::size_t Pace::threads_wanted(std::size_t left, Running running) const noexcept {
-  std::uint64_t finished = 0;
-  Clock::rep busy = running.time.count();
-  for (std::size_t i = 0; i < slot_count_; ++i) {
-    finished += slots_[i].tests.load(std::memory_order_relaxed);
-    busy += slots_[i].ran.load(std::memory_order_relaxed);
-  }
-  // The first tests of a run pay for its warming up (code and data paged
-  // in, caches filled): a few of them do not tell the pace.
-  if (left == 0 || (finished < least_sample && running.long_tests == 0)) return 1;
-  const double per_test = static_cast<double>(busy) / static_cast<double>(finished + running.tests);
-  const auto ticks = [](std::chrono::microseconds time) { return static_cast<double>(Clock::duration(time).count()); };
-  const double for_work = 1 + per_test * static_cast<double>(left) / ticks(work_per_thread);
-  const double useful = per_test / ticks(turn_cost);
-  const auto max = static_cast<double>(max_threads_);
-  const auto rest = static_cast<std::size_t>(std::clamp(std::min(for_work, useful), 1.0, max));
-  return std::min(max_threads_, running.long_tests + rest);
 }
 
 }  // namespace harness
