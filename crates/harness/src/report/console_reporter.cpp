@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/format_reporters.hpp"
+#include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
 #include "text/ansi.hpp"
 #include "text/append.hpp"
@@ -89,12 +90,7 @@ class ConsoleReporter final : public Reporter {
       passed_.push_back({e.test->name, e.output});
     }
     if (terse_) {
-      switch (e.outcome) {
-        case Outcome::Passed: paint(Colour::Green, "."); break;
-        case Outcome::Failed: paint(Colour::Red, "F"); break;
-        case Outcome::Ignored: paint(Colour::Yellow, "i"); break;
-        case Outcome::NotRun: break;
-      }
+      paint(console_colours[e.outcome], terse_marks[e.outcome]);
       if (++terse_column_ == terse_line_width) {
         out_.write("\n");
         terse_column_ = 0;
@@ -103,20 +99,11 @@ class ConsoleReporter final : public Reporter {
     }
     std::string& out = out_.buffer();
     append(out, "test ", ConsoleLine{e.test->name}, " ... ");
-    switch (e.outcome) {
-      case Outcome::Passed:
-        paint(Colour::Green, "ok");
-        if (is_flaky(e)) append(out, " (flaky: passed on try ", e.attempts, ')');
-        break;
-      case Outcome::Failed:
-        paint(Colour::Red, "FAILED");
-        if (e.attempts > 1) append(out, " (on each of ", e.attempts, " tries)");
-        break;
-      case Outcome::Ignored:
-        paint(Colour::Yellow, "ignored");
-        if (e.test->ignore_message) append(out, ", ", ConsoleLine{*e.test->ignore_message});
-        break;
-      case Outcome::NotRun: break;
+    paint(console_colours[e.outcome], pretty_results[e.outcome]);
+    if (is_flaky(e)) append(out, " (flaky: passed on try ", e.attempts, ')');
+    if (e.outcome == Outcome::Failed && e.attempts > 1) append(out, " (on each of ", e.attempts, " tries)");
+    if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
+      append(out, ", ", ConsoleLine{*e.test->ignore_message});
     }
     if (style_.report_time && e.outcome != Outcome::Ignored) append(out, " <", Seconds{e.duration, 3}, "s>");
     out += '\n';
@@ -182,8 +169,8 @@ class ConsoleReporter final : public Reporter {
   void summary(const Counts& counts, Duration duration, bool ok) {
     std::string& out = out_.buffer();
     out += "\ntest result: ";
-    if (ok) paint(Colour::Green, "ok");
-    else paint(Colour::Red, "FAILED");
+    const Outcome result = ok ? Outcome::Passed : Outcome::Failed;
+    paint(console_colours[result], pretty_results[result]);
     append(out, ". ", counts.passed, " passed; ");
     if (counts.flaky > 0) append(out, counts.flaky, " flaky; ");
     append(out, counts.failed, " failed; ", counts.ignored, " ignored; ", counts.filtered_out, " filtered out; ");

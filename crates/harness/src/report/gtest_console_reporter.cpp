@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/gtest_report.hpp"
+#include "report/outcome_words.hpp"
 #include "text/ansi.hpp"
 #include "text/append.hpp"
 
@@ -96,7 +97,7 @@ class GtestConsoleReporter final : public Reporter {
   void on(const TestFinished& e) {
     std::string& out = out_.buffer();
     const bool failed = e.outcome == Outcome::Failed;
-    const bool skipped = e.outcome == Outcome::Ignored || e.outcome == Outcome::NotRun;
+    const bool skipped = !ran(e.outcome);
     if (failed) failed_.push_back(e.test->name);
     if (skipped) skipped_.push_back(e.test->name);
     if (!style_.brief) {
@@ -126,9 +127,7 @@ class GtestConsoleReporter final : public Reporter {
       out += '\n';
     }
     if (style_.brief && !failed) return;
-    if (failed) paint(Colour::Red, "[  FAILED  ] ");
-    else if (skipped) paint(Colour::Green, "[  SKIPPED ] ");
-    else paint(Colour::Green, "[       OK ] ");
+    paint(gtest_colours[e.outcome], gtest_tags[e.outcome]);
     append_name(e.test->name);
     out += " (";
     append_number(out, static_cast<std::uint64_t>(whole_milliseconds(e.duration)));

@@ -65,10 +65,9 @@ struct JsonWriter {
     text(10, "file", c.test->source.file);
     out += ",\n";
     number(10, "line", c.test->source.start_line);
-    const bool disabled = c.outcome == Outcome::Ignored;
-    text(10, "status", disabled ? "NOTRUN" : "RUN");
+    text(10, "status", gtest_json_statuses[c.outcome]);
     out += ",\n";
-    text(10, "result", disabled ? "SUPPRESSED" : c.outcome == Outcome::NotRun ? "SKIPPED" : "COMPLETED");
+    text(10, "result", gtest_json_results[c.outcome]);
     out += ",\n";
     times(10, c.started, c.milliseconds);
     out += ",\n";
@@ -90,8 +89,8 @@ struct JsonWriter {
   // The counts that open the file and its one test suite alike.
   void counts(int indent, const GtestRun& run) {
     number(indent, "tests", run.cases.size());
-    number(indent, "failures", run.failed);
-    number(indent, "disabled", run.disabled);
+    number(indent, "failures", run.counts.failed);
+    number(indent, "disabled", run.counts.ignored);
     number(indent, "errors", 0);
   }
 

@@ -41,20 +41,12 @@ const GtestRun* GtestFileReporter::collect(const Event& event) {
     run_.cases.reserve(started->test_count);
   } else if (const auto* finished = std::get_if<TestFinished>(&event)) {
     GtestCase c{finished->test, finished->outcome, {}, 0, {}};
-    switch (finished->outcome) {
-      case Outcome::Passed: break;
-      case Outcome::Failed:
-        ++run_.failed;
-        c.failure = *finished->failure;
-        break;
-      case Outcome::Ignored: ++run_.disabled; break;
-      case Outcome::NotRun: ++run_.skipped; break;
-    }
+    ++run_.counts[finished->outcome];
+    if (finished->failure) c.failure = *finished->failure;
     c.milliseconds = whole_milliseconds(finished->duration);
-    const bool ran = finished->outcome == Outcome::Passed || finished->outcome == Outcome::Failed;
     // The clock is read only when times are shown, so that a run without them
     // reports the same bytes every time.
-    if (ran && run_.started != std::chrono::system_clock::time_point{}) {
+    if (ran(finished->outcome) && run_.started != std::chrono::system_clock::time_point{}) {
       c.started = clock_() - std::chrono::duration_cast<std::chrono::system_clock::duration>(finished->duration);
     }
     run_.cases.push_back(std::move(c));

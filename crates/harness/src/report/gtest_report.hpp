@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/outcome_words.hpp"
 #include "report/protocol_reporters.hpp"
 #include "run/events.hpp"
 
@@ -40,10 +41,8 @@ struct GtestRun {
   std::chrono::system_clock::time_point started;
   std::int64_t milliseconds = 0;
   std::optional<std::uint64_t> shuffle_seed;
-  std::vector<GtestCase> cases;  // in name order
-  std::size_t failed = 0;
-  std::size_t disabled = 0;  // ignored
-  std::size_t skipped = 0;   // not run
+  std::vector<GtestCase> cases;   // in name order
+  ByOutcome<std::size_t> counts;  // GoogleTest's disabled tests are the ignored ones, its skipped ones not run
 };
 
 // What both files say of a failed case, or of one --fail-fast left out: the

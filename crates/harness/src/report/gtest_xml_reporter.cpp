@@ -49,8 +49,8 @@ struct XmlWriter {
   void write(const GtestRun& run) {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
     number("tests", run.cases.size());
-    number("failures", run.failed);
-    number("disabled", run.disabled);
+    number("failures", run.counts.failed);
+    number("disabled", run.counts.ignored);
     number("errors", 0);
     time_attributes(run.milliseconds, run.started);
     if (run.shuffle_seed) number("random_seed", *run.shuffle_seed);
@@ -60,9 +60,9 @@ struct XmlWriter {
       out += "  <testsuite";
       attribute("name", run.suite);
       number("tests", run.cases.size());
-      number("failures", run.failed);
-      number("disabled", run.disabled);
-      number("skipped", run.skipped);
+      number("failures", run.counts.failed);
+      number("disabled", run.counts.ignored);
+      number("skipped", run.counts.not_run);
       number("errors", 0);
       time_attributes(run.milliseconds, run.started);
       out += ">\n";
@@ -77,9 +77,8 @@ struct XmlWriter {
     attribute("name", c.test->name);
     attribute("file", c.test->source.file);
     number("line", c.test->source.start_line);
-    const bool disabled = c.outcome == Outcome::Ignored;
-    attribute("status", disabled ? "notrun" : "run");
-    attribute("result", disabled ? "suppressed" : c.outcome == Outcome::NotRun ? "skipped" : "completed");
+    attribute("status", gtest_xml_statuses[c.outcome]);
+    attribute("result", gtest_xml_results[c.outcome]);
     time_attributes(c.milliseconds, c.started);
     attribute("classname", run.suite);
     if (c.outcome != Outcome::Failed && c.outcome != Outcome::NotRun) {

@@ -1,6 +1,7 @@
 // The machine-readable report: one JSON object per line, one line per event.
 
 #include "report/format_reporters.hpp"
+#include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
@@ -8,26 +9,6 @@
 
 namespace harness {
 namespace {
-
-std::string_view event_name(Outcome outcome) noexcept {
-  switch (outcome) {
-    case Outcome::Passed: return "ok";
-    case Outcome::Failed: return "failed";
-    case Outcome::Ignored: return "ignored";
-    case Outcome::NotRun: return "not_run";
-  }
-  return "failed";
-}
-
-std::string_view kind_name(FailureKind kind) noexcept {
-  switch (kind) {
-    case FailureKind::Failed: return "failed";
-    case FailureKind::Crashed: return "crashed";
-    case FailureKind::TimedOut: return "timed_out";
-    case FailureKind::Interrupted: return "interrupted";
-  }
-  return "failed";
-}
 
 class JsonReporter final : public Reporter {
  public:
@@ -45,12 +26,12 @@ class JsonReporter final : public Reporter {
   void report_cut_short(const RunCutShort& cut) noexcept override {
     OutputSink sink{out_};
     for (const UnfinishedTest& test : cut.running) {
-      test_fields(sink, "failed", *test.test, test.duration);
+      test_fields(sink, json_events[Outcome::Failed], *test.test, test.duration);
       failure_fields(sink, cut.message, test.test->source.file, test.test->source.start_line, FailureKind::Crashed);
       sink.text("}\n");
     }
     for (const TestEntry* test : cut.not_run) {
-      test_fields(sink, event_name(Outcome::NotRun), *test, Duration::zero());
+      test_fields(sink, json_events[Outcome::NotRun], *test, Duration::zero());
       sink.text("}\n");
     }
     suite_fields(sink, cut.counts, cut.duration, false);
@@ -80,7 +61,7 @@ class JsonReporter final : public Reporter {
 
   void on(const TestFinished& e) {
     TextSink sink{out_.buffer()};
-    test_fields(sink, event_name(e.outcome), *e.test, e.duration);
+    test_fields(sink, json_events[e.outcome], *e.test, e.duration);
     if (e.failure) {
       failure_fields(sink, e.failure->message, e.failure->file, e.failure->line, e.failure->kind);
     } else if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
@@ -142,7 +123,7 @@ class JsonReporter final : public Reporter {
     sink.number(line);
     if (kind != FailureKind::Failed) {
       sink.text(R"(,"failure_kind":")");
-      sink.text(kind_name(kind));
+      sink.text(json_failure_kinds[kind]);
       sink.text("\"");
     }
   }
@@ -150,7 +131,7 @@ class JsonReporter final : public Reporter {
   template <class Sink>
   static void suite_fields(Sink& sink, const Counts& counts, Duration duration, bool ok) {
     sink.text(R"({"type":"suite","event":")");
-    sink.text(ok ? "ok" : "failed");
+    sink.text(json_events[ok ? Outcome::Passed : Outcome::Failed]);
     const auto field = [&sink](std::string_view name, std::size_t count) {
       sink.text(name);
       sink.number(count);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/format_reporters.hpp"
+#include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
@@ -15,16 +16,6 @@
 
 namespace harness {
 namespace {
-
-std::string_view failure_type(FailureKind kind) noexcept {
-  switch (kind) {
-    case FailureKind::Failed: return "failure";
-    case FailureKind::Crashed: return "crash";
-    case FailureKind::TimedOut: return "timeout";
-    case FailureKind::Interrupted: return "interrupted";
-  }
-  return "failure";
-}
 
 // `time` as ISO 8601 in UTC, to the second, without a zone designator (the
 // form the common JUnit schemas accept).
@@ -58,7 +49,8 @@ class JunitReporter final : public Reporter {
                    [&] {
                      for (const UnfinishedTest& test : cut.running) {
                        test_case(sink, *test.test, Outcome::Failed, test.duration);
-                       failure(sink, "error", cut.message, failure_type(FailureKind::Crashed), test.test->source.file,
+                       failure(sink, junit_failure_elements[FailureKind::Crashed], cut.message,
+                               junit_failure_types[FailureKind::Crashed], test.test->source.file,
                                test.test->source.start_line);
                        sink.text("    </testcase>\n");
                      }
@@ -120,17 +112,14 @@ class JunitReporter final : public Reporter {
         failure_of = &reruns.front();
         reruns = reruns.subspan(1);
       }
-      const bool plain = failure_of->kind == FailureKind::Failed;
-      ++(plain ? failures_ : errors_);
-      failure(sink, plain ? "failure" : "error", failure_of->message, failure_type(failure_of->kind), failure_of->file,
-              failure_of->line);
+      ++(failure_of->kind == FailureKind::Failed ? failures_ : errors_);
+      failure(sink, junit_failure_elements[failure_of->kind], failure_of->message,
+              junit_failure_types[failure_of->kind], failure_of->file, failure_of->line);
     }
     if (open && (e.outcome == Outcome::Passed || e.outcome == Outcome::Failed)) {
+      const auto& elements = e.outcome == Outcome::Passed ? junit_flaky_elements : junit_rerun_elements;
       const auto attempt = [&](const Failure& tried) {
-        const bool plain = tried.kind == FailureKind::Failed;
-        const bool flaky = e.outcome == Outcome::Passed;
-        failure(sink, flaky ? (plain ? "flakyFailure" : "flakyError") : (plain ? "rerunFailure" : "rerunError"),
-                tried.message, failure_type(tried.kind), tried.file, tried.line);
+        failure(sink, elements[tried.kind], tried.message, junit_failure_types[tried.kind], tried.file, tried.line);
       };
       for (const Failure& tried : reruns) attempt(tried);
       if (failure_of != nullptr && failure_of != e.failure) attempt(*e.failure);
@@ -256,15 +245,11 @@ class JunitReporter final : public Reporter {
       first = false;
     });
     if (!first) sink.text("      </properties>\n");
-    switch (outcome) {
-      case Outcome::Passed: break;
-      case Outcome::Failed: break;  // the caller adds the failure
-      case Outcome::Ignored:
-        sink.text("      <skipped message=");
-        sink.escaped(test.ignore_message.value_or("ignored"), append_xml_attribute);
-        sink.text("/>\n");
-        break;
-      case Outcome::NotRun: sink.text("      <skipped message=\"not run\"/>\n"); break;
+    // A failed test's failure the caller adds.
+    if (!ran(outcome)) {
+      sink.text("      <skipped message=");
+      sink.escaped(skip_reason(test, outcome), append_xml_attribute);
+      sink.text("/>\n");
     }
     return true;
   }

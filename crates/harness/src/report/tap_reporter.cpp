@@ -4,6 +4,7 @@
 // are numbered in the order the tests finish.
 #include <algorithm>
 
+#include "report/outcome_words.hpp"
 #include "report/protocol_reporters.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
@@ -66,18 +67,14 @@ class TapReporter final : public Reporter {
 
   void on(const TestFinished& e) {
     std::string& out = out_.buffer();
-    out += e.outcome == Outcome::Failed ? "not ok " : "ok ";
+    out += tap_points[e.outcome];
+    out += ' ';
     append_number(out, ++number_);
     out += " - ";
     append_tap_text(out, e.test->name);
-    switch (e.outcome) {
-      case Outcome::Passed: break;
-      case Outcome::Failed: break;
-      case Outcome::Ignored:
-        out += " # SKIP ";
-        append_tap_text(out, e.test->ignore_message.value_or("ignored"));
-        break;
-      case Outcome::NotRun: out += " # SKIP not run"; break;
+    if (!ran(e.outcome)) {
+      out += " # SKIP ";
+      append_tap_text(out, skip_reason(*e.test, e.outcome));
     }
     out += '\n';
     if (e.outcome == Outcome::Failed) diagnostics(*e.failure, e.output.get());
