@@ -1,10 +1,8 @@
 // The human-readable report, one line per test (pretty) or one character per
 // test (terse), then the failures and a summary line. Names, file names and
 // messages are escaped for a terminal, which they must not drive.
-#include <algorithm>
-#include <vector>
-
 #include "report/format_reporters.hpp"
+#include "report/name_order.hpp"
 #include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
 #include "text/ansi.hpp"
@@ -78,16 +76,16 @@ class ConsoleReporter final : public Reporter {
         append(block, "\n---- ", ConsoleLine{e.test->name}, " try ", i + 1, " ----\n", ConsoleLine{failure.file}, ':',
                failure.line, ": ", ConsoleLines{failure.message}, '\n');
       }
-      flaky_.push_back({e.test->name, std::move(block)});
+      flaky_.add({e.test->name, std::move(block)});
     }
     if (e.outcome == Outcome::Failed) {
       std::string block;
       append(block, "\n---- ", ConsoleLine{e.test->name}, " ----\n", ConsoleLine{e.failure->file}, ':', e.failure->line,
              ": ", ConsoleLines{e.failure->message}, '\n');
-      failed_.push_back({e.test->name, std::move(block), e.output});
+      failed_.add({e.test->name, std::move(block), e.output});
     } else if (e.outcome == Outcome::Passed && style_.show_output && e.output &&
                !(e.output->out.empty() && e.output->err.empty())) {
-      passed_.push_back({e.test->name, e.output});
+      passed_.add({e.test->name, e.output});
     }
     if (terse_) {
       paint(console_colours[e.outcome], terse_marks[e.outcome]);
@@ -130,36 +128,32 @@ class ConsoleReporter final : public Reporter {
     std::string& out = out_.buffer();
     if (terse_ && terse_column_ > 0) out += '\n';
     if (!passed_.empty()) {
-      std::ranges::sort(passed_, {}, &PassedTest::name);
       out += "\nsuccesses:\n\n";
-      for (const PassedTest& test : passed_) {
+      for (const PassedTest& test : passed_.in_order()) {
         put_output(test.name, test.output.get());
         out_.end_event();  // written as it goes: the tests' output together may be large
       }
       out += "\nsuccesses:\n";
-      for (const PassedTest& test : passed_) append(out, "    ", ConsoleLine{test.name}, '\n');
+      for (const PassedTest& test : passed_.in_order()) append(out, "    ", ConsoleLine{test.name}, '\n');
     }
     if (!flaky_.empty()) {
-      std::ranges::sort(flaky_, {}, &FlakyTest::name);
       out += "\nflaky tests:\n";
-      for (const FlakyTest& test : flaky_) {
+      for (const FlakyTest& test : flaky_.in_order()) {
         out_.put(test.block);
         out_.end_event();
       }
       out += "\nflaky tests:\n";
-      for (const FlakyTest& test : flaky_) append(out, "    ", ConsoleLine{test.name}, '\n');
+      for (const FlakyTest& test : flaky_.in_order()) append(out, "    ", ConsoleLine{test.name}, '\n');
     }
     if (!failed_.empty()) {
-      // Threads finish in any order; the report does not depend on it.
-      std::ranges::sort(failed_, {}, &FailedTest::name);
       out += "\nfailures:\n";
-      for (const FailedTest& test : failed_) {
+      for (const FailedTest& test : failed_.in_order()) {
         out_.put(test.block);
         put_output(test.name, test.output.get());
         out_.end_event();
       }
       out += "\nfailures:\n";
-      for (const FailedTest& test : failed_) append(out, "    ", ConsoleLine{test.name}, '\n');
+      for (const FailedTest& test : failed_.in_order()) append(out, "    ", ConsoleLine{test.name}, '\n');
     }
     summary(e.counts, e.duration, e.counts.failed == 0);
   }
@@ -186,9 +180,9 @@ class ConsoleReporter final : public Reporter {
   bool terse_;
   ReportStyle style_;
   std::size_t terse_column_ = 0;
-  std::vector<FailedTest> failed_;
-  std::vector<PassedTest> passed_;
-  std::vector<FlakyTest> flaky_;
+  NameOrdered<FailedTest, &FailedTest::name> failed_;
+  NameOrdered<PassedTest, &PassedTest::name> passed_;
+  NameOrdered<FlakyTest, &FlakyTest::name> flaky_;
 };
 
 void ConsoleReporter::report_cut_short(const RunCutShort& cut) noexcept {
@@ -207,9 +201,8 @@ void ConsoleReporter::report_cut_short(const RunCutShort& cut) noexcept {
   }
   // Failed and running tests, in the order of a finished run (which the
   // running ones take, among themselves).
-  std::ranges::sort(failed_, {}, &FailedTest::name);
   out_.put("\nfailures:\n");
-  for (const FailedTest& test : failed_) {
+  for (const FailedTest& test : failed_.in_order()) {
     out_.put(test.block);
     put_output(test.name, test.output.get());
   }
@@ -229,7 +222,7 @@ void ConsoleReporter::report_cut_short(const RunCutShort& cut) noexcept {
     out_.put_formatted(name, escape_expansion, append_console_line);
     out_.put("\n");
   };
-  for (const FailedTest& test : failed_) name_line(test.name);
+  for (const FailedTest& test : failed_.in_order()) name_line(test.name);
   for (const UnfinishedTest& test : cut.running) name_line(test.test->name);
   out_.make_room(summary_size);
   summary(cut.counts, cut.duration, false);

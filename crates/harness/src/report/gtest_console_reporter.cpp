@@ -2,10 +2,8 @@
 // prints. CMake's gtest_discover_tests and gtest-parallel read the listing,
 // CMake's tests look for "[  SKIPPED ]", and lit takes a failed test's text
 // from between its "[ RUN      ]" and "[  FAILED  ]" lines.
-#include <algorithm>
-#include <vector>
-
 #include "report/gtest_report.hpp"
+#include "report/name_order.hpp"
 #include "report/outcome_words.hpp"
 #include "text/ansi.hpp"
 #include "text/append.hpp"
@@ -98,8 +96,8 @@ class GtestConsoleReporter final : public Reporter {
     std::string& out = out_.buffer();
     const bool failed = e.outcome == Outcome::Failed;
     const bool skipped = !ran(e.outcome);
-    if (failed) failed_.push_back(e.test->name);
-    if (skipped) skipped_.push_back(e.test->name);
+    if (failed) failed_.add(e.test->name);
+    if (skipped) skipped_.add(e.test->name);
     if (!style_.brief) {
       paint(Colour::Green, "[ RUN      ] ");
       append_name(e.test->name);
@@ -153,9 +151,6 @@ class GtestConsoleReporter final : public Reporter {
     paint(Colour::Green, "[  PASSED  ] ");
     append_count(out, e.counts.passed, "test", "tests");
     out += ".\n";
-    // Threads finish in any order; the lists do not depend on it.
-    std::ranges::sort(skipped_);
-    std::ranges::sort(failed_);
     if (!skipped_.empty()) {
       paint(Colour::Green, "[  SKIPPED ] ");
       append_count(out, skipped_.size(), "test", "tests");
@@ -178,8 +173,8 @@ class GtestConsoleReporter final : public Reporter {
     out += failed_.size() == 1 ? " FAILED TEST\n" : " FAILED TESTS\n";
   }
 
-  void list(Colour colour, std::string_view tag, const std::vector<std::string_view>& names) {
-    for (const std::string_view name : names) {
+  void list(Colour colour, std::string_view tag, const NameOrdered<std::string_view>& names) {
+    for (const std::string_view name : names.in_order()) {
       paint(colour, tag);
       append_name(name);
       out_.buffer() += '\n';
@@ -218,8 +213,8 @@ class GtestConsoleReporter final : public Reporter {
   GtestConsoleStyle style_;
   std::string_view suite_;
   std::size_t test_count_ = 0;
-  std::vector<std::string_view> failed_;
-  std::vector<std::string_view> skipped_;
+  NameOrdered<std::string_view> failed_;
+  NameOrdered<std::string_view> skipped_;
 };
 
 }  // namespace

@@ -49,9 +49,10 @@ struct JsonWriter {
       counts(6, run);
       times(6, run.started, run.milliseconds);
       out += ",\n      \"testsuite\": [\n";
-      for (std::size_t i = 0; i < run.cases.size(); ++i) {
+      const std::span<const GtestCase> cases = run.cases.in_order();
+      for (std::size_t i = 0; i < cases.size(); ++i) {
         if (i > 0) out += ",\n";
-        test_case(run, run.cases[i]);
+        test_case(run, cases[i]);
       }
       out += "\n      ]\n    }";
     }

@@ -1,8 +1,6 @@
 // Collecting a run for GoogleTest's files, and the reporter that writes one.
 #include "report/gtest_report.hpp"
 
-#include <algorithm>
-
 #include "text/append.hpp"
 
 namespace harness {
@@ -49,11 +47,9 @@ const GtestRun* GtestFileReporter::collect(const Event& event) {
     if (ran(finished->outcome) && run_.started != std::chrono::system_clock::time_point{}) {
       c.started = clock_() - std::chrono::duration_cast<std::chrono::system_clock::duration>(finished->duration);
     }
-    run_.cases.push_back(std::move(c));
+    run_.cases.add(std::move(c));
   } else if (const auto* run_finished = std::get_if<RunFinished>(&event)) {
     run_.milliseconds = whole_milliseconds(run_finished->duration);
-    // Threads finish in any order; the files do not depend on it.
-    std::ranges::sort(run_.cases, {}, [](const GtestCase& c) { return c.test->name; });
     return &run_;
   }
   return nullptr;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/name_order.hpp"
 #include "report/outcome_words.hpp"
 #include "report/protocol_reporters.hpp"
 #include "run/events.hpp"
@@ -34,6 +35,8 @@ struct GtestCase {
   Failure failure;  // when outcome is Failed
   std::int64_t milliseconds;
   std::chrono::system_clock::time_point started;  // the epoch for a test that did not run
+
+  std::string_view name() const noexcept { return test->name; }
 };
 
 struct GtestRun {
@@ -41,7 +44,7 @@ struct GtestRun {
   std::chrono::system_clock::time_point started;
   std::int64_t milliseconds = 0;
   std::optional<std::uint64_t> shuffle_seed;
-  std::vector<GtestCase> cases;   // in name order
+  NameOrdered<GtestCase, &GtestCase::name> cases;
   ByOutcome<std::size_t> counts;  // GoogleTest's disabled tests are the ignored ones, its skipped ones not run
 };
 

@@ -66,7 +66,7 @@ struct XmlWriter {
       number("errors", 0);
       time_attributes(run.milliseconds, run.started);
       out += ">\n";
-      for (const GtestCase& c : run.cases) test_case(run, c);
+      for (const GtestCase& c : run.cases.in_order()) test_case(run, c);
       out += "  </testsuite>\n";
     }
     out += "</testsuites>\n";

@@ -1,13 +1,13 @@
 // The JUnit XML report, in the shape CI servers read: one <testsuites> holding
 // one <testsuite> for the executable, a <testcase> per selected test. It is
 // written whole when the run finishes, since the suite's counts come first.
-#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "report/format_reporters.hpp"
+#include "report/name_order.hpp"
 #include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
 #include "select/tags.hpp"
@@ -125,7 +125,7 @@ class JunitReporter final : public Reporter {
       if (failure_of != nullptr && failure_of != e.failure) attempt(*e.failure);
     }
     if (e.outcome == Outcome::Ignored || e.outcome == Outcome::NotRun) ++skipped_;
-    cases_.push_back({e.test->name, offset, rendered_.size() - offset, open, has_output ? e.output : nullptr});
+    cases_.add({e.test->name, offset, rendered_.size() - offset, open, has_output ? e.output : nullptr});
   }
 
   void on(const RunFinished& e) {
@@ -133,12 +133,10 @@ class JunitReporter final : public Reporter {
     write_document(sink, {cases_.size(), failures_, errors_, skipped_, e.duration}, [] {});
   }
 
-  // The document, with the cases rendered so far in name order (threads
-  // finish in any order; the report does not depend on it), then what
+  // The document, with the cases rendered so far in name order, then what
   // `more_cases` writes. With an OutputSink it allocates nothing.
   template <class Sink, class MoreCases>
   void write_document(Sink& sink, const SuiteCounts& counts, MoreCases more_cases) noexcept {
-    std::ranges::sort(cases_, {}, &Case::name);
     // The same counts open <testsuites> and its one <testsuite>, less the
     // skipped one on <testsuites>, which Jenkins' JUnit schema refuses there.
     const auto suite_counts = [&](bool with_skipped) {
@@ -165,7 +163,7 @@ class JunitReporter final : public Reporter {
     suite_counts(true);
     sink.text(suite_rest_);
     sink.text(properties_);
-    for (const Case& c : cases_) {
+    for (const Case& c : cases_.in_order()) {
       sink.text(std::string_view(rendered_).substr(c.offset, c.length));
       if (!c.open) continue;
       if (c.output) {
@@ -278,11 +276,11 @@ class JunitReporter final : public Reporter {
   Output& out_;
   std::optional<std::uint64_t> seed_;
   RunInfo info_;
-  std::string suite_name_;   // ` name="SUITE"`, or for a partition ` name="SUITE_shard_K/N"`
-  std::string suite_rest_;   // ` timestamp="..." hostname="...">` and a newline
-  std::string properties_;   // <properties> when there are any
-  std::string rendered_;     // the finished cases' <testcase> elements, in the order they finished
-  std::vector<Case> cases_;  // where each is in rendered_
+  std::string suite_name_;                // ` name="SUITE"`, or for a partition ` name="SUITE_shard_K/N"`
+  std::string suite_rest_;                // ` timestamp="..." hostname="...">` and a newline
+  std::string properties_;                // <properties> when there are any
+  std::string rendered_;                  // the finished cases' <testcase> elements, in the order they finished
+  NameOrdered<Case, &Case::name> cases_;  // where each is in rendered_
   std::size_t failures_ = 0;
   std::size_t errors_ = 0;
   std::size_t skipped_ = 0;
