@@ -3,9 +3,9 @@
 // indentation are GoogleTest's; the one test suite is the executable. Written
 // whole when the run finishes.
 #include <charconv>
-#include <ctime>
 
 #include "report/gtest_report.hpp"
+#include "report/timestamps.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
 
@@ -18,16 +18,6 @@ void append_json_duration(std::string& out, std::int64_t milliseconds) {
   const double seconds = static_cast<double>(milliseconds) / 1000;
   out.append(digits, std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::general, 6).ptr);
   out += 's';
-}
-
-// RFC 3339 in UTC to the second: "2024-05-06T07:08:09Z". (GoogleTest writes
-// its local time there, under the same "Z".)
-void append_utc_timestamp(std::string& out, std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[32];
-  out.append(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc));
 }
 
 // Writes the file to `out`, each member at its indentation.
@@ -99,7 +89,7 @@ struct JsonWriter {
   void times(int indent, std::chrono::system_clock::time_point started, std::int64_t milliseconds) {
     key(indent, "timestamp");
     out += '"';
-    append_utc_timestamp(out, started);
+    append_timestamp(out, started, gtest_json_timestamp);
     out += "\",\n";
     key(indent, "time");
     out += '"';

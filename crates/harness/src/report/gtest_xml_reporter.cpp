@@ -2,44 +2,19 @@
 // JUnit and tools built for GoogleTest read for its status and result
 // attributes. Elements and attributes come in GoogleTest's order; the one
 // <testsuite> is the executable. Written whole when the run finishes.
-#include <array>
-#include <ctime>
-
 #include "report/gtest_report.hpp"
+#include "report/timestamps.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
 
 namespace harness {
 namespace {
 
-// The three digits of `milliseconds` (0 to 999).
-std::array<char, 3> millisecond_digits(unsigned milliseconds) noexcept {
-  return {static_cast<char>('0' + milliseconds / 100), static_cast<char>('0' + milliseconds / 10 % 10),
-          static_cast<char>('0' + milliseconds % 10)};
-}
-
 // Seconds with the trailing zeros of the milliseconds dropped but the point
 // kept, as GoogleTest writes them: 0 ms "0.", 10 ms "0.01", 1500 ms "1.5".
 void append_xml_seconds(std::string& out, std::int64_t milliseconds) {
-  append_number(out, static_cast<std::uint64_t>(milliseconds / 1000));
-  out += '.';
-  const std::array<char, 3> digits = millisecond_digits(static_cast<unsigned>(milliseconds % 1000));
-  std::size_t length = digits.size();
-  while (length > 0 && digits[length - 1] == '0') --length;
-  out.append(digits.data(), length);
-}
-
-// ISO 8601 in local time to the millisecond, without a zone designator, as
-// GoogleTest writes it: "2024-05-06T07:08:09.010".
-void append_local_timestamp(std::string& out, std::chrono::system_clock::time_point time) {
-  const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
-  const auto seconds = static_cast<std::time_t>(milliseconds / 1000);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  char text[32];
-  out.append(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.", &local));
-  const std::array<char, 3> digits = millisecond_digits(static_cast<unsigned>(milliseconds % 1000));
-  out.append(digits.data(), digits.size());
+  append_seconds(out, std::chrono::milliseconds{milliseconds}, 3);
+  while (out.ends_with('0')) out.pop_back();  // the point stops it
 }
 
 // Writes the file to `out`.
@@ -101,7 +76,7 @@ struct XmlWriter {
     out += " time=\"";
     append_xml_seconds(out, milliseconds);
     out += "\" timestamp=\"";
-    append_local_timestamp(out, started);
+    append_timestamp(out, started, gtest_xml_timestamp);
     out += '"';
   }
 

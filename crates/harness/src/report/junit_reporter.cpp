@@ -1,7 +1,6 @@
 // The JUnit XML report, in the shape CI servers read: one <testsuites> holding
 // one <testsuite> for the executable, a <testcase> per selected test. It is
 // written whole when the run finishes, since the suite's counts come first.
-#include <ctime>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -10,26 +9,13 @@
 #include "report/name_order.hpp"
 #include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
+#include "report/timestamps.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
 
 namespace harness {
 namespace {
-
-// `time` as ISO 8601 in UTC, to the second, without a zone designator (the
-// form the common JUnit schemas accept).
-struct Timestamp {
-  std::chrono::system_clock::time_point time;
-  void append_to(std::string& out) const {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    out.append(text, length);
-  }
-};
 
 class JunitReporter final : public Reporter {
  public:
@@ -90,8 +76,8 @@ class JunitReporter final : public Reporter {
       append(suite, "_shard_", info_.selection->partition->first, '/', info_.selection->partition->second);
     }
     append(suite_name_, XmlAttribute{"name", suite});
-    append(suite_rest_, " timestamp=\"", Timestamp{info_.started}, '"', XmlAttribute{"hostname", info_.hostname},
-           ">\n");
+    append(suite_rest_, " timestamp=\"", Timestamp{info_.started, junit_timestamp}, '"',
+           XmlAttribute{"hostname", info_.hostname}, ">\n");
     properties();
   }
   void on(const TestStarted&) {}
