@@ -1,8 +1,8 @@
 // The machine-readable report: one JSON object per line, one line per event.
-
 #include "report/format_reporters.hpp"
 #include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
+#include "report/streaming_reporter.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
@@ -10,17 +10,9 @@
 namespace harness {
 namespace {
 
-class JsonReporter final : public Reporter {
+class JsonReporter final : public StreamingReporter<JsonReporter> {
  public:
-  explicit JsonReporter(Output& out) : out_(out) {}
-
-  void report(const Event& event) override {
-    std::visit([this](const auto& e) { on(e); }, event);
-    out_.buffer() += "}\n";
-    out_.end_event();
-  }
-
-  void flush() override { out_.flush(); }
+  explicit JsonReporter(Output& out) : StreamingReporter(out) {}
 
   // The running tests failed, the rest not run, the summary with "cut_short".
   void report_cut_short(const RunCutShort& cut) noexcept override {
@@ -42,25 +34,30 @@ class JsonReporter final : public Reporter {
   }
 
  private:
+  friend StreamingReporter;
+
+  // Each event's object, a line of its own.
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
     append(out, R"({"type":"suite","event":"started","test_count":)", e.test_count);
     if (e.shuffle_seed) append(out, R"(,"shuffle_seed":)", *e.shuffle_seed);
+    out += "}\n";
   }
 
   void on(const TestStarted& e) {
-    TextSink sink{out_.buffer()};
+    BufferSink sink{out_};
     name_fields(sink, "started", *e.test);
+    sink.text("}\n");
   }
 
   void on(const TestSlow& e) {
-    TextSink sink{out_.buffer()};
+    BufferSink sink{out_};
     name_fields(sink, "slow", *e.test);
-    append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds});
+    append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds}, "}\n");
   }
 
   void on(const TestFinished& e) {
-    TextSink sink{out_.buffer()};
+    BufferSink sink{out_};
     test_fields(sink, json_events[e.outcome], *e.test, e.duration);
     if (e.failure) {
       failure_fields(sink, e.failure->message, e.failure->file, e.failure->line, e.failure->kind);
@@ -81,11 +78,13 @@ class JsonReporter final : public Reporter {
     }
     if (e.output && !e.output->out.empty()) append(out_.buffer(), R"(,"stdout":)", JsonString{e.output->out});
     if (e.output && !e.output->err.empty()) append(out_.buffer(), R"(,"stderr":)", JsonString{e.output->err});
+    sink.text("}\n");
   }
 
   void on(const RunFinished& e) {
-    TextSink sink{out_.buffer()};
+    BufferSink sink{out_};
     suite_fields(sink, e.counts, e.duration, e.counts.failed == 0);
+    sink.text("}\n");
   }
 
   // The parts a finished run and one cut short (report_cut_short) share.
@@ -145,8 +144,6 @@ class JsonReporter final : public Reporter {
     sink.text(R"(,"exec_time":)");
     sink.seconds(duration, 6);
   }
-
-  Output& out_;
 };
 
 }  // namespace

@@ -249,11 +249,7 @@ class JunitReporter final : public Reporter {
     sink.text(" type=");
     sink.escaped(type, append_xml_attribute);
     sink.text(">");
-    sink.escaped(file, append_xml_text);
-    sink.text(":");
-    sink.number(line);
-    sink.text(": ");
-    sink.escaped(message, append_xml_text);
+    located_message(sink, file, line, message, append_xml_text, append_xml_text);
     sink.text("</");
     sink.text(element);
     sink.text(">\n");
