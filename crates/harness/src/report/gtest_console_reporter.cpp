@@ -5,6 +5,7 @@
 #include "report/gtest_report.hpp"
 #include "report/name_order.hpp"
 #include "report/outcome_words.hpp"
+#include "report/protocol_reporters.hpp"
 #include "report/report_sink.hpp"
 #include "report/streaming_reporter.hpp"
 #include "text/ansi.hpp"

@@ -3,6 +3,7 @@
 // attributes. Elements and attributes come in GoogleTest's order; the one
 // <testsuite> is the executable. Written whole when the run finishes.
 #include "report/gtest_report.hpp"
+#include "report/protocol_reporters.hpp"
 #include "report/timestamps.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
@@ -21,41 +22,41 @@ void append_xml_seconds(std::string& out, std::int64_t milliseconds) {
 struct XmlWriter {
   std::string& out;
 
-  void write(const GtestRun& run) {
+  void write(const CollectedRun& run) {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
-    number("tests", run.cases.size());
-    number("failures", run.counts.failed);
-    number("disabled", run.counts.ignored);
+    number("tests", run.tests().size());
+    number("failures", run.counts().failed);
+    number("disabled", run.counts().ignored);
     number("errors", 0);
-    time_attributes(run.milliseconds, run.started);
-    if (run.shuffle_seed) number("random_seed", *run.shuffle_seed);
+    time_attributes(run.duration(), run.info().started);
+    if (run.shuffle_seed()) number("random_seed", *run.shuffle_seed());
     attribute("name", "AllTests");
     out += ">\n";
-    if (!run.cases.empty()) {
+    if (!run.tests().empty()) {
       out += "  <testsuite";
-      attribute("name", run.suite);
-      number("tests", run.cases.size());
-      number("failures", run.counts.failed);
-      number("disabled", run.counts.ignored);
-      number("skipped", run.counts.not_run);
+      attribute("name", run.info().suite);
+      number("tests", run.tests().size());
+      number("failures", run.counts().failed);
+      number("disabled", run.counts().ignored);
+      number("skipped", run.counts().not_run);
       number("errors", 0);
-      time_attributes(run.milliseconds, run.started);
+      time_attributes(run.duration(), run.info().started);
       out += ">\n";
-      for (const GtestCase& c : run.cases.in_order()) test_case(run, c);
+      for (const CollectedTest& test : run.tests()) test_case(run, test);
       out += "  </testsuite>\n";
     }
     out += "</testsuites>\n";
   }
 
-  void test_case(const GtestRun& run, const GtestCase& c) {
+  void test_case(const CollectedRun& run, const CollectedTest& c) {
     out += "    <testcase";
     attribute("name", c.test->name);
     attribute("file", c.test->source.file);
     number("line", c.test->source.start_line);
     attribute("status", gtest_xml_statuses[c.outcome]);
     attribute("result", gtest_xml_results[c.outcome]);
-    time_attributes(c.milliseconds, c.started);
-    attribute("classname", run.suite);
+    time_attributes(c.duration, c.started);
+    attribute("classname", run.info().suite);
     if (c.outcome != Outcome::Failed && c.outcome != Outcome::NotRun) {
       out += " />\n";
       return;
@@ -72,9 +73,9 @@ struct XmlWriter {
     out += "    </testcase>\n";
   }
 
-  void time_attributes(std::int64_t milliseconds, std::chrono::system_clock::time_point started) {
+  void time_attributes(Duration duration, std::chrono::system_clock::time_point started) {
     out += " time=\"";
-    append_xml_seconds(out, milliseconds);
+    append_xml_seconds(out, whole_milliseconds(duration));
     out += "\" timestamp=\"";
     append_timestamp(out, started, gtest_xml_timestamp);
     out += '"';
@@ -85,7 +86,7 @@ struct XmlWriter {
   void number(std::string_view name, std::uint64_t value) { append(out, ' ', name, "=\"", value, '"'); }
 };
 
-void write_xml(std::string& out, const GtestRun& run) { XmlWriter{out}.write(run); }
+void write_xml(std::string& out, const CollectedRun& run) { XmlWriter{out}.write(run); }
 
 }  // namespace
 

@@ -10,14 +10,11 @@
 #include <string_view>
 
 #include "os/output.hpp"
+#include "report/collected_run.hpp"
 #include "run/events.hpp"
 #include "select/plan.hpp"
 
 namespace harness {
-
-// The wall clock the GoogleTest files read for each test's start; tests give a fixed one.
-using WallClock = std::chrono::system_clock::time_point (*)();
-inline std::chrono::system_clock::time_point system_wall_clock() { return std::chrono::system_clock::now(); }
 
 // GoogleTest's --gtest_output=xml:PATH and json:PATH files, written whole when
 // the run finishes. A run whose start is the epoch shows no times: its tests'

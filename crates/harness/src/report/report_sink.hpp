@@ -53,8 +53,12 @@ struct OutputSink {
     out.make_room(seconds_room);
     append_seconds(out.buffer(), duration, decimals);
   }
-  // A text too long for the buffer is cut short (Output::put_formatted).
+  // A text whose escaped form may not fit in the buffer is cut to fit
+  // (Output::put_formatted); one of `length` bytes fits in escaped_room(length).
   void escaped(std::string_view text, Escape escape) noexcept { out.put_formatted(text, escape_expansion, escape); }
+  static constexpr std::size_t escaped_room(std::size_t length) noexcept {
+    return (length + 2) * escape_expansion;  // the quotation marks, and more
+  }
   // A word or a tag, which the room for it and two escape sequences holds.
   void painted(const Palette& palette, bool enabled, Colour colour, std::string_view word) noexcept {
     out.make_room(word.size() + painted_room);
