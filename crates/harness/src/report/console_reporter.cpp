@@ -103,7 +103,7 @@ void list(Sink& sink, const Title& title, const ListedTests& tests, std::span<co
 
 class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
  public:
-  ConsoleReporter(Output& out, bool terse, const ReportStyle& style)
+  ConsoleReporter(Output& out, bool terse, const ConsoleStyle& style)
       : StreamingReporter(out), terse_(terse), style_(style) {}
 
   // The running tests' lines, the failures with them, the summary.
@@ -235,7 +235,7 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
   }
 
   bool terse_;
-  ReportStyle style_;
+  ConsoleStyle style_;
   std::size_t terse_column_ = 0;
   ListedTests failed_;
   ListedTests passed_;
@@ -244,7 +244,7 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
 
 }  // namespace
 
-std::unique_ptr<Reporter> make_console_reporter(Output& out, bool terse, const ReportStyle& style) {
+std::unique_ptr<Reporter> make_console_reporter(Output& out, bool terse, const ConsoleStyle& style) {
   return std::make_unique<ConsoleReporter>(out, terse, style);
 }
 

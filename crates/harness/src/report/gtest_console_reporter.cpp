@@ -1,11 +1,10 @@
-// GoogleTest's console output, line for line, and what --gtest_list_tests
-// prints. CMake's gtest_discover_tests and gtest-parallel read the listing,
-// CMake's tests look for "[  SKIPPED ]", and lit takes a failed test's text
-// from between its "[ RUN      ]" and "[  FAILED  ]" lines.
+// GoogleTest's console output, line for line: CMake's tests look for
+// "[  SKIPPED ]", and lit takes a failed test's text from between its
+// "[ RUN      ]" and "[  FAILED  ]" lines.
+#include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
 #include "report/name_order.hpp"
 #include "report/outcome_words.hpp"
-#include "report/protocol_reporters.hpp"
 #include "report/report_sink.hpp"
 #include "report/streaming_reporter.hpp"
 #include "text/ansi.hpp"
@@ -52,6 +51,9 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     if (e.info) suite_ = e.info->suite;
     test_count_ = e.test_count;
     if (style_.brief) return;
+    if (style_.repetition > 0) {
+      append(out_.buffer(), "\nRepeating all tests (iteration ", style_.repetition, ") . . .\n\n");
+    }
     if (e.shuffle_seed) {
       std::string note = "Note: Randomizing tests' orders with a seed of ";
       append_number(note, *e.shuffle_seed);
@@ -224,19 +226,6 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
 
 std::unique_ptr<Reporter> make_gtest_console_reporter(Output& out, GtestConsoleStyle style) {
   return std::make_unique<GtestConsoleReporter>(out, style);
-}
-
-std::string gtest_test_list(std::string_view suite, std::span<const PlannedTest> tests) {
-  std::string out;
-  if (tests.empty()) return out;
-  out += suite;
-  out += ".\n";
-  for (const PlannedTest& planned : tests) {
-    out += "  ";
-    out += planned.test->name;
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace harness

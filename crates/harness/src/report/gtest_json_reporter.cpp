@@ -4,8 +4,8 @@
 // whole when the run finishes.
 #include <charconv>
 
+#include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
-#include "report/protocol_reporters.hpp"
 #include "report/timestamps.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"

@@ -2,8 +2,8 @@
 // JUnit and tools built for GoogleTest read for its status and result
 // attributes. Elements and attributes come in GoogleTest's order; the one
 // <testsuite> is the executable. Written whole when the run finishes.
+#include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
-#include "report/protocol_reporters.hpp"
 #include "report/timestamps.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"

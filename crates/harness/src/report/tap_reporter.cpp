@@ -4,8 +4,8 @@
 // are numbered in the order the tests finish.
 #include <algorithm>
 
+#include "report/format_reporters.hpp"
 #include "report/outcome_words.hpp"
-#include "report/protocol_reporters.hpp"
 #include "report/report_sink.hpp"
 #include "report/streaming_reporter.hpp"
 #include "text/append.hpp"
@@ -41,7 +41,11 @@ class TapReporter final : public StreamingReporter<TapReporter> {
     out_.flush();
   }
 
-  void run_aborted(std::string_view reason) override { write_tap_bail_out(out_, reason); }
+  void run_aborted(std::string_view reason) override {
+    BufferSink sink{out_};
+    bail_out(sink, reason);
+    out_.flush();
+  }
 
  private:
   friend StreamingReporter;
@@ -118,12 +122,6 @@ class TapReporter final : public StreamingReporter<TapReporter> {
 
 std::unique_ptr<Reporter> make_tap_reporter(Output& out, std::uint32_t version) {
   return std::make_unique<TapReporter>(out, version);
-}
-
-void write_tap_bail_out(Output& out, std::string_view reason) {
-  BufferSink sink{out};
-  bail_out(sink, reason);
-  out.flush();
 }
 
 }  // namespace harness

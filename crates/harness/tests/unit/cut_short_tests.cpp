@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "report/format_reporters.hpp"
-#include "report/protocol_reporters.hpp"
 #include "report_capture.hpp"
 #include "xml_reader.hpp"
 

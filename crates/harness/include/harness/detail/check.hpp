@@ -51,7 +51,6 @@ void append_part(std::string& out, const T& part) {
 // Appends the scoped notes of this thread to a failure's message.
 void append_notes(std::string& message);
 
-
 // A failed check's message and note, kept by the thread that made them until
 // Raise or Record takes them (assert.cpp).
 struct FailureMessage;

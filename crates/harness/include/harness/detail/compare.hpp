@@ -96,10 +96,10 @@ CheckResult check_near(const L& left, const R& right, const Within& tolerance, s
   if (diff < std::numeric_limits<T>::infinity() && diff <= limit) [[likely]]
     return nullptr;
   return failure(check_message("left near right", expression,
-                        {{"left", debug_string(left)},
-                         {"right", debug_string(right)},
-                         {"diff", debug_string(diff)},
-                         {"limit", debug_string(limit)}}));
+                               {{"left", debug_string(left)},
+                                {"right", debug_string(right)},
+                                {"diff", debug_string(diff)},
+                                {"limit", debug_string(limit)}}));
 }
 
 enum class TextCheck : std::uint8_t { Contains, StartsWith, EndsWith };
