@@ -114,8 +114,8 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     } else if (skipped) {
       append_gtest_location(out, e.test->source.file, e.test->source.start_line);
       out += ": Skipped\n";
-      if (e.outcome == Outcome::Ignored) out += e.test->ignore_message.value_or("");
-      else out += "not run";
+      // An ignored test's message, if it has one, as GTEST_SKIP() gives its own.
+      out += e.outcome == Outcome::Ignored ? e.test->ignore_message.value_or("") : skip_reason(*e.test, e.outcome);
       out += '\n';
     }
     if (style_.brief && !failed) return;

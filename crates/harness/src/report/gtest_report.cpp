@@ -1,6 +1,7 @@
 // The reporter that writes one of GoogleTest's files, and what they share.
 #include "report/gtest_report.hpp"
 
+#include "report/outcome_words.hpp"
 #include "text/append.hpp"
 
 namespace harness {
@@ -40,7 +41,8 @@ std::string gtest_case_text(const CollectedTest& test) {
     text += test.failure.message;
   } else {
     append_gtest_location(text, test.test->source.file, test.test->source.start_line);
-    text += "\nnot run";
+    text += '\n';
+    text += skip_reason(*test.test, test.outcome);
   }
   return text;
 }
