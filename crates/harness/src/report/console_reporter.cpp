@@ -60,8 +60,8 @@ void captured_output(Sink& sink, std::string_view name, const CapturedOutput* ou
 struct Listed {
   std::string_view name;
   std::string text;  // failure blocks
-  std::shared_ptr<const CapturedOutput>
-      output{};  // may be null; kept, not copied, as the run's capture budget counts it
+  // May be null; kept, not copied, as the run's capture budget counts it.
+  std::shared_ptr<const CapturedOutput> output{};
 };
 using ListedTests = NameOrdered<Listed, &Listed::name>;
 
@@ -70,7 +70,8 @@ struct Title {
   std::string_view texts;
   std::string_view names;
 };
-// The successes' texts are their outputs, which start without the blank line a failure block starts with.
+// The successes' texts are their outputs, which start without the blank
+// line that a failure block starts with.
 constexpr Title successes{"\nsuccesses:\n\n", "\nsuccesses:\n"};
 constexpr Title flaky_tests{"\nflaky tests:\n", "\nflaky tests:\n"};
 constexpr Title failures{"\nfailures:\n", "\nfailures:\n"};
