@@ -1,4 +1,4 @@
-// Opening a run's report files and assembling the reporters that write them.
+// Opening a run's report files, and reading its report settings from the command line.
 #include "report_outputs.hpp"
 
 #include <cerrno>
@@ -10,7 +10,6 @@
 
 #include "harness/test_main.hpp"
 #include "protocol/gtest_protocol.hpp"
-#include "report/protocol_reporters.hpp"
 #include "text/escape.hpp"
 
 namespace harness {
@@ -27,9 +26,6 @@ bool use_color(ColorMode mode, int fd) {
   }
   return false;
 }
-
-// A TAP stream on standard output, whose reader is told why it ends early.
-bool tap_on_stdout(const Options& options) { return options.format == Format::Tap && !options.logfile; }
 
 }  // namespace
 
@@ -53,35 +49,21 @@ bool open_gtest_output(const std::string& path, std::optional<Output>& file) {
   return open_log_file(path, file);
 }
 
-ReporterList make_reporters(const Options& options, Output& out, int out_fd, const ReportFiles& files) {
-  const ReportStyle style{.color = use_color(options.color, out_fd),
-                          .show_output = options.show_output,
-                          .report_time = options.report_time,
-                          .tap_version = options.tap_version};
-  const auto console = [&options](Format format, Output& to, const ReportStyle& with) {
-    if (format == Format::Pretty && options.gtest.dialect) {
-      return make_gtest_console_reporter(to, {.color = with.color, .brief = options.gtest.brief});
-    }
-    return make_reporter(format, to, with);
-  };
-  ReporterList reporters;
-  if (files.log) {
-    reporters.add(console(Format::Pretty, out, style));
-    reporters.add(make_reporter(options.format, *files.log,
-                                {.show_output = options.show_output, .tap_version = options.tap_version}));
-  } else {
-    reporters.add(console(options.format, out, style));
-  }
-  if (files.gtest) {
-    reporters.add(options.gtest.output == GtestOutputFormat::Xml ? make_gtest_xml_reporter(*files.gtest)
-                                                                 : make_gtest_json_reporter(*files.gtest));
-  }
-  if (files.junit) reporters.add(make_reporter(Format::Junit, *files.junit, {.show_output = options.show_output}));
-  return reporters;
+ReportSettings report_settings(const Options& options, int out_fd) {
+  return {.format = options.format,
+          .log_file = options.logfile.has_value(),
+          .color = use_color(options.color, out_fd),
+          .show_output = options.show_output,
+          .report_time = options.report_time,
+          .tap_version = options.tap_version,
+          .gtest_console = options.gtest.dialect,
+          .gtest_brief = options.gtest.brief,
+          .gtest_json = options.gtest.output == GtestOutputFormat::Json,
+          .repeat = options.repeat};
 }
 
-int cannot_run(const Options& options, Output& out, std::string_view reason) {
-  if (tap_on_stdout(options)) write_tap_bail_out(out, reason);
+int cannot_run(const ReportSettings& settings, Output& out, std::string_view reason) {
+  make_reporters(settings, {.out = out}).run_aborted(reason);
   return exit_usage_error;
 }
 

@@ -57,7 +57,7 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
   Output& out = context.out;
   std::optional<Output> log;
   if (options.logfile && !open_log_file(*options.logfile, log)) {
-    return cannot_run(options, out, "cannot open the log file");
+    return cannot_run(context.reports, out, "cannot open the log file");
   }
   Output* const log_file = log ? &*log : nullptr;
   // The runner's JUnit report; without it the console report still tells the outcome.
@@ -78,25 +78,20 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
                              .info = &info,
                              .retries = options.retries};
   const std::uint64_t seed = options.shuffle ? options.shuffle_seed.value_or(std::random_device{}()) : 0;
-  const bool gtest_console = options.gtest.dialect && !options.gtest.brief &&
-                             (options.format == Format::Pretty || options.logfile);
   bool failed = false;
   for (std::uint32_t repetition = 0; repetition < options.repeat; ++repetition) {
     Plan run = plan;
     if (options.shuffle) shuffle(run, seed + repetition);
-    if (options.repeat > 1 && gtest_console) {
-      out.write("\nRepeating all tests (iteration " + std::to_string(repetition + 1) + ") . . .\n\n");
-    }
     // Rewritten by every repetition, as GoogleTest does: the file holds the last.
     std::optional<Output> gtest_file;
     if (options.gtest.output &&
         !open_gtest_output(gtest_output_path(*options.gtest.output, options.gtest.output_path, context.program),
                            gtest_file)) {
-      return cannot_run(options, out, "cannot open the --gtest_output file");
+      return cannot_run(context.reports, out, "cannot open the --gtest_output file");
     }
-    ReporterList reporters =
-        make_reporters(options, out, context.out_fd,
-                       {.log = log_file, .gtest = gtest_file ? &*gtest_file : nullptr, .junit = junit_file});
+    ReporterList reporters = make_reporters(
+        context.reports,
+        {.out = out, .log = log_file, .gtest = gtest_file ? &*gtest_file : nullptr, .junit = junit_file}, repetition);
     Counts counts;
     if (options.isolate) {
       const IsolatedRun isolated = run_plan_isolated(run, settings, context.argv0, context.fork_server, reporters);

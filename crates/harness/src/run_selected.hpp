@@ -9,18 +9,19 @@
 #include "isolate/fork_server.hpp"
 #include "os/output.hpp"
 #include "protocol/runner_protocol.hpp"
+#include "report/reporters.hpp"
 #include "select/plan.hpp"
 
 namespace harness {
 
 // What a run needs of the process it runs in.
 struct RunContext {
-  std::string_view program;   // the executable's name, the reports' suite
-  const char* argv0;          // what --isolate starts again for each test without a fork server
-  ForkServer* fork_server;    // what --isolate copies for each test; may be null
-  Output& out;                // the report on standard output
-  int out_fd;                 // its descriptor, which decides the colours
-  RunnerFiles& runner_files;  // the test runner's, the JUnit report among them
+  std::string_view program;       // the executable's name, the reports' suite
+  const char* argv0;              // what --isolate starts again for each test without a fork server
+  ForkServer* fork_server;        // what --isolate copies for each test; may be null
+  Output& out;                    // the report on standard output
+  const ReportSettings& reports;  // what the reports are asked for
+  RunnerFiles& runner_files;      // the test runner's, the JUnit report among them
 };
 
 // Runs `plan` options.repeat times, each repetition in an order of its own

@@ -53,23 +53,24 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   std::optional<ForkServer> fork_server = options->isolate ? start_fork_server() : std::nullopt;
   const int out_fd = report_descriptor(stdout_closed);
   Output out = report_output(out_fd);
+  const ReportSettings reports = report_settings(*options, out_fd);
   const auto ordered = name_ordered(registry);
   if (!ordered) {
     std::fprintf(stderr, "error: %.*s\n", static_cast<int>(ordered.error().size()), ordered.error().data());
-    return cannot_run(*options, out, ordered.error());
+    return cannot_run(reports, out, ordered.error());
   }
   const std::span<const TestEntry* const> tests = *ordered;
 
   const RunnerRequest runner = read_runner_environment(*options, process_environment());
   RunnerFiles runner_files(runner);
-  if (runner.error) return cannot_run(*options, out, *runner.error);
+  if (runner.error) return cannot_run(reports, out, *runner.error);
 
   if (options->help) {
     out.write(help_text(program));
     return close_outputs(exit_success, {&out});
   }
   if (options->shard_status_file && !create_shard_status_file(*options->shard_status_file)) {
-    return cannot_run(*options, out, "cannot create the shard status file");
+    return cannot_run(reports, out, "cannot create the shard status file");
   }
   if (options->gtest.list_tests) return list_gtest_tests(tests, options->selection, program, out);
   const Plan plan = select_tests(tests, options->selection, program);
@@ -79,7 +80,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
                        .argv0 = argv0,
                        .fork_server = fork_server ? &*fork_server : nullptr,
                        .out = out,
-                       .out_fd = out_fd,
+                       .reports = reports,
                        .runner_files = runner_files});
 }
 

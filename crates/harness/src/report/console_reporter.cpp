@@ -1,11 +1,12 @@
 // The human-readable report, one line per test (pretty) or one character per
-// test (terse), then the failures and a summary line. Names, file names and
-// messages are escaped for a terminal, which they must not drive.
-#include <algorithm>
-#include <vector>
-
+// test (terse), then the lists of successes with output, flaky tests and
+// failures, and a summary line. Names, file names and messages are escaped
+// for a terminal, which they must not drive.
 #include "report/format_reporters.hpp"
+#include "report/name_order.hpp"
+#include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
+#include "report/streaming_reporter.hpp"
 #include "text/ansi.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
@@ -15,40 +16,120 @@ namespace {
 
 constexpr std::size_t terse_line_width = 88;
 
-class ConsoleReporter final : public Reporter {
- public:
-  ConsoleReporter(Output& out, bool terse, const ReportStyle& style) : out_(out), terse_(terse), style_(style) {}
+// A message for a terminal, its line breaks kept.
+void append_console_lines(std::string& out, std::string_view text) {
+  append_console_text(out, text, ConsoleText::Lines);
+}
 
-  void report(const Event& event) override {
-    std::visit([this](const auto& e) { on(e); }, event);
-    out_.end_event();
+// A failure's block in the list of failures, or with `try_number` (from 1)
+// one of a flaky test's failed tries:
+//   "\n---- NAME ----\nFILE:LINE: MESSAGE\n"
+template <class Sink>
+void failure_block(Sink& sink, std::string_view name, std::size_t try_number, std::string_view file, std::uint32_t line,
+                   std::string_view message) {
+  sink.text("\n---- ");
+  sink.escaped(name, append_console_line);
+  if (try_number > 0) {
+    sink.text(" try ");
+    sink.number(try_number);
+  }
+  sink.text(" ----\n");
+  located_message(sink, file, line, message, append_console_line, append_console_lines);
+  sink.text("\n");
+}
+
+// The test's captured output under a heading for each stream.
+template <class Sink>
+void captured_output(Sink& sink, std::string_view name, const CapturedOutput* output) {
+  if (output == nullptr) return;
+  const auto stream = [&](std::string_view label, const std::string& text) {
+    if (text.empty()) return;
+    sink.text("---- ");
+    sink.escaped(name, append_console_line);
+    sink.text(label);
+    sink.text(" ----\n");
+    sink.text(text);
+    if (!text.ends_with('\n')) sink.text("\n");
+  };
+  stream(" stdout", output->out);
+  stream(" stderr", output->err);
+}
+
+// A test of one of the lists the report ends with: its text there, rendered
+// when it finished, then its output.
+struct Listed {
+  std::string_view name;
+  std::string text;  // failure blocks
+  // May be null; kept, not copied, as the run's capture budget counts it.
+  std::shared_ptr<const CapturedOutput> output{};
+};
+using ListedTests = NameOrdered<Listed, &Listed::name>;
+
+// A list's title, over the tests' texts and again over their names.
+struct Title {
+  std::string_view texts;
+  std::string_view names;
+};
+// The successes' texts are their outputs, which start without the blank
+// line that a failure block starts with.
+constexpr Title successes{"\nsuccesses:\n\n", "\nsuccesses:\n"};
+constexpr Title flaky_tests{"\nflaky tests:\n", "\nflaky tests:\n"};
+constexpr Title failures{"\nfailures:\n", "\nfailures:\n"};
+
+// A list the report ends with, when it has tests: each test's text and
+// output, then each one's name. The tests `running` when the run was cut
+// short close the list of failures, each failed with `message`.
+template <class Sink>
+void list(Sink& sink, const Title& title, const ListedTests& tests, std::span<const UnfinishedTest> running = {},
+          std::string_view message = {}) {
+  if (tests.empty() && running.empty()) return;
+  sink.text(title.texts);
+  for (const Listed& test : tests.in_order()) {
+    sink.text(test.text);
+    captured_output(sink, test.name, test.output.get());
+    sink.end_piece();  // the tests' outputs together may be large
+  }
+  for (const UnfinishedTest& test : running) {
+    failure_block(sink, test.test->name, 0, test.test->source.file, test.test->source.start_line, message);
+  }
+  sink.text(title.names);
+  const auto name_line = [&sink](std::string_view name) {
+    sink.text("    ");
+    sink.escaped(name, append_console_line);
+    sink.text("\n");
+  };
+  for (const Listed& test : tests.in_order()) name_line(test.name);
+  for (const UnfinishedTest& test : running) name_line(test.test->name);
+}
+
+class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
+ public:
+  ConsoleReporter(Output& out, bool terse, const ConsoleStyle& style)
+      : StreamingReporter(out), terse_(terse), style_(style) {}
+
+  // The running tests' lines, the failures with them, the summary.
+  void report_cut_short(const RunCutShort& cut) noexcept override {
+    OutputSink sink{out_};
+    end_terse_line(sink);
+    for (const UnfinishedTest& test : cut.running) {
+      sink.text("test ");
+      sink.escaped(test.test->name, append_console_line);
+      sink.text(cut.crashed ? " crashed: " : " did not finish: ");
+      sink.text(cut.cause);
+      sink.text("\n");
+    }
+    if (cut.running.empty()) {
+      sink.text("\n");
+      sink.text(cut.headline);
+      sink.text(" while no test was running\n");
+    }
+    list(sink, failures, failed_, cut.running, cut.message);
+    summary(sink, cut.counts, cut.duration, false);
+    out_.flush();
   }
 
-  void flush() override { out_.flush(); }
-
-  // The running tests' lines, the failures section with them, the summary.
-  void report_cut_short(const RunCutShort& cut) noexcept override;
-
-  bool wants_test_started() const noexcept override { return false; }
-
  private:
-  struct FailedTest {
-    std::string_view name;
-    std::string block;  // its part of the failures section, rendered when it failed, but its output
-    std::shared_ptr<const CapturedOutput>
-        output;  // may be null; kept, not copied, as the run's capture budget counts it
-  };
-
-  // A test that passed on a retry: its failed tries, rendered when it passed.
-  struct FlakyTest {
-    std::string_view name;
-    std::string block;
-  };
-
-  struct PassedTest {
-    std::string_view name;
-    std::shared_ptr<const CapturedOutput> output;
-  };
+  friend StreamingReporter;
 
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
@@ -57,201 +138,114 @@ class ConsoleReporter final : public Reporter {
     out += '\n';
   }
 
-  void on(const TestStarted&) {}
-
   void on(const TestSlow& e) {
-    std::string& out = out_.buffer();
-    if (terse_ && terse_column_ > 0) {
-      out += '\n';
-      terse_column_ = 0;
-    }
-    append(out, "test ", ConsoleLine{e.test->name}, " has been running for over ", Shortest{e.limit_seconds}, " s\n");
+    BufferSink sink{out_};
+    end_terse_line(sink);
+    append(out_.buffer(), "test ", ConsoleLine{e.test->name}, " has been running for over ", Shortest{e.limit_seconds},
+           " s\n");
   }
 
   void on(const TestFinished& e) {
     if (e.outcome == Outcome::NotRun) return;  // counted in the summary
-    if (is_flaky(e)) {
-      std::string block;
-      for (std::size_t i = 0; i < e.failed_tries.size(); ++i) {
-        const Failure& failure = e.failed_tries[i];
-        append(block, "\n---- ", ConsoleLine{e.test->name}, " try ", i + 1, " ----\n", ConsoleLine{failure.file}, ':',
-               failure.line, ": ", ConsoleLines{failure.message}, '\n');
-      }
-      flaky_.push_back({e.test->name, std::move(block)});
-    }
-    if (e.outcome == Outcome::Failed) {
-      std::string block;
-      append(block, "\n---- ", ConsoleLine{e.test->name}, " ----\n", ConsoleLine{e.failure->file}, ':', e.failure->line,
-             ": ", ConsoleLines{e.failure->message}, '\n');
-      failed_.push_back({e.test->name, std::move(block), e.output});
-    } else if (e.outcome == Outcome::Passed && style_.show_output && e.output &&
-               !(e.output->out.empty() && e.output->err.empty())) {
-      passed_.push_back({e.test->name, e.output});
-    }
+    keep(e);
+    BufferSink sink{out_};
     if (terse_) {
-      switch (e.outcome) {
-        case Outcome::Passed: paint(Colour::Green, "."); break;
-        case Outcome::Failed: paint(Colour::Red, "F"); break;
-        case Outcome::Ignored: paint(Colour::Yellow, "i"); break;
-        case Outcome::NotRun: break;
-      }
+      paint(sink, terse_marks, e.outcome);
       if (++terse_column_ == terse_line_width) {
-        out_.write("\n");
+        sink.text("\n");
         terse_column_ = 0;
       }
       return;
     }
     std::string& out = out_.buffer();
     append(out, "test ", ConsoleLine{e.test->name}, " ... ");
-    switch (e.outcome) {
-      case Outcome::Passed:
-        paint(Colour::Green, "ok");
-        if (is_flaky(e)) append(out, " (flaky: passed on try ", e.attempts, ')');
-        break;
-      case Outcome::Failed:
-        paint(Colour::Red, "FAILED");
-        if (e.attempts > 1) append(out, " (on each of ", e.attempts, " tries)");
-        break;
-      case Outcome::Ignored:
-        paint(Colour::Yellow, "ignored");
-        if (e.test->ignore_message) append(out, ", ", ConsoleLine{*e.test->ignore_message});
-        break;
-      case Outcome::NotRun: break;
+    paint(sink, pretty_results, e.outcome);
+    if (is_flaky(e)) append(out, " (flaky: passed on try ", e.attempts, ')');
+    if (e.outcome == Outcome::Failed && e.attempts > 1) append(out, " (on each of ", e.attempts, " tries)");
+    if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
+      append(out, ", ", ConsoleLine{*e.test->ignore_message});
     }
     if (style_.report_time && e.outcome != Outcome::Ignored) append(out, " <", Seconds{e.duration, 3}, "s>");
     out += '\n';
   }
 
-  // The test's captured output under a heading per stream, without
-  // allocating: also written when the run is cut short.
-  void put_output(std::string_view name, const CapturedOutput* output) noexcept {
-    if (output == nullptr) return;
-    const auto stream = [&](std::string_view label, const std::string& text) {
-      if (text.empty()) return;
-      out_.put("---- ");
-      out_.put_formatted(name, escape_expansion, append_console_line);
-      out_.put(label);
-      out_.put(" ----\n");
-      out_.put(text);
-      if (!text.ends_with('\n')) out_.put("\n");
-    };
-    stream(" stdout", output->out);
-    stream(" stderr", output->err);
+  // What the lists at the end hold of the test: its failure, a flaky test's
+  // failed tries, a passed test's output when it is shown.
+  void keep(const TestFinished& e) {
+    if (is_flaky(e)) {
+      Listed flaky{e.test->name, {}};
+      TextSink sink{flaky.text};
+      for (std::size_t i = 0; i < e.failed_tries.size(); ++i) {
+        const Failure& failure = e.failed_tries[i];
+        failure_block(sink, e.test->name, i + 1, failure.file, failure.line, failure.message);
+      }
+      flaky_.add(std::move(flaky));
+    }
+    if (e.outcome == Outcome::Failed) {
+      Listed failed{e.test->name, {}, e.output};
+      TextSink sink{failed.text};
+      failure_block(sink, e.test->name, 0, e.failure->file, e.failure->line, e.failure->message);
+      failed_.add(std::move(failed));
+    } else if (e.outcome == Outcome::Passed && style_.show_output && e.output &&
+               !(e.output->out.empty() && e.output->err.empty())) {
+      passed_.add({e.test->name, {}, e.output});
+    }
   }
 
   void on(const RunFinished& e) {
-    std::string& out = out_.buffer();
-    if (terse_ && terse_column_ > 0) out += '\n';
-    if (!passed_.empty()) {
-      std::ranges::sort(passed_, {}, &PassedTest::name);
-      out += "\nsuccesses:\n\n";
-      for (const PassedTest& test : passed_) {
-        put_output(test.name, test.output.get());
-        out_.end_event();  // written as it goes: the tests' output together may be large
-      }
-      out += "\nsuccesses:\n";
-      for (const PassedTest& test : passed_) append(out, "    ", ConsoleLine{test.name}, '\n');
-    }
-    if (!flaky_.empty()) {
-      std::ranges::sort(flaky_, {}, &FlakyTest::name);
-      out += "\nflaky tests:\n";
-      for (const FlakyTest& test : flaky_) {
-        out_.put(test.block);
-        out_.end_event();
-      }
-      out += "\nflaky tests:\n";
-      for (const FlakyTest& test : flaky_) append(out, "    ", ConsoleLine{test.name}, '\n');
-    }
-    if (!failed_.empty()) {
-      // Threads finish in any order; the report does not depend on it.
-      std::ranges::sort(failed_, {}, &FailedTest::name);
-      out += "\nfailures:\n";
-      for (const FailedTest& test : failed_) {
-        out_.put(test.block);
-        put_output(test.name, test.output.get());
-        out_.end_event();
-      }
-      out += "\nfailures:\n";
-      for (const FailedTest& test : failed_) append(out, "    ", ConsoleLine{test.name}, '\n');
-    }
-    summary(e.counts, e.duration, e.counts.failed == 0);
+    BufferSink sink{out_};
+    end_terse_line(sink);
+    list(sink, successes, passed_);
+    list(sink, flaky_tests, flaky_);
+    list(sink, failures, failed_);
+    summary(sink, e.counts, e.duration, e.counts.failed == 0);
   }
 
-  // Allocates nothing when the buffer has room for summary_size more.
-  static constexpr std::size_t summary_size = 256;
-  void summary(const Counts& counts, Duration duration, bool ok) {
-    std::string& out = out_.buffer();
-    out += "\ntest result: ";
-    if (ok) paint(Colour::Green, "ok");
-    else paint(Colour::Red, "FAILED");
-    append(out, ". ", counts.passed, " passed; ");
-    if (counts.flaky > 0) append(out, counts.flaky, " flaky; ");
-    append(out, counts.failed, " failed; ", counts.ignored, " ignored; ", counts.filtered_out, " filtered out; ");
-    if (counts.not_run > 0) append(out, counts.not_run, " not run; ");
-    append(out, "finished in ", Seconds{duration, 2}, "s\n\n");
+  template <class Sink>
+  void summary(Sink& sink, const Counts& counts, Duration duration, bool ok) {
+    const auto count = [&sink](std::size_t value, std::string_view what) {
+      sink.number(value);
+      sink.text(what);
+    };
+    sink.text("\ntest result: ");
+    paint(sink, pretty_results, ok ? Outcome::Passed : Outcome::Failed);
+    sink.text(". ");
+    count(counts.passed, " passed; ");
+    if (counts.flaky > 0) count(counts.flaky, " flaky; ");
+    count(counts.failed, " failed; ");
+    count(counts.ignored, " ignored; ");
+    count(counts.filtered_out, " filtered out; ");
+    if (counts.not_run > 0) count(counts.not_run, " not run; ");
+    sink.text("finished in ");
+    sink.seconds(duration, 2);
+    sink.text("s\n\n");
   }
 
-  void paint(Colour colour, std::string_view text) {
-    append_painted(out_.buffer(), console_palette, style_.color, colour, text);
+  // A line of marks ends before any other text.
+  template <class Sink>
+  void end_terse_line(Sink& sink) {
+    if (!terse_ || terse_column_ == 0) return;
+    sink.text("\n");
+    terse_column_ = 0;
   }
 
-  Output& out_;
+  // The word `words` give `outcome`, in the outcome's colour.
+  template <class Sink>
+  void paint(Sink& sink, const ByOutcome<std::string_view>& words, Outcome outcome) {
+    sink.painted(console_palette, style_.color, console_colours[outcome], words[outcome]);
+  }
+
   bool terse_;
-  ReportStyle style_;
+  ConsoleStyle style_;
   std::size_t terse_column_ = 0;
-  std::vector<FailedTest> failed_;
-  std::vector<PassedTest> passed_;
-  std::vector<FlakyTest> flaky_;
+  ListedTests failed_;
+  ListedTests passed_;
+  ListedTests flaky_;
 };
-
-void ConsoleReporter::report_cut_short(const RunCutShort& cut) noexcept {
-  if (terse_ && terse_column_ > 0) out_.put("\n");
-  for (const UnfinishedTest& test : cut.running) {
-    out_.put("test ");
-    out_.put_formatted(test.test->name, escape_expansion, append_console_line);
-    out_.put(cut.crashed ? " crashed: " : " did not finish: ");
-    out_.put(cut.cause);
-    out_.put("\n");
-  }
-  if (cut.running.empty()) {
-    out_.put("\n");
-    out_.put(cut.headline);
-    out_.put(" while no test was running\n");
-  }
-  // Failed and running tests, in the order of a finished run (which the
-  // running ones take, among themselves).
-  std::ranges::sort(failed_, {}, &FailedTest::name);
-  out_.put("\nfailures:\n");
-  for (const FailedTest& test : failed_) {
-    out_.put(test.block);
-    put_output(test.name, test.output.get());
-  }
-  for (const UnfinishedTest& test : cut.running) {
-    out_.put("\n---- ");
-    out_.put_formatted(test.test->name, escape_expansion, append_console_line);
-    out_.put(" ----\n");
-    out_.put_formatted(test.test->source.file, escape_expansion, append_console_line);
-    out_.make_room(16);
-    append(out_.buffer(), ':', test.test->source.start_line, ": ");
-    out_.put(cut.message);
-    out_.put("\n");
-  }
-  out_.put("\nfailures:\n");
-  const auto name_line = [this](std::string_view name) {
-    out_.put("    ");
-    out_.put_formatted(name, escape_expansion, append_console_line);
-    out_.put("\n");
-  };
-  for (const FailedTest& test : failed_) name_line(test.name);
-  for (const UnfinishedTest& test : cut.running) name_line(test.test->name);
-  out_.make_room(summary_size);
-  summary(cut.counts, cut.duration, false);
-  out_.flush();
-}
 
 }  // namespace
 
-std::unique_ptr<Reporter> make_console_reporter(Output& out, bool terse, const ReportStyle& style) {
+std::unique_ptr<Reporter> make_console_reporter(Output& out, bool terse, const ConsoleStyle& style) {
   return std::make_unique<ConsoleReporter>(out, terse, style);
 }
 

@@ -1,11 +1,12 @@
-// GoogleTest's console output, line for line, and what --gtest_list_tests
-// prints. CMake's gtest_discover_tests and gtest-parallel read the listing,
-// CMake's tests look for "[  SKIPPED ]", and lit takes a failed test's text
-// from between its "[ RUN      ]" and "[  FAILED  ]" lines.
-#include <algorithm>
-#include <vector>
-
+// GoogleTest's console output, line for line: CMake's tests look for
+// "[  SKIPPED ]", and lit takes a failed test's text from between its
+// "[ RUN      ]" and "[  FAILED  ]" lines.
+#include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
+#include "report/name_order.hpp"
+#include "report/outcome_words.hpp"
+#include "report/report_sink.hpp"
+#include "report/streaming_reporter.hpp"
 #include "text/ansi.hpp"
 #include "text/append.hpp"
 
@@ -22,43 +23,37 @@ void append_count(std::string& out, std::size_t count, std::string_view singular
 // the XML and JSON files call them disabled: the header, written before any
 // test ran, counts them among the tests to run, and GoogleTest counts skipped
 // tests there but not disabled ones. CMake's tests then show them as skipped.
-class GtestConsoleReporter final : public Reporter {
+class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter> {
  public:
-  GtestConsoleReporter(Output& out, GtestConsoleStyle style) : out_(out), style_(style) {}
-
-  void report(const Event& event) override {
-    std::visit([this](const auto& e) { on(e); }, event);
-    out_.end_event();
-  }
-
-  void flush() override { out_.flush(); }
+  GtestConsoleReporter(Output& out, GtestConsoleStyle style) : StreamingReporter(out), style_(style) {}
 
   // What is held back, then a failure line for each running test.
   void report_cut_short(const RunCutShort& cut) noexcept override {
+    OutputSink sink{out_};
     for (const UnfinishedTest& test : cut.running) {
-      out_.put("[  FAILED  ] ");
-      out_.put(suite_);
-      out_.put(".");
-      out_.put(test.test->name);
-      out_.put(" (");
-      out_.put(cut.headline);
-      out_.put(")\n");
+      result(sink, Outcome::Failed, test.test->name);
+      sink.text(" (");
+      sink.text(cut.headline);
+      sink.text(")\n");
     }
     if (cut.running.empty()) {
-      out_.put("[  FAILED  ] ");
-      out_.put(cut.headline);
-      out_.put("\n");
+      paint(sink, gtest_colours[Outcome::Failed], gtest_tags[Outcome::Failed]);
+      sink.text(cut.headline);
+      sink.text("\n");
     }
     out_.flush();
   }
 
-  bool wants_test_started() const noexcept override { return false; }
-
  private:
+  friend StreamingReporter;
+
   void on(const RunStarted& e) {
     if (e.info) suite_ = e.info->suite;
     test_count_ = e.test_count;
     if (style_.brief) return;
+    if (style_.repetition > 0) {
+      append(out_.buffer(), "\nRepeating all tests (iteration ", style_.repetition, ") . . .\n\n");
+    }
     if (e.shuffle_seed) {
       std::string note = "Note: Randomizing tests' orders with a seed of ";
       append_number(note, *e.shuffle_seed);
@@ -86,22 +81,20 @@ class GtestConsoleReporter final : public Reporter {
     out += '\n';
   }
 
-  void on(const TestStarted&) {}
-  void on(const TestSlow&) {}
-
   // Tests run side by side, so the run line of one test would otherwise stand
   // among the lines of others. Written when the test finishes, directly before
   // its result, every "[ RUN      ]" line is followed by its own test's output
   // and result, which is how GoogleTest's readers pair them.
   void on(const TestFinished& e) {
+    BufferSink sink{out_};
     std::string& out = out_.buffer();
     const bool failed = e.outcome == Outcome::Failed;
-    const bool skipped = e.outcome == Outcome::Ignored || e.outcome == Outcome::NotRun;
-    if (failed) failed_.push_back(e.test->name);
-    if (skipped) skipped_.push_back(e.test->name);
+    const bool skipped = !ran(e.outcome);
+    if (failed) failed_.add(e.test->name);
+    if (skipped) skipped_.add(e.test->name);
     if (!style_.brief) {
-      paint(Colour::Green, "[ RUN      ] ");
-      append_name(e.test->name);
+      paint(sink, Colour::Green, "[ RUN      ] ");
+      put_name(sink, e.test->name);
       out += '\n';
     }
     // A test run in a process of its own wrote this where GoogleTest's own
@@ -121,15 +114,12 @@ class GtestConsoleReporter final : public Reporter {
     } else if (skipped) {
       append_gtest_location(out, e.test->source.file, e.test->source.start_line);
       out += ": Skipped\n";
-      if (e.outcome == Outcome::Ignored) out += e.test->ignore_message.value_or("");
-      else out += "not run";
+      // An ignored test's message, if it has one, as GTEST_SKIP() gives its own.
+      out += e.outcome == Outcome::Ignored ? e.test->ignore_message.value_or("") : skip_reason(*e.test, e.outcome);
       out += '\n';
     }
     if (style_.brief && !failed) return;
-    if (failed) paint(Colour::Red, "[  FAILED  ] ");
-    else if (skipped) paint(Colour::Green, "[  SKIPPED ] ");
-    else paint(Colour::Green, "[       OK ] ");
-    append_name(e.test->name);
+    result(sink, e.outcome, e.test->name);
     out += " (";
     append_number(out, static_cast<std::uint64_t>(whole_milliseconds(e.duration)));
     out += " ms)\n";
@@ -154,24 +144,21 @@ class GtestConsoleReporter final : public Reporter {
     paint(Colour::Green, "[  PASSED  ] ");
     append_count(out, e.counts.passed, "test", "tests");
     out += ".\n";
-    // Threads finish in any order; the lists do not depend on it.
-    std::ranges::sort(skipped_);
-    std::ranges::sort(failed_);
     if (!skipped_.empty()) {
-      paint(Colour::Green, "[  SKIPPED ] ");
+      paint(gtest_colours[Outcome::NotRun], gtest_tags[Outcome::NotRun]);
       append_count(out, skipped_.size(), "test", "tests");
       if (style_.brief) {
         out += ".\n";
       } else {
         out += ", listed below:\n";
-        list(Colour::Green, "[  SKIPPED ] ", skipped_);
+        list(Outcome::NotRun, skipped_);
       }
     }
     if (failed_.empty() || style_.brief) return;
-    paint(Colour::Red, "[  FAILED  ] ");
+    paint(gtest_colours[Outcome::Failed], gtest_tags[Outcome::Failed]);
     append_count(out, failed_.size(), "test", "tests");
     out += ", listed below:\n";
-    list(Colour::Red, "[  FAILED  ] ", failed_);
+    list(Outcome::Failed, failed_);
     out += '\n';
     // GoogleTest's "%2d": the count right-aligned in two columns.
     if (failed_.size() < 10) out += ' ';
@@ -179,11 +166,12 @@ class GtestConsoleReporter final : public Reporter {
     out += failed_.size() == 1 ? " FAILED TEST\n" : " FAILED TESTS\n";
   }
 
-  void list(Colour colour, std::string_view tag, const std::vector<std::string_view>& names) {
-    for (const std::string_view name : names) {
-      paint(colour, tag);
-      append_name(name);
-      out_.buffer() += '\n';
+  // The tests of `outcome` by their result lines' tag, a line each.
+  void list(Outcome outcome, const NameOrdered<std::string_view>& names) {
+    BufferSink sink{out_};
+    for (const std::string_view name : names.in_order()) {
+      result(sink, outcome, name);
+      sink.text("\n");
     }
   }
 
@@ -204,42 +192,40 @@ class GtestConsoleReporter final : public Reporter {
     append_count(out, test_count_ == 0 ? 0 : 1, "test suite", "test suites");
   }
 
-  void append_name(std::string_view name) {
-    std::string& out = out_.buffer();
-    out += suite_;
-    out += '.';
-    out += name;
+  // A test's result tag and name, "[  FAILED  ] SUITE.NAME", which the result's details follow.
+  template <class Sink>
+  void result(Sink& sink, Outcome outcome, std::string_view name) {
+    paint(sink, gtest_colours[outcome], gtest_tags[outcome]);
+    put_name(sink, name);
   }
 
+  template <class Sink>
+  void put_name(Sink& sink, std::string_view name) {
+    sink.text(suite_);
+    sink.text(".");
+    sink.text(name);
+  }
+
+  template <class Sink>
+  void paint(Sink& sink, Colour colour, std::string_view text) {
+    sink.painted(gtest_palette, style_.color, colour, text);
+  }
   void paint(Colour colour, std::string_view text) {
-    append_painted(out_.buffer(), gtest_palette, style_.color, colour, text);
+    BufferSink sink{out_};
+    paint(sink, colour, text);
   }
 
-  Output& out_;
   GtestConsoleStyle style_;
   std::string_view suite_;
   std::size_t test_count_ = 0;
-  std::vector<std::string_view> failed_;
-  std::vector<std::string_view> skipped_;
+  NameOrdered<std::string_view> failed_;
+  NameOrdered<std::string_view> skipped_;
 };
 
 }  // namespace
 
 std::unique_ptr<Reporter> make_gtest_console_reporter(Output& out, GtestConsoleStyle style) {
   return std::make_unique<GtestConsoleReporter>(out, style);
-}
-
-std::string gtest_test_list(std::string_view suite, std::span<const PlannedTest> tests) {
-  std::string out;
-  if (tests.empty()) return out;
-  out += suite;
-  out += ".\n";
-  for (const PlannedTest& planned : tests) {
-    out += "  ";
-    out += planned.test->name;
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace harness

@@ -3,9 +3,10 @@
 // indentation are GoogleTest's; the one test suite is the executable. Written
 // whole when the run finishes.
 #include <charconv>
-#include <ctime>
 
+#include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
+#include "report/timestamps.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
 
@@ -20,59 +21,49 @@ void append_json_duration(std::string& out, std::int64_t milliseconds) {
   out += 's';
 }
 
-// RFC 3339 in UTC to the second: "2024-05-06T07:08:09Z". (GoogleTest writes
-// its local time there, under the same "Z".)
-void append_utc_timestamp(std::string& out, std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[32];
-  out.append(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc));
-}
-
 // Writes the file to `out`, each member at its indentation.
 struct JsonWriter {
   std::string& out;
 
-  void write(const GtestRun& run) {
+  void write(const CollectedRun& run) {
     out += "{\n";
     counts(2, run);
-    if (run.shuffle_seed) number(2, "random_seed", *run.shuffle_seed);
-    times(2, run.started, run.milliseconds);
+    if (run.shuffle_seed()) number(2, "random_seed", *run.shuffle_seed());
+    times(2, run.info().started, run.duration());
     out += ",\n";
     text(2, "name", "AllTests");
     out += ",\n  \"testsuites\": [\n";
-    if (!run.cases.empty()) {
+    if (!run.tests().empty()) {
       out += "    {\n";
-      text(6, "name", run.suite);
+      text(6, "name", run.info().suite);
       out += ",\n";
       counts(6, run);
-      times(6, run.started, run.milliseconds);
+      times(6, run.info().started, run.duration());
       out += ",\n      \"testsuite\": [\n";
-      for (std::size_t i = 0; i < run.cases.size(); ++i) {
+      const std::span<const CollectedTest> tests = run.tests();
+      for (std::size_t i = 0; i < tests.size(); ++i) {
         if (i > 0) out += ",\n";
-        test_case(run, run.cases[i]);
+        test_case(run, tests[i]);
       }
       out += "\n      ]\n    }";
     }
     out += "\n  ]\n}\n";
   }
 
-  void test_case(const GtestRun& run, const GtestCase& c) {
+  void test_case(const CollectedRun& run, const CollectedTest& c) {
     out += "        {\n";
     text(10, "name", c.test->name);
     out += ",\n";
     text(10, "file", c.test->source.file);
     out += ",\n";
     number(10, "line", c.test->source.start_line);
-    const bool disabled = c.outcome == Outcome::Ignored;
-    text(10, "status", disabled ? "NOTRUN" : "RUN");
+    text(10, "status", gtest_json_statuses[c.outcome]);
     out += ",\n";
-    text(10, "result", disabled ? "SUPPRESSED" : c.outcome == Outcome::NotRun ? "SKIPPED" : "COMPLETED");
+    text(10, "result", gtest_json_results[c.outcome]);
     out += ",\n";
-    times(10, c.started, c.milliseconds);
+    times(10, c.started, c.duration);
     out += ",\n";
-    text(10, "classname", run.suite);
+    text(10, "classname", run.info().suite);
     if (c.outcome == Outcome::Failed) {
       out += ",\n          \"failures\": [\n            {\n";
       text(14, "failure", gtest_case_text(c));
@@ -88,22 +79,22 @@ struct JsonWriter {
   }
 
   // The counts that open the file and its one test suite alike.
-  void counts(int indent, const GtestRun& run) {
-    number(indent, "tests", run.cases.size());
-    number(indent, "failures", run.failed);
-    number(indent, "disabled", run.disabled);
+  void counts(int indent, const CollectedRun& run) {
+    number(indent, "tests", run.tests().size());
+    number(indent, "failures", run.counts().failed);
+    number(indent, "disabled", run.counts().ignored);
     number(indent, "errors", 0);
   }
 
   // "timestamp" and "time", the last keys before a list; no comma follows.
-  void times(int indent, std::chrono::system_clock::time_point started, std::int64_t milliseconds) {
+  void times(int indent, std::chrono::system_clock::time_point started, Duration duration) {
     key(indent, "timestamp");
     out += '"';
-    append_utc_timestamp(out, started);
+    append_timestamp(out, started, gtest_json_timestamp);
     out += "\",\n";
     key(indent, "time");
     out += '"';
-    append_json_duration(out, milliseconds);
+    append_json_duration(out, whole_milliseconds(duration));
     out += '"';
   }
 
@@ -128,7 +119,7 @@ struct JsonWriter {
   }
 };
 
-void write_json(std::string& out, const GtestRun& run) { JsonWriter{out}.write(run); }
+void write_json(std::string& out, const CollectedRun& run) { JsonWriter{out}.write(run); }
 
 }  // namespace
 

@@ -1,8 +1,7 @@
-// Collecting a run for GoogleTest's files, and the reporter that writes one.
+// The reporter that writes one of GoogleTest's files, and what they share.
 #include "report/gtest_report.hpp"
 
-#include <algorithm>
-
+#include "report/outcome_words.hpp"
 #include "text/append.hpp"
 
 namespace harness {
@@ -10,62 +9,21 @@ namespace {
 
 class GtestFileReporter final : public Reporter {
  public:
-  GtestFileReporter(Output& out, WallClock clock, GtestFileWriter write) : out_(out), clock_(clock), write_(write) {}
+  GtestFileReporter(Output& out, WallClock clock, GtestFileWriter write) : out_(out), run_(clock), write_(write) {}
 
   void report(const Event& event) override {
-    if (const GtestRun* run = collect(event)) {
-      write_(out_.buffer(), *run);
-      out_.flush();
-    }
+    if (!run_.collect(event)) return;
+    write_(out_.buffer(), run_);
+    out_.flush();
   }
 
   bool wants_test_started() const noexcept override { return false; }
 
  private:
-  // Takes in one event; at RunFinished returns the whole run, otherwise null.
-  const GtestRun* collect(const Event& event);
-
   Output& out_;
-  WallClock clock_;
+  CollectedRun run_;
   GtestFileWriter write_;
-  GtestRun run_;
 };
-
-const GtestRun* GtestFileReporter::collect(const Event& event) {
-  if (const auto* started = std::get_if<RunStarted>(&event)) {
-    if (started->info) {
-      run_.suite = started->info->suite;
-      run_.started = started->info->started;
-    }
-    run_.shuffle_seed = started->shuffle_seed;
-    run_.cases.reserve(started->test_count);
-  } else if (const auto* finished = std::get_if<TestFinished>(&event)) {
-    GtestCase c{finished->test, finished->outcome, {}, 0, {}};
-    switch (finished->outcome) {
-      case Outcome::Passed: break;
-      case Outcome::Failed:
-        ++run_.failed;
-        c.failure = *finished->failure;
-        break;
-      case Outcome::Ignored: ++run_.disabled; break;
-      case Outcome::NotRun: ++run_.skipped; break;
-    }
-    c.milliseconds = whole_milliseconds(finished->duration);
-    const bool ran = finished->outcome == Outcome::Passed || finished->outcome == Outcome::Failed;
-    // The clock is read only when times are shown, so that a run without them
-    // reports the same bytes every time.
-    if (ran && run_.started != std::chrono::system_clock::time_point{}) {
-      c.started = clock_() - std::chrono::duration_cast<std::chrono::system_clock::duration>(finished->duration);
-    }
-    run_.cases.push_back(std::move(c));
-  } else if (const auto* run_finished = std::get_if<RunFinished>(&event)) {
-    run_.milliseconds = whole_milliseconds(run_finished->duration);
-    // Threads finish in any order; the files do not depend on it.
-    std::ranges::sort(run_.cases, {}, [](const GtestCase& c) { return c.test->name; });
-    return &run_;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -75,15 +33,16 @@ void append_gtest_location(std::string& out, std::string_view file, std::uint32_
   append_number(out, line);
 }
 
-std::string gtest_case_text(const GtestCase& c) {
+std::string gtest_case_text(const CollectedTest& test) {
   std::string text;
-  if (c.outcome == Outcome::Failed) {
-    append_gtest_location(text, c.failure.file, c.failure.line);
+  if (test.outcome == Outcome::Failed) {
+    append_gtest_location(text, test.failure.file, test.failure.line);
     text += '\n';
-    text += c.failure.message;
+    text += test.failure.message;
   } else {
-    append_gtest_location(text, c.test->source.file, c.test->source.start_line);
-    text += "\nnot run";
+    append_gtest_location(text, test.test->source.file, test.test->source.start_line);
+    text += '\n';
+    text += skip_reason(*test.test, test.outcome);
   }
   return text;
 }

@@ -2,86 +2,61 @@
 // JUnit and tools built for GoogleTest read for its status and result
 // attributes. Elements and attributes come in GoogleTest's order; the one
 // <testsuite> is the executable. Written whole when the run finishes.
-#include <array>
-#include <ctime>
-
+#include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
+#include "report/timestamps.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
 
 namespace harness {
 namespace {
 
-// The three digits of `milliseconds` (0 to 999).
-std::array<char, 3> millisecond_digits(unsigned milliseconds) noexcept {
-  return {static_cast<char>('0' + milliseconds / 100), static_cast<char>('0' + milliseconds / 10 % 10),
-          static_cast<char>('0' + milliseconds % 10)};
-}
-
 // Seconds with the trailing zeros of the milliseconds dropped but the point
 // kept, as GoogleTest writes them: 0 ms "0.", 10 ms "0.01", 1500 ms "1.5".
 void append_xml_seconds(std::string& out, std::int64_t milliseconds) {
-  append_number(out, static_cast<std::uint64_t>(milliseconds / 1000));
-  out += '.';
-  const std::array<char, 3> digits = millisecond_digits(static_cast<unsigned>(milliseconds % 1000));
-  std::size_t length = digits.size();
-  while (length > 0 && digits[length - 1] == '0') --length;
-  out.append(digits.data(), length);
-}
-
-// ISO 8601 in local time to the millisecond, without a zone designator, as
-// GoogleTest writes it: "2024-05-06T07:08:09.010".
-void append_local_timestamp(std::string& out, std::chrono::system_clock::time_point time) {
-  const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
-  const auto seconds = static_cast<std::time_t>(milliseconds / 1000);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  char text[32];
-  out.append(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.", &local));
-  const std::array<char, 3> digits = millisecond_digits(static_cast<unsigned>(milliseconds % 1000));
-  out.append(digits.data(), digits.size());
+  append_seconds(out, std::chrono::milliseconds{milliseconds}, 3);
+  while (out.ends_with('0')) out.pop_back();  // the point stops it
 }
 
 // Writes the file to `out`.
 struct XmlWriter {
   std::string& out;
 
-  void write(const GtestRun& run) {
+  void write(const CollectedRun& run) {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
-    number("tests", run.cases.size());
-    number("failures", run.failed);
-    number("disabled", run.disabled);
+    number("tests", run.tests().size());
+    number("failures", run.counts().failed);
+    number("disabled", run.counts().ignored);
     number("errors", 0);
-    time_attributes(run.milliseconds, run.started);
-    if (run.shuffle_seed) number("random_seed", *run.shuffle_seed);
+    time_attributes(run.duration(), run.info().started);
+    if (run.shuffle_seed()) number("random_seed", *run.shuffle_seed());
     attribute("name", "AllTests");
     out += ">\n";
-    if (!run.cases.empty()) {
+    if (!run.tests().empty()) {
       out += "  <testsuite";
-      attribute("name", run.suite);
-      number("tests", run.cases.size());
-      number("failures", run.failed);
-      number("disabled", run.disabled);
-      number("skipped", run.skipped);
+      attribute("name", run.info().suite);
+      number("tests", run.tests().size());
+      number("failures", run.counts().failed);
+      number("disabled", run.counts().ignored);
+      number("skipped", run.counts().not_run);
       number("errors", 0);
-      time_attributes(run.milliseconds, run.started);
+      time_attributes(run.duration(), run.info().started);
       out += ">\n";
-      for (const GtestCase& c : run.cases) test_case(run, c);
+      for (const CollectedTest& test : run.tests()) test_case(run, test);
       out += "  </testsuite>\n";
     }
     out += "</testsuites>\n";
   }
 
-  void test_case(const GtestRun& run, const GtestCase& c) {
+  void test_case(const CollectedRun& run, const CollectedTest& c) {
     out += "    <testcase";
     attribute("name", c.test->name);
     attribute("file", c.test->source.file);
     number("line", c.test->source.start_line);
-    const bool disabled = c.outcome == Outcome::Ignored;
-    attribute("status", disabled ? "notrun" : "run");
-    attribute("result", disabled ? "suppressed" : c.outcome == Outcome::NotRun ? "skipped" : "completed");
-    time_attributes(c.milliseconds, c.started);
-    attribute("classname", run.suite);
+    attribute("status", gtest_xml_statuses[c.outcome]);
+    attribute("result", gtest_xml_results[c.outcome]);
+    time_attributes(c.duration, c.started);
+    attribute("classname", run.info().suite);
     if (c.outcome != Outcome::Failed && c.outcome != Outcome::NotRun) {
       out += " />\n";
       return;
@@ -98,11 +73,11 @@ struct XmlWriter {
     out += "    </testcase>\n";
   }
 
-  void time_attributes(std::int64_t milliseconds, std::chrono::system_clock::time_point started) {
+  void time_attributes(Duration duration, std::chrono::system_clock::time_point started) {
     out += " time=\"";
-    append_xml_seconds(out, milliseconds);
+    append_xml_seconds(out, whole_milliseconds(duration));
     out += "\" timestamp=\"";
-    append_local_timestamp(out, started);
+    append_timestamp(out, started, gtest_xml_timestamp);
     out += '"';
   }
 
@@ -111,7 +86,7 @@ struct XmlWriter {
   void number(std::string_view name, std::uint64_t value) { append(out, ' ', name, "=\"", value, '"'); }
 };
 
-void write_xml(std::string& out, const GtestRun& run) { XmlWriter{out}.write(run); }
+void write_xml(std::string& out, const CollectedRun& run) { XmlWriter{out}.write(run); }
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The machine-readable report: one JSON object per line, one line per event.
-
 #include "report/format_reporters.hpp"
+#include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
+#include "report/streaming_reporter.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
@@ -9,48 +10,20 @@
 namespace harness {
 namespace {
 
-std::string_view event_name(Outcome outcome) noexcept {
-  switch (outcome) {
-    case Outcome::Passed: return "ok";
-    case Outcome::Failed: return "failed";
-    case Outcome::Ignored: return "ignored";
-    case Outcome::NotRun: return "not_run";
-  }
-  return "failed";
-}
-
-std::string_view kind_name(FailureKind kind) noexcept {
-  switch (kind) {
-    case FailureKind::Failed: return "failed";
-    case FailureKind::Crashed: return "crashed";
-    case FailureKind::TimedOut: return "timed_out";
-    case FailureKind::Interrupted: return "interrupted";
-  }
-  return "failed";
-}
-
-class JsonReporter final : public Reporter {
+class JsonReporter final : public StreamingReporter<JsonReporter> {
  public:
-  explicit JsonReporter(Output& out) : out_(out) {}
-
-  void report(const Event& event) override {
-    std::visit([this](const auto& e) { on(e); }, event);
-    out_.buffer() += "}\n";
-    out_.end_event();
-  }
-
-  void flush() override { out_.flush(); }
+  explicit JsonReporter(Output& out) : StreamingReporter(out) {}
 
   // The running tests failed, the rest not run, the summary with "cut_short".
   void report_cut_short(const RunCutShort& cut) noexcept override {
     OutputSink sink{out_};
     for (const UnfinishedTest& test : cut.running) {
-      test_fields(sink, "failed", *test.test, test.duration);
+      test_fields(sink, json_events[Outcome::Failed], *test.test, test.duration);
       failure_fields(sink, cut.message, test.test->source.file, test.test->source.start_line, FailureKind::Crashed);
       sink.text("}\n");
     }
     for (const TestEntry* test : cut.not_run) {
-      test_fields(sink, event_name(Outcome::NotRun), *test, Duration::zero());
+      test_fields(sink, json_events[Outcome::NotRun], *test, Duration::zero());
       sink.text("}\n");
     }
     suite_fields(sink, cut.counts, cut.duration, false);
@@ -61,26 +34,31 @@ class JsonReporter final : public Reporter {
   }
 
  private:
+  friend StreamingReporter;
+
+  // Each event's object, a line of its own.
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
     append(out, R"({"type":"suite","event":"started","test_count":)", e.test_count);
     if (e.shuffle_seed) append(out, R"(,"shuffle_seed":)", *e.shuffle_seed);
+    out += "}\n";
   }
 
   void on(const TestStarted& e) {
-    TextSink sink{out_.buffer()};
+    BufferSink sink{out_};
     name_fields(sink, "started", *e.test);
+    sink.text("}\n");
   }
 
   void on(const TestSlow& e) {
-    TextSink sink{out_.buffer()};
+    BufferSink sink{out_};
     name_fields(sink, "slow", *e.test);
-    append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds});
+    append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds}, "}\n");
   }
 
   void on(const TestFinished& e) {
-    TextSink sink{out_.buffer()};
-    test_fields(sink, event_name(e.outcome), *e.test, e.duration);
+    BufferSink sink{out_};
+    test_fields(sink, json_events[e.outcome], *e.test, e.duration);
     if (e.failure) {
       failure_fields(sink, e.failure->message, e.failure->file, e.failure->line, e.failure->kind);
     } else if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
@@ -100,11 +78,13 @@ class JsonReporter final : public Reporter {
     }
     if (e.output && !e.output->out.empty()) append(out_.buffer(), R"(,"stdout":)", JsonString{e.output->out});
     if (e.output && !e.output->err.empty()) append(out_.buffer(), R"(,"stderr":)", JsonString{e.output->err});
+    sink.text("}\n");
   }
 
   void on(const RunFinished& e) {
-    TextSink sink{out_.buffer()};
+    BufferSink sink{out_};
     suite_fields(sink, e.counts, e.duration, e.counts.failed == 0);
+    sink.text("}\n");
   }
 
   // The parts a finished run and one cut short (report_cut_short) share.
@@ -142,7 +122,7 @@ class JsonReporter final : public Reporter {
     sink.number(line);
     if (kind != FailureKind::Failed) {
       sink.text(R"(,"failure_kind":")");
-      sink.text(kind_name(kind));
+      sink.text(json_failure_kinds[kind]);
       sink.text("\"");
     }
   }
@@ -150,7 +130,7 @@ class JsonReporter final : public Reporter {
   template <class Sink>
   static void suite_fields(Sink& sink, const Counts& counts, Duration duration, bool ok) {
     sink.text(R"({"type":"suite","event":")");
-    sink.text(ok ? "ok" : "failed");
+    sink.text(json_events[ok ? Outcome::Passed : Outcome::Failed]);
     const auto field = [&sink](std::string_view name, std::size_t count) {
       sink.text(name);
       sink.number(count);
@@ -164,8 +144,6 @@ class JsonReporter final : public Reporter {
     sink.text(R"(,"exec_time":)");
     sink.seconds(duration, 6);
   }
-
-  Output& out_;
 };
 
 }  // namespace

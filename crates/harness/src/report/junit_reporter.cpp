@@ -1,14 +1,16 @@
 // The JUnit XML report, in the shape CI servers read: one <testsuites> holding
 // one <testsuite> for the executable, a <testcase> per selected test. It is
-// written whole when the run finishes, since the suite's counts come first.
+// written whole when the run finishes, since the suite's counts come first,
+// from the run collected as it went (collected_run.hpp).
 #include <algorithm>
-#include <ctime>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
+#include "report/collected_run.hpp"
 #include "report/format_reporters.hpp"
+#include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
+#include "report/timestamps.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
@@ -16,156 +18,112 @@
 namespace harness {
 namespace {
 
-std::string_view failure_type(FailureKind kind) noexcept {
-  switch (kind) {
-    case FailureKind::Failed: return "failure";
-    case FailureKind::Crashed: return "crash";
-    case FailureKind::TimedOut: return "timeout";
-    case FailureKind::Interrupted: return "interrupted";
-  }
-  return "failure";
+// The failure a failed test's case gives first, as Maven Surefire records a
+// retried test: its first try's, the later ones following as reruns.
+const Failure& first_failure(const CollectedTest& test) {
+  return test.failed_tries.empty() ? test.failure : test.failed_tries.front();
 }
 
-// `time` as ISO 8601 in UTC, to the second, without a zone designator (the
-// form the common JUnit schemas accept).
-struct Timestamp {
-  std::chrono::system_clock::time_point time;
-  void append_to(std::string& out) const {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    out.append(text, length);
-  }
-};
+// <failure> or <error>, or a retry's, as `element` says.
+template <class Sink>
+void failure(Sink& sink, std::string_view element, std::string_view message, std::string_view type,
+             std::string_view file, std::uint32_t line) {
+  sink.text("      <");
+  sink.text(element);
+  sink.text(" message=");
+  sink.escaped(message, append_xml_attribute);
+  sink.text(" type=");
+  sink.escaped(type, append_xml_attribute);
+  sink.text(">");
+  located_message(sink, file, line, message, append_xml_text, append_xml_text);
+  sink.text("</");
+  sink.text(element);
+  sink.text(">\n");
+}
+
+// `f` in the element `elements` give its kind.
+template <class Sink>
+void failure(Sink& sink, const ByFailureKind<std::string_view>& elements, const Failure& f) {
+  failure(sink, elements[f.kind], f.message, junit_failure_types[f.kind], f.file, f.line);
+}
 
 class JunitReporter final : public Reporter {
  public:
   explicit JunitReporter(Output& out) : out_(out) {}
 
   void report(const Event& event) override {
-    std::visit([this](const auto& e) { on(e); }, event);
+    const bool whole = run_.collect(event);
+    if (std::holds_alternative<RunStarted>(event)) head();
+    if (const auto* finished = std::get_if<TestFinished>(&event)) hold_room_for(*finished);
+    if (!whole) return;
+    BufferSink sink{out_};
+    write_document(sink, run_.duration());
   }
 
   bool wants_test_started() const noexcept override { return false; }
 
   // The cases so far, the running ones as errors, the rest skipped as not run.
   void report_cut_short(const RunCutShort& cut) noexcept override {
-    const std::size_t tests = cases_.size() + cut.running.size() + cut.not_run.size();
     OutputSink sink{out_};
-    write_document(sink, {tests, failures_, errors_ + cut.running.size(), skipped_ + cut.not_run.size(), cut.duration},
-                   [&] {
-                     for (const UnfinishedTest& test : cut.running) {
-                       test_case(sink, *test.test, Outcome::Failed, test.duration);
-                       failure(sink, "error", cut.message, failure_type(FailureKind::Crashed), test.test->source.file,
-                               test.test->source.start_line);
-                       sink.text("    </testcase>\n");
-                     }
-                     for (const TestEntry* test : cut.not_run) {
-                       test_case(sink, *test, Outcome::NotRun, Duration::zero());
-                       sink.text("    </testcase>\n");
-                     }
-                   });
+    write_document(sink, cut.duration, cut.running, cut.not_run, cut.message);
   }
 
  private:
-  // A case rendered when its test finished, in rendered_, but for its
-  // captured output: that is kept as the run's capture budget counts it, and
-  // written with the document.
-  struct Case {
-    std::string_view name;
-    std::size_t offset;
-    std::size_t length;
-    bool open;                                     // the output and </testcase> follow
-    std::shared_ptr<const CapturedOutput> output;  // may be null
-  };
-
-  struct SuiteCounts {
-    std::size_t tests, failures, errors, skipped;
-    Duration duration;
-  };
-
-  void on(const RunStarted& e) {
-    seed_ = e.shuffle_seed;
-    if (e.info) info_ = *e.info;
-    cases_.reserve(e.test_count);
-    // What the document's head holds besides the counts, known from the start.
-    // Consumers merge reports by suite name, so each partition's suite has its
-    // own, named as Bazel names a shard's; the class name stays the executable's.
-    std::string suite(info_.suite);
-    if (info_.selection && info_.selection->partition) {
-      append(suite, "_shard_", info_.selection->partition->first, '/', info_.selection->partition->second);
+  // What the document's head holds besides the counts, known from the start.
+  // Consumers merge reports by suite name, so each partition's suite has its
+  // own, named as Bazel names a shard's; the class name stays the executable's.
+  void head() {
+    const RunInfo& info = run_.info();
+    std::string suite(info.suite);
+    if (info.selection && info.selection->partition) {
+      append(suite, "_shard_", info.selection->partition->first, '/', info.selection->partition->second);
     }
     append(suite_name_, XmlAttribute{"name", suite});
-    append(suite_rest_, " timestamp=\"", Timestamp{info_.started}, '"', XmlAttribute{"hostname", info_.hostname},
-           ">\n");
+    append(suite_rest_, " timestamp=\"", Timestamp{info.started, junit_timestamp}, '"',
+           XmlAttribute{"hostname", info.hostname}, ">\n");
     properties();
   }
-  void on(const TestStarted&) {}
-  void on(const TestSlow&) {}
 
-  void on(const TestFinished& e) {
-    const std::size_t offset = rendered_.size();
-    TextSink sink{rendered_};
-    const Failure* failure_of = e.failure;
-    const bool has_output = e.output && (!e.output->out.empty() || !e.output->err.empty());
-    const bool open = test_case(sink, *e.test, e.outcome, e.duration, has_output || !e.failed_tries.empty());
-    // Retried tests as Maven Surefire records them: a flaky one passes with a
-    // <flakyFailure> per failed try; one that failed every try has its first
-    // failure, then a <rerunFailure> per retry. Errors likewise.
-    std::span<const Failure> reruns = e.failed_tries;
-    if (open && failure_of != nullptr) {
-      if (!reruns.empty()) {
-        failure_of = &reruns.front();
-        reruns = reruns.subspan(1);
-      }
-      const bool plain = failure_of->kind == FailureKind::Failed;
-      ++(plain ? failures_ : errors_);
-      failure(sink, plain ? "failure" : "error", failure_of->message, failure_type(failure_of->kind), failure_of->file,
-              failure_of->line);
-    }
-    if (open && (e.outcome == Outcome::Passed || e.outcome == Outcome::Failed)) {
-      const auto attempt = [&](const Failure& tried) {
-        const bool plain = tried.kind == FailureKind::Failed;
-        const bool flaky = e.outcome == Outcome::Passed;
-        failure(sink, flaky ? (plain ? "flakyFailure" : "flakyError") : (plain ? "rerunFailure" : "rerunError"),
-                tried.message, failure_type(tried.kind), tried.file, tried.line);
-      };
-      for (const Failure& tried : reruns) attempt(tried);
-      if (failure_of != nullptr && failure_of != e.failure) attempt(*e.failure);
-    }
-    if (e.outcome == Outcome::Ignored || e.outcome == Outcome::NotRun) ++skipped_;
-    cases_.push_back({e.test->name, offset, rendered_.size() - offset, open, has_output ? e.output : nullptr});
+  // A report cut short is written in a signal handler, which cannot make the
+  // buffer larger and cuts a text whose escaped form does not fit in it
+  // (OutputSink): the buffer, which holds nothing until the document is
+  // written, is kept large enough for the longest text a finished test has.
+  // (Only tests run in a process of their own have output, and such a run
+  // is never cut short.)
+  void hold_room_for(const TestFinished& e) {
+    std::size_t longest = std::max({e.test->name.size(), e.test->tags.size(), skip_reason(*e.test, e.outcome).size()});
+    const auto hold = [&longest](const Failure& f) { longest = std::max({longest, f.message.size(), f.file.size()}); };
+    if (e.failure) hold(*e.failure);
+    for (const Failure& tried : e.failed_tries) hold(tried);
+    out_.buffer().reserve(OutputSink::escaped_room(longest));
   }
 
-  void on(const RunFinished& e) {
-    TextSink sink{out_.buffer()};
-    write_document(sink, {cases_.size(), failures_, errors_, skipped_, e.duration}, [] {});
-  }
-
-  // The document, with the cases rendered so far in name order (threads
-  // finish in any order; the report does not depend on it), then what
-  // `more_cases` writes. With an OutputSink it allocates nothing.
-  template <class Sink, class MoreCases>
-  void write_document(Sink& sink, const SuiteCounts& counts, MoreCases more_cases) noexcept {
-    std::ranges::sort(cases_, {}, &Case::name);
+  // The document, with the tests collected so far, then those `running`
+  // when the run was cut short, failed with `message`, and those it left
+  // `not_run`. With an OutputSink it allocates nothing.
+  template <class Sink>
+  void write_document(Sink& sink, Duration duration, std::span<const UnfinishedTest> running = {},
+                      std::span<const TestEntry* const> not_run = {}, std::string_view message = {}) noexcept {
+    const std::span<const CollectedTest> tests = run_.tests();
+    std::size_t failures = 0;
+    std::size_t errors = running.size();
+    for (const CollectedTest& test : tests) {
+      if (test.outcome == Outcome::Failed) ++(first_failure(test).kind == FailureKind::Failed ? failures : errors);
+    }
     // The same counts open <testsuites> and its one <testsuite>, less the
     // skipped one on <testsuites>, which Jenkins' JUnit schema refuses there.
     const auto suite_counts = [&](bool with_skipped) {
-      const std::pair<std::string_view, std::size_t> fields[] = {{" tests=\"", counts.tests},
-                                                                 {"\" failures=\"", counts.failures},
-                                                                 {"\" errors=\"", counts.errors}};
-      for (const auto& [field, count] : fields) {
+      const std::pair<std::string_view, std::size_t> fields[] = {
+          {" tests=\"", tests.size() + running.size() + not_run.size()},
+          {"\" failures=\"", failures},
+          {"\" errors=\"", errors},
+          {"\" skipped=\"", run_.counts().ignored + run_.counts().not_run + not_run.size()}};
+      for (const auto& [field, count] : std::span(fields).first(with_skipped ? 4 : 3)) {
         sink.text(field);
         sink.number(count);
       }
-      if (with_skipped) {
-        sink.text("\" skipped=\"");
-        sink.number(counts.skipped);
-      }
       sink.text("\" time=\"");
-      sink.seconds(counts.duration, 3);
+      sink.seconds(duration, 3);
       sink.text("\"");
     };
     sink.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites");
@@ -176,41 +134,33 @@ class JunitReporter final : public Reporter {
     suite_counts(true);
     sink.text(suite_rest_);
     sink.text(properties_);
-    for (const Case& c : cases_) {
-      sink.text(std::string_view(rendered_).substr(c.offset, c.length));
-      if (!c.open) continue;
-      if (c.output) {
-        const auto stream = [&sink](std::string_view element, const std::string& text) {
-          if (text.empty()) return;
-          sink.text("      <");
-          sink.text(element);
-          sink.text(">");
-          sink.escaped(text, append_xml_text);
-          sink.text("</");
-          sink.text(element);
-          sink.text(">\n");
-        };
-        stream("system-out", c.output->out);
-        stream("system-err", c.output->err);
-      }
-      sink.text("    </testcase>\n");
-      // Written as it goes: the cases' output together may be large.
-      if constexpr (std::is_same_v<Sink, TextSink>) out_.end_event();
+    for (const CollectedTest& test : tests) {
+      test_case(sink, test);
+      sink.end_piece();  // the cases' output together may be large
     }
-    more_cases();
+    for (const UnfinishedTest& test : running) {
+      case_start(sink, *test.test, Outcome::Failed, test.duration);
+      failure(sink, junit_failure_elements[FailureKind::Crashed], message, junit_failure_types[FailureKind::Crashed],
+              test.test->source.file, test.test->source.start_line);
+      sink.text("    </testcase>\n");
+    }
+    for (const TestEntry* test : not_run) {
+      case_start(sink, *test, Outcome::NotRun, Duration::zero());
+      sink.text("    </testcase>\n");
+    }
     sink.text("  </testsuite>\n</testsuites>\n");
     out_.flush();
   }
 
   void properties() {
     std::vector<std::pair<std::string_view, std::string>> list;
-    if (seed_) {
+    if (run_.shuffle_seed()) {
       std::string seed;
-      append(seed, *seed_);
+      append(seed, *run_.shuffle_seed());
       list.emplace_back("shuffle_seed", std::move(seed));
     }
-    if (info_.selection) {
-      const Selection& selection = *info_.selection;
+    if (run_.info().selection) {
+      const Selection& selection = *run_.info().selection;
       for (const std::string& filter : selection.filters) list.emplace_back("filter", filter);
       for (const std::string& tag : selection.filter_tags) list.emplace_back("filter", "tag:" + tag);
       if (selection.exact) list.emplace_back("exact", "true");
@@ -230,19 +180,50 @@ class JunitReporter final : public Reporter {
     properties_ += "    </properties>\n";
   }
 
-  // The <testcase> start tag, its tags as properties "tag", and for a test
-  // that is not simply passed (or `has_output`) its <skipped/>; true when the
-  // element is left open for more, false when it was closed at once.
+  // A finished test's <testcase>. Retried tests as Maven Surefire records
+  // them: a flaky one passes with a <flakyFailure> per failed try; one that
+  // failed every try has its first failure, then a <rerunFailure> per retry.
+  // Errors likewise.
   template <class Sink>
-  bool test_case(Sink& sink, const TestEntry& test, Outcome outcome, Duration duration, bool has_output = false) {
+  void test_case(Sink& sink, const CollectedTest& test) {
+    if (!case_start(sink, *test.test, test.outcome, test.duration, test.output || !test.failed_tries.empty())) return;
+    if (test.outcome == Outcome::Failed) failure(sink, junit_failure_elements, first_failure(test));
+    if (ran(test.outcome) && !test.failed_tries.empty()) {
+      const bool flaky = test.outcome == Outcome::Passed;
+      const auto& elements = flaky ? junit_flaky_elements : junit_rerun_elements;
+      for (const Failure& tried : std::span(test.failed_tries).subspan(flaky ? 0 : 1)) failure(sink, elements, tried);
+      if (!flaky) failure(sink, elements, test.failure);
+    }
+    if (test.output) {
+      const auto stream = [&sink](std::string_view element, const std::string& text) {
+        if (text.empty()) return;
+        sink.text("      <");
+        sink.text(element);
+        sink.text(">");
+        sink.escaped(text, append_xml_text);
+        sink.text("</");
+        sink.text(element);
+        sink.text(">\n");
+      };
+      stream("system-out", test.output->out);
+      stream("system-err", test.output->err);
+    }
+    sink.text("    </testcase>\n");
+  }
+
+  // The <testcase> start tag, its tags as properties "tag", and for a skipped
+  // test its <skipped/>; true when the element is left open for more, false
+  // when a passed test without tags or `more` closed it at once.
+  template <class Sink>
+  bool case_start(Sink& sink, const TestEntry& test, Outcome outcome, Duration duration, bool more = false) {
     sink.text("    <testcase name=");
     sink.escaped(test.name, append_xml_attribute);
     sink.text(" classname=");
-    sink.escaped(info_.suite, append_xml_attribute);
+    sink.escaped(run_.info().suite, append_xml_attribute);
     sink.text(" time=\"");
     sink.seconds(duration, 3);
     sink.text("\"");
-    if (outcome == Outcome::Passed && !has_output && !has_tags(test.tags)) {
+    if (outcome == Outcome::Passed && !more && !has_tags(test.tags)) {
       sink.text("/>\n");
       return false;
     }
@@ -256,51 +237,19 @@ class JunitReporter final : public Reporter {
       first = false;
     });
     if (!first) sink.text("      </properties>\n");
-    switch (outcome) {
-      case Outcome::Passed: break;
-      case Outcome::Failed: break;  // the caller adds the failure
-      case Outcome::Ignored:
-        sink.text("      <skipped message=");
-        sink.escaped(test.ignore_message.value_or("ignored"), append_xml_attribute);
-        sink.text("/>\n");
-        break;
-      case Outcome::NotRun: sink.text("      <skipped message=\"not run\"/>\n"); break;
+    if (!ran(outcome)) {
+      sink.text("      <skipped message=");
+      sink.escaped(skip_reason(test, outcome), append_xml_attribute);
+      sink.text("/>\n");
     }
     return true;
   }
 
-  // <failure> or <error>, as `element` says.
-  template <class Sink>
-  static void failure(Sink& sink, std::string_view element, std::string_view message, std::string_view type,
-                      std::string_view file, std::uint32_t line) {
-    sink.text("      <");
-    sink.text(element);
-    sink.text(" message=");
-    sink.escaped(message, append_xml_attribute);
-    sink.text(" type=");
-    sink.escaped(type, append_xml_attribute);
-    sink.text(">");
-    sink.escaped(file, append_xml_text);
-    sink.text(":");
-    sink.number(line);
-    sink.text(": ");
-    sink.escaped(message, append_xml_text);
-    sink.text("</");
-    sink.text(element);
-    sink.text(">\n");
-  }
-
   Output& out_;
-  std::optional<std::uint64_t> seed_;
-  RunInfo info_;
-  std::string suite_name_;   // ` name="SUITE"`, or for a partition ` name="SUITE_shard_K/N"`
-  std::string suite_rest_;   // ` timestamp="..." hostname="...">` and a newline
-  std::string properties_;   // <properties> when there are any
-  std::string rendered_;     // the finished cases' <testcase> elements, in the order they finished
-  std::vector<Case> cases_;  // where each is in rendered_
-  std::size_t failures_ = 0;
-  std::size_t errors_ = 0;
-  std::size_t skipped_ = 0;
+  CollectedRun run_{system_wall_clock};
+  std::string suite_name_;  // ` name="SUITE"`, or for a partition ` name="SUITE_shard_K/N"`
+  std::string suite_rest_;  // ` timestamp="..." hostname="...">` and a newline
+  std::string properties_;  // <properties> when there are any
 };
 
 }  // namespace

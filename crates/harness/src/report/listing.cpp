@@ -4,7 +4,6 @@
 #include <string>
 
 #include "harness/test_main.hpp"
-#include "report/protocol_reporters.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
@@ -24,6 +23,19 @@ void append_tags(std::string& out, std::string_view tags) {
 }
 
 }  // namespace
+
+std::string gtest_test_list(std::string_view suite, std::span<const PlannedTest> tests) {
+  std::string out;
+  if (tests.empty()) return out;
+  out += suite;
+  out += ".\n";
+  for (const PlannedTest& planned : tests) {
+    out += "  ";
+    out += planned.test->name;
+    out += '\n';
+  }
+  return out;
+}
 
 int list_tests(const Plan& plan, bool show_tags, Output& out) {
   for (const PlannedTest& planned : plan.tests) {

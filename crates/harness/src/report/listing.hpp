@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "harness/test_entry.hpp"
@@ -15,6 +16,11 @@ namespace harness {
 // by the test's tags, and returns the exit status.
 //   "parses_input: test [slow, db]\n"
 int list_tests(const Plan& plan, bool show_tags, Output& out);
+
+// What --gtest_list_tests prints for `tests`: "SUITE." then "  NAME" per
+// test, as CMake's gtest_discover_tests and gtest-parallel read it.
+//   "dashboard_tests.\n  parses_empty_input\n  rejects_garbage\n"
+std::string gtest_test_list(std::string_view suite, std::span<const PlannedTest> tests);
 
 // Writes GoogleTest's listing of the tests of `tests` that `selection`
 // matches, in any shard as GoogleTest's is, with `program` as the suite, and

@@ -1,4 +1,5 @@
-// The report formats. This is the one place that knows how each looks.
+// Which reporters write a run's reports, and where: the one place that
+// chooses them, by what the command line asked for.
 #pragma once
 
 #include <algorithm>
@@ -12,15 +13,28 @@
 
 namespace harness {
 
-struct ReportStyle {
-  bool color = false;              // ANSI colours, where the format has any
+// What the reports are asked for, read from the command line once for the
+// whole run (report_outputs.hpp).
+struct ReportSettings {
+  Format format = Format::Pretty;  // on standard output, or in the log file when there is one
+  bool log_file = false;           // --logfile: standard output shows the console report
+  bool color = false;              // ANSI colours on standard output
   bool show_output = false;        // captured output of passed tests too
-  bool report_time = false;        // each test's duration in the pretty report
+  bool report_time = false;        // each test's duration in the console report on standard output
   std::uint32_t tap_version = 14;  // the latest TAP version the reader knows
+  bool gtest_console = false;      // GoogleTest's console report in place of the pretty one
+  bool gtest_brief = false;        // --gtest_brief=1: only failures and the summary
+  bool gtest_json = false;         // --gtest_output's file is JSON, else XML
+  std::uint32_t repeat = 1;        // repetitions of the run, which GoogleTest's console report announces
 };
 
-// A reporter writing `format` to `out`.
-std::unique_ptr<Reporter> make_reporter(Format format, Output& out, const ReportStyle& style);
+// Where the reports go; each file is null when not asked for.
+struct ReportOutputs {
+  Output& out;              // standard output
+  Output* log = nullptr;    // --logfile
+  Output* gtest = nullptr;  // --gtest_output, this repetition's
+  Output* junit = nullptr;  // the test runner's XML_OUTPUT_FILE
+};
 
 // Hands each event to every one of `reporters`, in order.
 class ReporterList final : public Reporter {
@@ -45,5 +59,12 @@ class ReporterList final : public Reporter {
  private:
   std::vector<std::unique_ptr<Reporter>> reporters_;
 };
+
+// The reporters of the run's repetition `repetition` (from 0). Standard
+// output gets the chosen format, or with a log file the console report, and
+// the log the format, uncoloured; under GoogleTest's flags its console report
+// stands in for the pretty one. GoogleTest's file and the test runner's
+// JUnit report get theirs.
+ReporterList make_reporters(const ReportSettings& settings, const ReportOutputs& outputs, std::uint32_t repetition = 0);
 
 }  // namespace harness

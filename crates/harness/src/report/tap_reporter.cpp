@@ -4,46 +4,52 @@
 // are numbered in the order the tests finish.
 #include <algorithm>
 
-#include "report/protocol_reporters.hpp"
+#include "report/format_reporters.hpp"
+#include "report/outcome_words.hpp"
+#include "report/report_sink.hpp"
+#include "report/streaming_reporter.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
 
 namespace harness {
 namespace {
 
-class TapReporter final : public Reporter {
- public:
-  TapReporter(Output& out, std::uint32_t version) : out_(out), version_(std::min(version, 14u)) {}
-
-  void report(const Event& event) override {
-    std::visit([this](const auto& e) { on(e); }, event);
-    out_.end_event();
+// "Bail out! REASON", which ends the stream.
+template <class Sink>
+void bail_out(Sink& sink, std::string_view reason) {
+  sink.text("Bail out!");
+  if (!reason.empty()) {
+    sink.text(" ");
+    sink.escaped(reason, append_tap_text);
   }
+  sink.text("\n");
+}
 
-  void flush() override { out_.flush(); }
+class TapReporter final : public StreamingReporter<TapReporter> {
+ public:
+  TapReporter(Output& out, std::uint32_t version) : StreamingReporter(out), version_(std::min(version, 14u)) {}
 
   // A failed test point for each running test, then a bail-out: the plan
   // promised test points that will not come.
   void report_cut_short(const RunCutShort& cut) noexcept override {
+    OutputSink sink{out_};
     for (const UnfinishedTest& test : cut.running) {
-      out_.put("not ok ");
-      out_.make_room(24);
-      append_number(out_.buffer(), ++number_);
-      out_.put(" - ");
-      out_.put_formatted(test.test->name, 6, append_tap_text);
-      out_.put("\n");
+      test_point(sink, Outcome::Failed, *test.test);
+      sink.text("\n");
     }
-    out_.put("Bail out! ");
-    out_.put_formatted(cut.headline, 6, append_tap_text);
-    out_.put("\n");
+    bail_out(sink, cut.headline);
     out_.flush();
   }
 
-  bool wants_test_started() const noexcept override { return false; }
-
-  void run_aborted(std::string_view reason) override { write_tap_bail_out(out_, reason); }
+  void run_aborted(std::string_view reason) override {
+    BufferSink sink{out_};
+    bail_out(sink, reason);
+    out_.flush();
+  }
 
  private:
+  friend StreamingReporter;
+
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
     if (version_ >= 13) append(out, "TAP version ", version_, '\n');
@@ -51,8 +57,6 @@ class TapReporter final : public Reporter {
     append_number(out, e.test_count);
     out += '\n';
   }
-
-  void on(const TestStarted&) {}
 
   // A comment, which readers may show and must not count.
   void on(const TestSlow& e) {
@@ -65,19 +69,12 @@ class TapReporter final : public Reporter {
   }
 
   void on(const TestFinished& e) {
+    BufferSink sink{out_};
+    test_point(sink, e.outcome, *e.test);
     std::string& out = out_.buffer();
-    out += e.outcome == Outcome::Failed ? "not ok " : "ok ";
-    append_number(out, ++number_);
-    out += " - ";
-    append_tap_text(out, e.test->name);
-    switch (e.outcome) {
-      case Outcome::Passed: break;
-      case Outcome::Failed: break;
-      case Outcome::Ignored:
-        out += " # SKIP ";
-        append_tap_text(out, e.test->ignore_message.value_or("ignored"));
-        break;
-      case Outcome::NotRun: out += " # SKIP not run"; break;
+    if (!ran(e.outcome)) {
+      out += " # SKIP ";
+      append_tap_text(out, skip_reason(*e.test, e.outcome));
     }
     out += '\n';
     if (e.outcome == Outcome::Failed) diagnostics(*e.failure, e.output.get());
@@ -107,7 +104,16 @@ class TapReporter final : public Reporter {
 
   void on(const RunFinished&) { out_.flush(); }
 
-  Output& out_;
+  // The next test point, up to its directive: "not ok 3 - NAME".
+  template <class Sink>
+  void test_point(Sink& sink, Outcome outcome, const TestEntry& test) {
+    sink.text(tap_points[outcome]);
+    sink.text(" ");
+    sink.number(++number_);
+    sink.text(" - ");
+    sink.escaped(test.name, append_tap_text);
+  }
+
   std::uint32_t version_;
   std::size_t number_ = 0;
 };
@@ -116,17 +122,6 @@ class TapReporter final : public Reporter {
 
 std::unique_ptr<Reporter> make_tap_reporter(Output& out, std::uint32_t version) {
   return std::make_unique<TapReporter>(out, version);
-}
-
-void write_tap_bail_out(Output& out, std::string_view reason) {
-  std::string& text = out.buffer();
-  text += "Bail out!";
-  if (!reason.empty()) {
-    text += ' ';
-    append_tap_text(text, reason);
-  }
-  text += '\n';
-  out.flush();
 }
 
 }  // namespace harness

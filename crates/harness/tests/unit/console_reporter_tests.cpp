@@ -2,7 +2,7 @@
 // or a message holds, none reaches the terminal as a control character.
 #include <gtest/gtest.h>
 
-#include "report/reporters.hpp"
+#include "report/format_reporters.hpp"
 #include "report_capture.hpp"
 
 namespace harness_tests {
@@ -19,8 +19,8 @@ TEST(ConsoleReport, EscapesNamesFilesAndMessages) {
                                               harness::TestFinished{&odd_name, Outcome::Failed, &failure, {}},
                                               harness::TestFinished{&odd_ignore, Outcome::Ignored, nullptr, {}},
                                               harness::RunFinished{{.failed = 1, .ignored = 1}, {}}};
-  const std::string report = report_text(
-      [](harness::Output& out) { return harness::make_reporter(harness::Format::Pretty, out, {}); }, events);
+  const std::string report =
+      report_text([](harness::Output& out) { return harness::make_console_reporter(out, false, {}); }, events);
   EXPECT_EQ(report, R"(
 running 2 tests
 test odd\u{1b}[2Jname has been running for over 0.5 s

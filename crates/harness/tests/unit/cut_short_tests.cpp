@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "report/format_reporters.hpp"
-#include "report/protocol_reporters.hpp"
 #include "report_capture.hpp"
 #include "xml_reader.hpp"
 
@@ -23,10 +22,11 @@ inline constexpr harness::TestEntry c_running = harness::make_entry("c_running",
 const harness::Failure failure{"boom", std::string(sample_file), 42};
 const harness::RunInfo info = sample_info();
 
-// The run so far: a_passes passed, b_fails failed, and the process crashed
-// while `running` ran, before d_not_run started.
+// The run so far: a_passes passed, b_fails failed with `failed`, and the
+// process crashed while `running` ran, before d_not_run started.
 template <class Make>
-std::string cut_short_text(Make make, const harness::TestEntry& running = c_running) {
+std::string cut_short_text(Make make, const harness::TestEntry& running = c_running,
+                           const harness::Failure& failed = failure) {
   const harness::UnfinishedTest unfinished[] = {{&running, milliseconds{5}}};
   const harness::TestEntry* const not_run[] = {&d_not_run};
   const harness::RunCutShort cut{.crashed = true,
@@ -42,7 +42,7 @@ std::string cut_short_text(Make make, const harness::TestEntry& running = c_runn
     const std::unique_ptr<harness::Reporter> reporter = make(out);
     reporter->report(harness::RunStarted{4, std::nullopt, &info});
     reporter->report(harness::TestFinished{&a_passes, Outcome::Passed, nullptr, microseconds{1'500}});
-    reporter->report(harness::TestFinished{&b_fails, Outcome::Failed, &failure, microseconds{12'700}});
+    reporter->report(harness::TestFinished{&b_fails, Outcome::Failed, &failed, microseconds{12'700}});
     reporter->report_cut_short(cut);
   });
 }
@@ -173,6 +173,21 @@ TEST(CutShort, HostileAndHugeNamesStayValid) {
     const XmlDocument document = read_xml(cut_short_text(harness::make_junit_reporter, running));
     EXPECT_EQ(document.error, "");
   }
+}
+
+// The finished tests' cases are written when the run is cut short, escaped
+// then: a failure message longer than the whole output buffer still comes
+// whole. (Compared as booleans: the texts are too long to show.)
+TEST(CutShort, JunitKeepsALongFailureMessageWhole) {
+  const harness::Failure long_failure{std::string(64 * 1024, '<') + " end", std::string(sample_file), 42};
+  const XmlDocument document = read_xml(cut_short_text(harness::make_junit_reporter, c_running, long_failure));
+  ASSERT_EQ(document.error, "");
+  const auto failed = std::ranges::find(document.elements, "failure", &XmlElement::name);
+  ASSERT_NE(failed, document.elements.end());
+  const std::string& message = failed->attributes.at("message");
+  EXPECT_TRUE(message == long_failure.message) << message.size() << " bytes";
+  EXPECT_TRUE(failed->text == "crates/x/tests/sample.cpp:42: " + long_failure.message)
+      << failed->text.size() << " bytes";
 }
 
 }  // namespace

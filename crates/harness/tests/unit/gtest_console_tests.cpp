@@ -2,7 +2,8 @@
 // golden/reporters/, and the --gtest_list_tests listing.
 #include <gtest/gtest.h>
 
-#include "report/protocol_reporters.hpp"
+#include "report/format_reporters.hpp"
+#include "report/listing.hpp"
 #include "report_capture.hpp"
 #include "select/plan.hpp"
 #include "test_files.hpp"
@@ -53,6 +54,23 @@ TEST(GtestConsole, EmptyRun) {
   const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
   const std::string text = report_text(console({}), events);
   EXPECT_EQ(text, golden_report("reporters/gtest_console_empty.txt", text)) << regenerate_golden;
+}
+
+// A repeated run says where each repetition starts, as GoogleTest does; the
+// brief report, which has no header, does not.
+TEST(GtestConsole, AnnouncesEachRepetition) {
+  const harness::RunInfo info = sample_info();
+  const std::vector<harness::Event> events{harness::RunStarted{0, std::nullopt, &info}, harness::RunFinished{{}, {}}};
+  const std::string header = "[==========] Running 0 tests from 0 test suites.\n";
+  const std::pair<harness::GtestConsoleStyle, std::string> cases[] = {
+      {{.repetition = 2}, "\nRepeating all tests (iteration 2) . . .\n\n" + header},
+      {{}, header},
+      {{.brief = true, .repetition = 2}, "[==========] 0 tests from 0 test suites ran."},
+  };
+  for (const auto& [style, start] : cases) {
+    const std::string text = report_text(console(style), events);
+    EXPECT_TRUE(text.starts_with(start)) << text;
+  }
 }
 
 // GoogleTest's "%2d FAILED TESTS": the count right-aligned in two columns.

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "report/protocol_reporters.hpp"
+#include "report/format_reporters.hpp"
 #include "report_capture.hpp"
 #include "test_files.hpp"
 #include "xml_reader.hpp"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/protocol_reporters.hpp"
+#include "report/format_reporters.hpp"
 #include "report_capture.hpp"
 #include "test_files.hpp"
 
@@ -83,9 +83,10 @@ TEST(TapReporter, VersionLineIsTheLatestTheHarnessReads) {
   }
 }
 
+// A run that cannot go on, as when it cannot start.
 TEST(TapReporter, BailsOutWithAnEscapedReason) {
   const auto bail_out = [](std::string_view reason) {
-    return written_text([reason](harness::Output& out) { harness::write_tap_bail_out(out, reason); });
+    return written_text([reason](harness::Output& out) { harness::make_tap_reporter(out)->run_aborted(reason); });
   };
   EXPECT_EQ(bail_out("cannot start test #3 in C:\\tmp\nretry"),
             "Bail out! cannot start test \\#3 in C:\\\\tmp\\nretry\n");

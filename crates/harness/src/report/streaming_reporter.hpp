@@ -1,0 +1,41 @@
+// The base of the reporters that write as the run goes, an event at a time:
+// the console reports, ours and GoogleTest's, the JSON lines and TAP. Each
+// event's text goes to the Output's pending text, let out as
+// Output::end_event says, and flush() writes out what is held back.
+#pragma once
+
+#include <variant>
+
+#include "os/output.hpp"
+#include "run/events.hpp"
+
+namespace harness {
+
+// Derived has an on() for each event it writes something for, and may keep
+// them private with `friend StreamingReporter;`. It gets TestStarted only
+// when it has an on() for it.
+template <class Derived>
+class StreamingReporter : public Reporter {
+ public:
+  explicit StreamingReporter(Output& out) : out_(out) {}
+
+  void report(const Event& event) final {
+    std::visit(
+        [this]<class E>(const E& e) {
+          if constexpr (requires(Derived & reporter) { reporter.on(e); }) static_cast<Derived&>(*this).on(e);
+        },
+        event);
+    out_.end_event();
+  }
+
+  bool wants_test_started() const noexcept final {
+    return requires(Derived & reporter, const TestStarted& e) { reporter.on(e); };
+  }
+
+  void flush() final { out_.flush(); }
+
+ protected:
+  Output& out_;
+};
+
+}  // namespace harness
