@@ -17,8 +17,6 @@ namespace harness {
 template <class Derived>
 class StreamingReporter : public Reporter {
  public:
-  explicit StreamingReporter(Output& out) : out_(out) {}
-
   void report(const Event& event) final {
     std::visit(
         [this]<class E>(const E& e) {
@@ -36,6 +34,11 @@ class StreamingReporter : public Reporter {
 
  protected:
   Output& out_;
+
+ private:
+  // Only Derived is made on this base.
+  friend Derived;
+  explicit StreamingReporter(Output& out) : out_(out) {}
 };
 
 }  // namespace harness
