@@ -100,7 +100,7 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
       }
       counts = isolated.counts;
     } else {
-      counts = run_plan(run, settings, reporters);
+      counts = run_plan_on_threads(run, settings, reporters);
     }
     if (gtest_file && close_outputs(exit_success, {&*gtest_file}) != exit_success) return exit_write_error;
     failed = failed || counts.failed > 0 || (options.flaky_result == FlakyResult::Fail && counts.flaky > 0);

@@ -50,7 +50,7 @@ enum class Stop : std::uint8_t {
   Interrupted,  // the run was interrupted
 };
 
-struct RunningTest {
+struct RunningChild {
   const TestEntry* test;
   Clock::time_point start;
   ChildProcess process;
@@ -142,7 +142,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
   const auto budget = std::make_shared<CaptureBudget>(retained_output_limit);
   ProcessGroups groups;
 
-  std::vector<RunningTest> running;
+  std::vector<RunningChild> running;
   running.reserve(max_children);
   std::vector<pollfd> polled;
   std::size_t next = 0;
@@ -177,7 +177,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
     }
   };
 
-  const auto failure_of = [&](const RunningTest& child) -> std::optional<Failure> {
+  const auto failure_of = [&](const RunningChild& child) -> std::optional<Failure> {
     switch (child.stop) {
       case Stop::None: return judge(*child.test, child.process);
       case Stop::TimedOut: {
@@ -197,11 +197,11 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
 
     polled.clear();
     polled.push_back({signals.fd(), POLLIN, 0});
-    for (const RunningTest& child : running) child.process.watch(polled);
+    for (const RunningChild& child : running) child.process.watch(polled);
     const auto before = Clock::now();
     std::optional<Clock::time_point> wake = groups.next_due();
     const auto wake_by = [&wake](Clock::time_point time) { wake = wake ? std::min(*wake, time) : time; };
-    for (const RunningTest& child : running) {
+    for (const RunningChild& child : running) {
       if (has_limit && child.stop == Stop::None) wake_by(child.start + limit);
       if (child.process.needs_polling()) wake_by(before + exit_poll_interval);
     }
@@ -216,7 +216,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
       const int signal = signals.take();
       if (interrupted_by == 0 && signal != 0) {
         interrupted_by = signal;
-        for (RunningTest& child : running) {
+        for (RunningChild& child : running) {
           if (child.stop != Stop::None) continue;
           child.stop = Stop::Interrupted;
           groups.stop(child.process.group(), now);

@@ -11,7 +11,7 @@ class GtestFileReporter final : public Reporter {
  public:
   GtestFileReporter(Output& out, WallClock clock, GtestFileWriter write) : out_(out), run_(clock), write_(write) {}
 
-  void report(const Event& event) override {
+  void on_event(const Event& event) override {
     if (!run_.collect(event)) return;
     write_(out_.buffer(), run_);
     out_.flush();

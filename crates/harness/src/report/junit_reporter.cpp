@@ -51,7 +51,7 @@ class JunitReporter final : public Reporter {
  public:
   explicit JunitReporter(Output& out) : out_(out) {}
 
-  void report(const Event& event) override {
+  void on_event(const Event& event) override {
     const bool whole = run_.collect(event);
     if (std::holds_alternative<RunStarted>(event)) head();
     if (const auto* finished = std::get_if<TestFinished>(&event)) hold_room_for(*finished);

@@ -40,8 +40,8 @@ struct ReportOutputs {
 class ReporterList final : public Reporter {
  public:
   void add(std::unique_ptr<Reporter> reporter) { reporters_.push_back(std::move(reporter)); }
-  void report(const Event& event) override {
-    for (const auto& reporter : reporters_) reporter->report(event);
+  void on_event(const Event& event) override {
+    for (const auto& reporter : reporters_) reporter->on_event(event);
   }
   bool wants_test_started() const noexcept override {
     return std::ranges::any_of(reporters_, [](const auto& reporter) { return reporter->wants_test_started(); });

@@ -17,7 +17,7 @@ namespace harness {
 template <class Derived>
 class StreamingReporter : public Reporter {
  public:
-  void report(const Event& event) final {
+  void on_event(const Event& event) final {
     std::visit(
         [this]<class E>(const E& e) {
           if constexpr (requires(Derived & reporter) { reporter.on(e); }) static_cast<Derived&>(*this).on(e);

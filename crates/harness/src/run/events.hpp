@@ -130,7 +130,7 @@ struct RunCutShort {
 class Reporter {
  public:
   virtual ~Reporter() = default;
-  virtual void report(const Event& event) = 0;
+  virtual void on_event(const Event& event) = 0;
 
   // False when the reporter ignores TestStarted, which the runner then does not
   // send: every event is a lock taken by the thread that ran the test.
@@ -138,7 +138,7 @@ class Reporter {
 
   // The run cannot finish: the process ends without RunFinished. A format
   // whose reader waits for what the run promised says so and why, as TAP's
-  // "Bail out!" does. Never called concurrently with report().
+  // "Bail out!" does. Never called concurrently with on_event().
   virtual void run_aborted(std::string_view /*reason*/) {}
 
   // Writes out the text held back so far. The run calls it while no event

@@ -19,21 +19,21 @@ RunRecorder::RunRecorder(const Plan& plan, const RunSettings& settings, Reporter
 void RunRecorder::slow(const TestEntry& test, double limit_seconds) {
   const std::scoped_lock lock(mutex_);
   if (std::ranges::find(finished_, &test) != finished_.end()) return;
-  report(TestSlow{&test, limit_seconds});
+  deliver(TestSlow{&test, limit_seconds});
 }
 
 void RunRecorder::ignored(const TestEntry& test) {
   const std::scoped_lock lock(mutex_);
   ++counts_.ignored;
   finished_.push_back(&test);
-  report(TestFinished{&test, Outcome::Ignored, nullptr, Duration::zero()});
+  deliver(TestFinished{&test, Outcome::Ignored, nullptr, Duration::zero()});
 }
 
 void RunRecorder::not_run(const TestEntry& test) {
   const std::scoped_lock lock(mutex_);
   ++counts_.not_run;
   finished_.push_back(&test);
-  report(TestFinished{&test, Outcome::NotRun, nullptr, Duration::zero()});
+  deliver(TestFinished{&test, Outcome::NotRun, nullptr, Duration::zero()});
 }
 
 void RunRecorder::finished(const TestEntry& test, const std::optional<Failure>& failure, Duration duration,
@@ -49,12 +49,12 @@ void RunRecorder::finished(const TestEntry& test, const std::optional<Failure>& 
     e.failed_tries = tries->failed;
     if (is_flaky(e)) ++counts_.flaky;
   }
-  report(e);
+  deliver(e);
 }
 
 Counts RunRecorder::finish(Duration run_duration) {
   const std::scoped_lock lock(mutex_);
-  report(RunFinished{counts_, shown(run_duration)});
+  deliver(RunFinished{counts_, shown(run_duration)});
   done_ = true;
   return counts_;
 }
@@ -107,11 +107,11 @@ void RunRecorder::flusher_started() {
 
 void RunRecorder::send(const Event& event) {
   const std::scoped_lock lock(mutex_);
-  report(event);
+  deliver(event);
 }
 
-void RunRecorder::report(const Event& event) {
-  reporter_.report(event);
+void RunRecorder::deliver(const Event& event) {
+  reporter_.on_event(event);
   if (flush_each_event_) reporter_.flush();
 }
 

@@ -60,7 +60,7 @@ class RunRecorder {
   void send(const Event& event);
 
   // With mutex_ held.
-  void report(const Event& event);
+  void deliver(const Event& event);
 
   Duration shown(Duration duration) const noexcept { return settings_.no_time ? Duration::zero() : duration; }
 

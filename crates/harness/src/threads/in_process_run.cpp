@@ -114,7 +114,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
 
 }  // namespace
 
-Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
+Counts run_plan_on_threads(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
   const auto run_start = Clock::now();
   InProcessRun run(plan, settings, reporter);
   return run.run(run_start);

@@ -12,6 +12,6 @@ namespace harness {
 // `settings.threads` threads (the calling thread among them), and sends every
 // event to `reporter`, one at a time. A test that fails or throws does not stop
 // the others, unless `settings.fail_fast`.
-Counts run_plan(const Plan& plan, const RunSettings& settings, Reporter& reporter);
+Counts run_plan_on_threads(const Plan& plan, const RunSettings& settings, Reporter& reporter);
 
 }  // namespace harness

@@ -37,7 +37,7 @@ template <class Make>
 std::string report_text(Make make, const std::vector<harness::Event>& events) {
   return written_text([&](harness::Output& out) {
     const std::unique_ptr<harness::Reporter> reporter = make(out);
-    for (const harness::Event& event : events) reporter->report(event);
+    for (const harness::Event& event : events) reporter->on_event(event);
   });
 }
 

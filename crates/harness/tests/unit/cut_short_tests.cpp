@@ -40,9 +40,9 @@ std::string cut_short_text(Make make, const harness::TestEntry& running = c_runn
                                  .duration = milliseconds{1234}};
   return written_text([&](harness::Output& out) {
     const std::unique_ptr<harness::Reporter> reporter = make(out);
-    reporter->report(harness::RunStarted{4, std::nullopt, &info});
-    reporter->report(harness::TestFinished{&a_passes, Outcome::Passed, nullptr, microseconds{1'500}});
-    reporter->report(harness::TestFinished{&b_fails, Outcome::Failed, &failed, microseconds{12'700}});
+    reporter->on_event(harness::RunStarted{4, std::nullopt, &info});
+    reporter->on_event(harness::TestFinished{&a_passes, Outcome::Passed, nullptr, microseconds{1'500}});
+    reporter->on_event(harness::TestFinished{&b_fails, Outcome::Failed, &failed, microseconds{12'700}});
     reporter->report_cut_short(cut);
   });
 }

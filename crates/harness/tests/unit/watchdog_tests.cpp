@@ -70,7 +70,7 @@ TEST(Watchdog, NamesEachTestOnceAfterItPassesTheLimit) {
 // The events a run record sends, by kind and test name.
 class EventNames final : public harness::Reporter {
  public:
-  void report(const harness::Event& event) override {
+  void on_event(const harness::Event& event) override {
     if (const auto* slow = std::get_if<harness::TestSlow>(&event))
       names.push_back("slow " + std::string(slow->test->name));
     if (const auto* done = std::get_if<harness::TestFinished>(&event))
