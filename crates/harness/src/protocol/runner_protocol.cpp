@@ -75,12 +75,6 @@ RunnerRequest read_runner_environment(Options& options, const Environment& envir
   return request;
 }
 
-std::string temporary_directory(const Environment& environment) {
-  if (const auto directory = read_variable(environment, "TEST_TMPDIR")) return std::string(*directory);
-  if (const auto directory = read_variable(environment, "TMPDIR")) return std::string(*directory);
-  return "/tmp";
-}
-
 std::string_view environment_help() {
   return R"(
 Environment (as test runners such as Bazel set it; an empty value is unset):

@@ -78,10 +78,6 @@ class RunnerFiles {
   std::optional<Output> junit_output_;
 };
 
-// Where temporary files go: TEST_TMPDIR, else TMPDIR, else /tmp. Nothing of
-// the harness writes one yet; whatever does should put it here.
-std::string temporary_directory(const Environment& environment = process_environment());
-
 // The paragraph of --help on these variables.
 std::string_view environment_help();
 

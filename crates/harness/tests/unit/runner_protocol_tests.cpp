@@ -157,12 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{shard("3", "3"), bad_index("3", "2")}, RefusedCase{shard("3", "-1"), bad_index("-1", "2")},
         RefusedCase{shard("3", "0x1"), bad_index("0x1", "2")}, RefusedCase{shard("1", "1"), bad_index("1", "0")}));
 
-TEST(TemporaryDirectory, IsTheRunnersFirst) {
-  EXPECT_EQ(harness::temporary_directory(lookup({{"TEST_TMPDIR", "/a"}, {"TMPDIR", "/b"}})), "/a");
-  EXPECT_EQ(harness::temporary_directory(lookup({{"TEST_TMPDIR", ""}, {"TMPDIR", "/b"}})), "/b");
-  EXPECT_EQ(harness::temporary_directory(lookup({{"TMPDIR", ""}})), "/tmp");
-}
-
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 TEST(RunnerFiles, MarkTheRunWhileItLasts) {
