@@ -34,20 +34,13 @@ std::optional<std::string> read_option_defaults(Parsed& parsed, const Environmen
   if (const auto status_file = variable("GTEST_SHARD_STATUS_FILE")) {
     parsed.options.shard_status_file = std::string(*status_file);
   }
-  const auto total_text = variable("GTEST_TOTAL_SHARDS");
-  const auto index_text = variable("GTEST_SHARD_INDEX");
-  if (!total_text && !index_text) return std::nullopt;
-  if (!total_text) return std::string("GTEST_SHARD_INDEX is set but GTEST_TOTAL_SHARDS is not");
-  if (!index_text) return std::string("GTEST_TOTAL_SHARDS is set but GTEST_SHARD_INDEX is not");
-  const auto total = whole_number<std::uint32_t>(*total_text, 1);
-  if (!total) return invalid_value("GTEST_TOTAL_SHARDS", *total_text, total.error());
-  const auto index = parse_number<std::uint32_t>(*index_text);
-  if (!index || *index >= *total) {
-    return invalid_value("GTEST_SHARD_INDEX", *index_text,
-                         "a whole number from 0 to " + std::to_string(*total - 1) + ", below GTEST_TOTAL_SHARDS");
-  }
+  const Variable total{"GTEST_TOTAL_SHARDS", variable("GTEST_TOTAL_SHARDS")};
+  const Variable index{"GTEST_SHARD_INDEX", variable("GTEST_SHARD_INDEX")};
+  if (!total.value && !index.value) return std::nullopt;
+  const auto named = shard(total, index);
+  if (!named) return named.error();
   // One shard is the whole run, which GoogleTest does not call sharded.
-  if (*total > 1) parsed.options.selection.partition = {*index + 1, *total};
+  if (named->second > 1) parsed.options.selection.partition = *named;
   return std::nullopt;
 }
 

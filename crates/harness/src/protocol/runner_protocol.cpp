@@ -1,60 +1,30 @@
 // Reading the test runner's variables into a run's options and its request.
 #include "protocol/runner_protocol.hpp"
 
-#include <cstdint>
-#include <expected>
-#include <utility>
-
 #include "cli/option_values.hpp"
-#include "text/escape.hpp"
 
 namespace harness {
-namespace {
-
-using Shard = std::pair<std::uint32_t, std::uint32_t>;  // K of N, as --partition has it
-
-// The shard the two variables name, nothing when neither is set, or why they name none.
-std::expected<std::optional<Shard>, std::string> shard_of(std::optional<std::string_view> total,
-                                                          std::optional<std::string_view> index) {
-  if (!total && !index) return std::nullopt;
-  if (!total) {
-    return std::unexpected("TEST_SHARD_INDEX is set, to '" + shown(*index) + "', but TEST_TOTAL_SHARDS is not");
-  }
-  if (!index) {
-    return std::unexpected("TEST_TOTAL_SHARDS is set, to '" + shown(*total) + "', but TEST_SHARD_INDEX is not");
-  }
-  const auto n = whole_number<std::uint32_t>(*total, 1);
-  if (!n) return std::unexpected(invalid_value("TEST_TOTAL_SHARDS", *total, n.error()));
-  const auto i = parse_number<std::uint32_t>(*index);
-  if (!i || *i >= *n) {
-    return std::unexpected(
-        invalid_value("TEST_SHARD_INDEX", *index,
-                      "a whole number from 0 to " + std::to_string(*n - 1) + ", one less than TEST_TOTAL_SHARDS"));
-  }
-  return Shard{*i + 1, *n};
-}
-
-}  // namespace
 
 RunnerRequest read_runner_environment(Options& options, const Environment& environment) {
   RunnerRequest request;
   request.premature_exit_file = read_variable(environment, "TEST_PREMATURE_EXIT_FILE").value_or("");
   request.warnings_file = read_variable(environment, "TEST_WARNINGS_OUTPUT_FILE").value_or("");
 
-  const auto total = read_variable(environment, "TEST_TOTAL_SHARDS");
-  const auto index = read_variable(environment, "TEST_SHARD_INDEX");
-  // Bazel exports GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX with the same
-  // values, which the command line has already read as the partition: a
-  // partition that agrees with the shard is the shard, not an override.
-  const auto shard = shard_of(total, index);
-  const bool agrees = shard && *shard && options.selection.partition == **shard;
-  if (options.selection.partition && (total || index) && !agrees) {
-    request.warnings.emplace_back("TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given");
-  } else if (!shard) {
-    request.error = shard.error();
-  } else if (*shard) {
-    options.selection.partition = **shard;
-    request.shard_status_file = read_variable(environment, "TEST_SHARD_STATUS_FILE").value_or("");
+  const Variable total{"TEST_TOTAL_SHARDS", read_variable(environment, "TEST_TOTAL_SHARDS")};
+  const Variable index{"TEST_SHARD_INDEX", read_variable(environment, "TEST_SHARD_INDEX")};
+  if (total.value || index.value) {
+    const auto named = shard(total, index);
+    // Bazel exports GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX with the same
+    // values, which the command line has already read as the partition: a
+    // partition that agrees with the shard is the shard, not an override.
+    if (options.selection.partition && !(named && *options.selection.partition == *named)) {
+      request.warnings.emplace_back("TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: --partition is given");
+    } else if (!named) {
+      request.error = named.error();
+    } else {
+      options.selection.partition = *named;
+      request.shard_status_file = read_variable(environment, "TEST_SHARD_STATUS_FILE").value_or("");
+    }
   }
 
   if (const auto filter = read_variable(environment, "TESTBRIDGE_TEST_ONLY")) {

@@ -188,8 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
         GtestRefusal{{"--nocapture=1"}, {}, "--nocapture takes no value"},
         // A bad variable is named as such.
         GtestRefusal{{}, {{"GTEST_COLOR", "maybe"}}, "invalid value 'maybe' for GTEST_COLOR: expected yes, no or auto"},
-        GtestRefusal{{}, {{"GTEST_SHARD_INDEX", "1"}}, "GTEST_SHARD_INDEX is set but GTEST_TOTAL_SHARDS is not"},
-        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "2"}}, "GTEST_TOTAL_SHARDS is set but GTEST_SHARD_INDEX is not"},
+        GtestRefusal{
+            {}, {{"GTEST_SHARD_INDEX", "1"}}, "GTEST_SHARD_INDEX is set, to '1', but GTEST_TOTAL_SHARDS is not"},
+        GtestRefusal{
+            {}, {{"GTEST_TOTAL_SHARDS", "2"}}, "GTEST_TOTAL_SHARDS is set, to '2', but GTEST_SHARD_INDEX is not"},
         GtestRefusal{{},
                      {{"GTEST_TOTAL_SHARDS", "0"}, {"GTEST_SHARD_INDEX", "0"}},
                      "invalid value '0' for GTEST_TOTAL_SHARDS: expected a whole number from 1 to 4294967295"},

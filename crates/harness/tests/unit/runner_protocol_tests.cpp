@@ -136,7 +136,7 @@ std::string bad_total(const std::string& value) {
 }
 std::string bad_index(const std::string& value, const std::string& last) {
   return "invalid value '" + value + "' for TEST_SHARD_INDEX: expected a whole number from 0 to " + last +
-         ", one less than TEST_TOTAL_SHARDS";
+         ", below TEST_TOTAL_SHARDS";
 }
 Variables shard(std::string total, std::string index) {
   return {{"TEST_TOTAL_SHARDS", std::move(total)}, {"TEST_SHARD_INDEX", std::move(index)}};
