@@ -8,7 +8,7 @@
 #include "cli/command_line.hpp"
 #include "isolate/fork_server.hpp"
 #include "os/output.hpp"
-#include "protocol/runner_protocol.hpp"
+#include "protocol/runner_files.hpp"
 #include "report/reporters.hpp"
 #include "select/plan.hpp"
 

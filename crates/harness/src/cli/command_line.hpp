@@ -1,4 +1,4 @@
-// The harness's command line: what a run is asked to do.
+// The harness's command line and environment: what a run is asked to do.
 #pragma once
 
 #include <cstdint>
@@ -68,8 +68,7 @@ struct Options {
   NoTests no_tests = NoTests::Pass;  // when the selection holds no test
   std::uint32_t repeat = 1;          // runs of the selection, one after another
   GtestOptions gtest{};
-  std::optional<std::string> shard_status_file{};  // created to tell that sharding is supported
-  std::uint32_t tap_version = 14;                  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
+  std::uint32_t tap_version = 14;  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
 
   // Internal: a child process of --isolate runs this one test and writes its
   // result to the descriptor, dying with its parent.
@@ -80,17 +79,45 @@ struct Options {
   friend bool operator==(const Options&, const Options&) = default;
 };
 
-// Reads the arguments after the program name, and the GoogleTest variables of
-// `environment` (GTEST_FILTER, GTEST_OUTPUT, GTEST_COLOR, GTEST_BRIEF, the
-// sharding ones) as defaults that the arguments override, and TAP_VERSION. An
-// empty variable counts as unset.
-std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args,
-                                                       const Environment& environment = {});
+// What the test runner asks of a run through the environment beyond the
+// options: the files to keep for it and the warnings it is to get. A path is
+// empty when its variable is unset or the command line overrides it. Every
+// member has an initializer, as in Selection.
+struct RunnerRequest {
+  std::string junit_file{};               // XML_OUTPUT_FILE, unless --logfile is given
+  std::string shard_status_file{};        // TEST_SHARD_STATUS_FILE, when Bazel's shard is honoured
+  std::string gtest_shard_status_file{};  // GTEST_SHARD_STATUS_FILE, created whether or not the run shards
+  std::string premature_exit_file{};      // TEST_PREMATURE_EXIT_FILE
+  std::string warnings_file{};            // TEST_WARNINGS_OUTPUT_FILE
+  std::vector<std::string> warnings{};    // of the variables the command line overrides
+  // A variable's value is refused, such as shard variables that name no
+  // shard. Like GoogleTest, the run is refused rather than run whole or not
+  // at all in every shard, which would hide the fault.
+  std::optional<std::string> error{};
+
+  friend bool operator==(const RunnerRequest&, const RunnerRequest&) = default;
+};
+
+struct CommandLine {
+  Options options{};
+  RunnerRequest runner{};
+
+  friend bool operator==(const CommandLine&, const CommandLine&) = default;
+};
+
+// Reads the arguments after the program name, then the variables of
+// `environment` that they leave to it (variable_table.hpp). A fault in the
+// arguments is the error; a refused variable is the runner's error.
+std::expected<CommandLine, std::string> parse_command_line(std::span<const std::string_view> args,
+                                                           const Environment& environment = {});
 
 // The options --help lists, each by its long name followed by its short name,
 // if it has one: "--exact", ..., "--quiet", "-q", ..., then the GoogleTest
 // flags: "--gtest_filter", ... The internal ones are not among them.
 std::vector<std::string_view> documented_option_names();
+
+// The variables --help lists, each pair's two among them: "GTEST_FILTER", ...
+std::vector<std::string_view> documented_variable_names();
 
 // The text that --help prints; `program` is the executable's name.
 std::string help_text(std::string_view program);

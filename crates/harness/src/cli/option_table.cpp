@@ -2,6 +2,7 @@
 // what they set. The rows are checked as they compile.
 #include "cli/option_table.hpp"
 
+#include <algorithm>
 #include <expected>
 #include <utility>
 
@@ -157,7 +158,6 @@ constexpr OptionRow rows[] = {
      .help = "POSITIVE[-NEGATIVE]: run the tests whose 'SUITE.NAME' matches a ':'-separated glob of POSITIVE "
              "('*' any text, '?' one character) and none of NEGATIVE",
      .group = OptionGroup::Gtest,
-     .env = "GTEST_FILTER",
      .set_value = [](Parsed& p, std::string_view v) -> Refusal {
        p.options.selection.gtest_filter = std::string(v);
        return std::nullopt;
@@ -171,7 +171,6 @@ constexpr OptionRow rows[] = {
      .help = "also write GoogleTest's xml or json report to PATH (default test_detail.xml or .json; a PATH "
              "ending in '/' is a directory, which gets EXECUTABLE.xml or .json)",
      .group = OptionGroup::Gtest,
-     .env = "GTEST_OUTPUT",
      .set_value = [](Parsed& p, std::string_view v) -> Refusal {
        std::expected<GtestOutput, std::string> output = gtest_output(v);
        if (!output) return std::move(output.error());
@@ -183,12 +182,10 @@ constexpr OptionRow rows[] = {
      .value = "WHEN",
      .help = "yes, no or auto, as --color always, never or auto",
      .group = OptionGroup::Gtest,
-     .env = "GTEST_COLOR",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.color, gtest_color(v)); }},
     {.name = "--gtest_brief",
      .help = "show only the failed tests and the summary",
      .group = OptionGroup::Gtest,
-     .env = "GTEST_BRIEF",
      .set_bool = [](Parsed& p, bool v) { p.options.gtest.brief = v; }},
     {.name = "--gtest_shuffle",
      .help = "run the tests in random order",
@@ -244,7 +241,6 @@ consteval bool well_formed(std::span<const OptionRow> table) {
     const int setters = (row.set_flag != nullptr) + (row.set_bool != nullptr) + (row.set_value != nullptr);
     if (setters != 1 || (row.set_value == nullptr) != row.value.empty() || row.help.empty()) return false;
     if (gtest != row.name.starts_with("--gtest_") || (row.set_bool != nullptr && !gtest)) return false;
-    if (row.set_flag != nullptr && !row.env.empty()) return false;
     if (i > 0 && row.group < table[i - 1].group) return false;
     if (!row.name.starts_with("--") || row.name.size() < 3 || row.name.contains('=')) return false;
     if (!row.short_name.empty() && (row.short_name.size() != 2 || row.short_name[0] != '-')) return false;
@@ -261,5 +257,18 @@ static_assert(well_formed(rows));
 }  // namespace
 
 std::span<const OptionRow> option_table() noexcept { return rows; }
+
+const OptionRow* find_option(std::string_view name) {
+  const auto row = std::ranges::find_if(rows, [name](const OptionRow& option) {
+    return option.name == name || (!option.short_name.empty() && option.short_name == name);
+  });
+  return row == std::ranges::end(rows) ? nullptr : &*row;
+}
+
+Refusal set_option(const OptionRow& option, Parsed& parsed, std::string_view value) {
+  if (option.set_bool == nullptr) return option.set_value(parsed, value);
+  option.set_bool(parsed, gtest_bool(value));
+  return std::nullopt;
+}
 
 }  // namespace harness

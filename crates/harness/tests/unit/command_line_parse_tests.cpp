@@ -19,7 +19,9 @@ using harness::Options;
 
 std::expected<Options, std::string> parse(const std::vector<std::string>& args) {
   const std::vector<std::string_view> views(args.begin(), args.end());
-  return harness::parse_command_line(views);
+  const auto command_line = harness::parse_command_line(views);
+  if (!command_line) return std::unexpected(command_line.error());
+  return command_line->options;
 }
 
 struct ParseCase {

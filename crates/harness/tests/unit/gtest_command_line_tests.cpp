@@ -1,6 +1,7 @@
 // GoogleTest's command line and environment variables, parsed in process:
 // what each flag and variable sets, that flags win over variables, that only
-// a flag switches the console dialect, and the refusals.
+// a flag switches the console dialect, and the command line's refusals (the
+// variables' are in command_line_environment_tests.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,11 +25,14 @@ using Variables = std::map<std::string, std::string, std::less<>>;
 
 std::expected<Options, std::string> parse(const std::vector<std::string>& args, const Variables& variables = {}) {
   const std::vector<std::string_view> views(args.begin(), args.end());
-  return harness::parse_command_line(views, [&variables](std::string_view name) -> std::optional<std::string_view> {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  });
+  const auto command_line =
+      harness::parse_command_line(views, [&variables](std::string_view name) -> std::optional<std::string_view> {
+        const auto found = variables.find(name);
+        if (found == variables.end()) return std::nullopt;
+        return found->second;
+      });
+  if (!command_line) return std::unexpected(command_line.error());
+  return command_line->options;
 }
 
 struct GtestCase {
@@ -132,7 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{"--partition", "1/2"},
                   {{"GTEST_TOTAL_SHARDS", "3"}, {"GTEST_SHARD_INDEX", "2"}},
                   {.selection = {.partition = {{1, 2}}}}},
-        GtestCase{{}, {{"GTEST_SHARD_STATUS_FILE", "/tmp/status"}}, {.shard_status_file = "/tmp/status"}},
         // prove's TAP::Parser tells its tests the latest TAP it reads; a value that is no number is no hint.
         GtestCase{{"--format", "tap"}, {{"TAP_VERSION", "13"}}, {.format = harness::Format::Tap, .tap_version = 13}},
         GtestCase{{}, {{"TAP_VERSION", "thirteen"}}, {}}),
@@ -144,18 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct GtestRefusal {
   std::vector<std::string> args;
-  Variables variables;
   std::string error;
 };
 
-void PrintTo(const GtestRefusal& c, std::ostream* out) {
-  *out << testing::PrintToString(c.args) << " with " << testing::PrintToString(c.variables);
-}
+void PrintTo(const GtestRefusal& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
 
 class GtestRefuses : public testing::TestWithParam<GtestRefusal> {};
 
 TEST_P(GtestRefuses, WithThisError) {
-  const auto options = parse(GetParam().args, GetParam().variables);
+  const auto options = parse(GetParam().args);
   ASSERT_FALSE(options.has_value());
   EXPECT_EQ(options.error(), GetParam().error);
 }
@@ -164,50 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, GtestRefuses,
     testing::Values(
         // Unknown GoogleTest flags are unknown options, and values come only after '='.
-        GtestRefusal{{"--gtest_print_time"}, {}, "unrecognized option '--gtest_print_time'"},
-        GtestRefusal{
-            {"--gtest_filter", "s.a"}, {}, "--gtest_filter takes its value after '=', as --gtest_filter=FILTER"},
-        GtestRefusal{
-            {"--gtest_output=yaml"}, {}, "invalid value 'yaml' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
-        GtestRefusal{
-            {"--gtest_output=xml:"}, {}, "invalid value 'xml:' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
-        GtestRefusal{{"--gtest_color=maybe"}, {}, "invalid value 'maybe' for --gtest_color: expected yes, no or auto"},
+        GtestRefusal{{"--gtest_print_time"}, "unrecognized option '--gtest_print_time'"},
+        GtestRefusal{{"--gtest_filter", "s.a"}, "--gtest_filter takes its value after '=', as --gtest_filter=FILTER"},
+        GtestRefusal{{"--gtest_output=yaml"},
+                     "invalid value 'yaml' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
+        GtestRefusal{{"--gtest_output=xml:"},
+                     "invalid value 'xml:' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
+        GtestRefusal{{"--gtest_color=maybe"}, "invalid value 'maybe' for --gtest_color: expected yes, no or auto"},
         GtestRefusal{{"--gtest_repeat=-1"},
-                     {},
                      "invalid value '-1' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
         GtestRefusal{{"--gtest_repeat=0"},
-                     {},
                      "invalid value '0' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
         GtestRefusal{{"--gtest_random_seed=100000"},
-                     {},
                      "invalid value '100000' for --gtest_random_seed: expected a whole number from 0 to 99999"},
         GtestRefusal{{"--gtest_repeat=2", "--format", "tap"},
-                     {},
                      "--gtest_repeat cannot repeat a junit or tap report, which holds one run"},
-        GtestRefusal{{"--no-tests", "maybe"}, {}, "invalid value 'maybe' for --no-tests: expected pass, warn or fail"},
-        GtestRefusal{{"--nocapture=1"}, {}, "--nocapture takes no value"},
-        // A bad variable is named as such.
-        GtestRefusal{{}, {{"GTEST_COLOR", "maybe"}}, "invalid value 'maybe' for GTEST_COLOR: expected yes, no or auto"},
-        GtestRefusal{
-            {}, {{"GTEST_SHARD_INDEX", "1"}}, "GTEST_SHARD_INDEX is set, to '1', but GTEST_TOTAL_SHARDS is not"},
-        GtestRefusal{
-            {}, {{"GTEST_TOTAL_SHARDS", "2"}}, "GTEST_TOTAL_SHARDS is set, to '2', but GTEST_SHARD_INDEX is not"},
-        GtestRefusal{{},
-                     {{"GTEST_TOTAL_SHARDS", "0"}, {"GTEST_SHARD_INDEX", "0"}},
-                     "invalid value '0' for GTEST_TOTAL_SHARDS: expected a whole number from 1 to 4294967295"},
-        GtestRefusal{{},
-                     {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "2"}},
-                     "invalid value '2' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below "
-                     "GTEST_TOTAL_SHARDS"},
-        GtestRefusal{{},
-                     {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "-1"}},
-                     "invalid value '-1' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below "
-                     "GTEST_TOTAL_SHARDS"}),
-    [](const testing::TestParamInfo<GtestRefusal>& param) {
-      std::vector<std::string> words = param.param.args;
-      for (const auto& [name, value] : param.param.variables) words.push_back(name + value);
-      return case_name(param.index, words);
-    });
+        GtestRefusal{{"--no-tests", "maybe"}, "invalid value 'maybe' for --no-tests: expected pass, warn or fail"},
+        GtestRefusal{{"--nocapture=1"}, "--nocapture takes no value"}),
+    [](const testing::TestParamInfo<GtestRefusal>& param) { return case_name(param.index, param.param.args); });
 
 }  // namespace
 }  // namespace harness_tests
