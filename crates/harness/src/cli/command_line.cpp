@@ -3,6 +3,8 @@
 // the environment.
 #include "cli/command_line.hpp"
 
+#include <algorithm>
+
 #include "cli/option_table.hpp"
 #include "cli/option_values.hpp"
 #include "cli/variable_table.hpp"
@@ -90,10 +92,14 @@ std::expected<CommandLine, std::string> parse_command_line(std::span<const std::
   if (options.repeat > 1 && (options.format == Format::Junit || options.format == Format::Tap)) {
     return std::unexpected(std::string("--gtest_repeat cannot repeat a junit or tap report, which holds one run"));
   }
-  if (options.run_one.has_value() != (options.result_fd >= 0)) {
-    return std::unexpected(std::string("--run-one and --result-fd go together"));
-  }
-  return CommandLine{.options = std::move(options), .runner = std::move(parsed.runner)};
+  const auto given = [&parsed](std::string_view option) {
+    return std::ranges::find(parsed.given, option) != parsed.given.end();
+  };
+  const bool child = given("--run-one");
+  if (child != given("--result-fd")) return std::unexpected(std::string("--run-one and --result-fd go together"));
+  return CommandLine{.options = std::move(options),
+                     .runner = std::move(parsed.runner),
+                     .child = child ? std::optional(std::move(parsed.child)) : std::nullopt};
 }
 
 }  // namespace harness

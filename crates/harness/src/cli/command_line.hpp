@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "isolate/isolation.hpp"
 #include "os/environment_variables.hpp"
 #include "report/report_format.hpp"
 #include "select/plan.hpp"
@@ -45,7 +46,7 @@ struct GtestOptions {
   friend bool operator==(const GtestOptions&, const GtestOptions&) = default;
 };
 
-// What the command line asks for; every member has an initializer, as in Selection.
+// What the user asks for; every member has an initializer, as in Selection.
 struct Options {
   Selection selection{};
   bool list = false;
@@ -70,12 +71,6 @@ struct Options {
   GtestOptions gtest{};
   std::uint32_t tap_version = 14;  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
 
-  // Internal: a child process of --isolate runs this one test and writes its
-  // result to the descriptor, dying with its parent.
-  std::optional<std::string> run_one{};
-  int result_fd = -1;
-  int parent_pid = 0;  // the harness that started the child; 0: not given
-
   friend bool operator==(const Options&, const Options&) = default;
 };
 
@@ -98,9 +93,12 @@ struct RunnerRequest {
   friend bool operator==(const RunnerRequest&, const RunnerRequest&) = default;
 };
 
+// What the user asks, and, when --isolate executed the harness again for one
+// test, the child's request instead.
 struct CommandLine {
   Options options{};
   RunnerRequest runner{};
+  std::optional<ChildRequest> child{};  // --run-one, --result-fd, --parent-pid
 
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };

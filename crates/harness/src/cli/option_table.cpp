@@ -217,19 +217,19 @@ constexpr OptionRow rows[] = {
      .help = "in a child process of --isolate: run this one test",
      .group = OptionGroup::Internal,
      .set_value = [](Parsed& p, std::string_view v) -> Refusal {
-       p.options.run_one = std::string(v);
+       p.child.test = std::string(v);
        return std::nullopt;
      }},
     {.name = "--result-fd",
      .value = "FD",
      .help = "in a child process of --isolate: write the test's result to this descriptor",
      .group = OptionGroup::Internal,
-     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.result_fd, file_descriptor(v)); }},
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.child.result_fd, file_descriptor(v)); }},
     {.name = "--parent-pid",
      .value = "PID",
      .help = "in a child process of --isolate: the harness that started it, with which it dies",
      .group = OptionGroup::Internal,
-     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.parent_pid, whole_number(v, 1)); }},
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.child.parent_pid, whole_number(v, 1)); }},
 };
 
 // Each row is a flag or takes a value, GoogleTest's bool flags are theirs

@@ -18,6 +18,7 @@ namespace harness {
 // flags are kept apart until the end, which refuses ours together in either order.
 struct Parsed {
   Options options;
+  ChildRequest child;
   RunnerRequest runner;
   std::vector<std::string_view> given{};  // the options the arguments give, by long name, and FILTER
   bool runner_shard = false;              // Bazel's shard is the partition: its status file is touched

@@ -17,11 +17,9 @@ using harness::Format;
 using harness::IgnoredTests;
 using harness::Options;
 
-std::expected<Options, std::string> parse(const std::vector<std::string>& args) {
+std::expected<harness::CommandLine, std::string> parse(const std::vector<std::string>& args) {
   const std::vector<std::string_view> views(args.begin(), args.end());
-  const auto command_line = harness::parse_command_line(views);
-  if (!command_line) return std::unexpected(command_line.error());
-  return command_line->options;
+  return harness::parse_command_line(views);
 }
 
 struct ParseCase {
@@ -34,9 +32,10 @@ void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToSt
 class Parses : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parses, ToTheseOptions) {
-  const auto options = parse(GetParam().args);
-  ASSERT_TRUE(options.has_value()) << options.error();
-  EXPECT_TRUE(*options == GetParam().options);
+  const auto command_line = parse(GetParam().args);
+  ASSERT_TRUE(command_line.has_value()) << command_line.error();
+  EXPECT_TRUE(command_line->options == GetParam().options);
+  EXPECT_FALSE(command_line->child);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,12 +73,34 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--logfile=a=b"}, {.logfile = "a=b"}},
         // A path may start with one dash; one that starts with two is written with a directory.
         ParseCase{{"--logfile", "-", "--logfile", "-log"}, {.logfile = "-log"}},
-        ParseCase{{"--logfile", "./--format"}, {.logfile = "./--format"}},
-        ParseCase{{"--run-one", "x", "--result-fd", "3"}, {.run_one = "x", .result_fd = 3}},
-        ParseCase{{"--result-fd=0", "--run-one="}, {.run_one = "", .result_fd = 0}},
-        ParseCase{{"--run-one", "x", "--result-fd", "3", "--parent-pid", "2147483647"},
-                  {.run_one = "x", .result_fd = 3, .parent_pid = 2147483647}}),
+        ParseCase{{"--logfile", "./--format"}, {.logfile = "./--format"}}),
     [](const testing::TestParamInfo<ParseCase>& param) { return case_name(param.index, param.param.args); });
+
+struct ChildCase {
+  std::vector<std::string> args;
+  harness::ChildRequest child;
+};
+
+void PrintTo(const ChildCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
+
+class ParsesChild : public testing::TestWithParam<ChildCase> {};
+
+// A child's flags are its request alone, none of the user's options.
+TEST_P(ParsesChild, ToItsRequest) {
+  const auto command_line = parse(GetParam().args);
+  ASSERT_TRUE(command_line.has_value()) << command_line.error();
+  ASSERT_TRUE(command_line->child);
+  EXPECT_EQ(*command_line->child, GetParam().child);
+  EXPECT_TRUE(command_line->options == Options{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ParsesChild,
+    testing::Values(ChildCase{{"--run-one", "x", "--result-fd", "3"}, {.test = "x", .result_fd = 3}},
+                    ChildCase{{"--result-fd=0", "--run-one="}, {.test = "", .result_fd = 0}},
+                    ChildCase{{"--run-one", "x", "--result-fd", "3", "--parent-pid", "2147483647"},
+                              {.test = "x", .result_fd = 3, .parent_pid = 2147483647}}),
+    [](const testing::TestParamInfo<ChildCase>& param) { return case_name(param.index, param.param.args); });
 
 struct RefusalCase {
   std::vector<std::string> args;
@@ -91,9 +112,9 @@ void PrintTo(const RefusalCase& c, std::ostream* out) { *out << testing::PrintTo
 class Refuses : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refuses, WithThisError) {
-  const auto options = parse(GetParam().args);
-  ASSERT_FALSE(options.has_value());
-  EXPECT_EQ(options.error(), GetParam().error);
+  const auto command_line = parse(GetParam().args);
+  ASSERT_FALSE(command_line.has_value());
+  EXPECT_EQ(command_line.error(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

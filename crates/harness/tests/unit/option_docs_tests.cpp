@@ -102,7 +102,9 @@ TEST(OptionDocs, InternalOptionsAreTakenButNotDocumented) {
     EXPECT_FALSE(help.contains(option)) << option;
   }
   const std::vector<std::string_view> args{"--run-one", "x", "--result-fd", "3"};
-  EXPECT_TRUE(harness::parse_command_line(args).has_value());
+  const auto command_line = harness::parse_command_line(args);
+  ASSERT_TRUE(command_line.has_value()) << command_line.error();
+  EXPECT_TRUE(command_line->child);
 }
 
 // Each documented option starts one line of the help's option lists. Our
