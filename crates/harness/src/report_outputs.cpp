@@ -59,7 +59,7 @@ ReportSettings report_settings(const Options& options, int out_fd) {
           .gtest_console = options.gtest.dialect,
           .gtest_brief = options.gtest.brief,
           .gtest_json = options.gtest.output == GtestOutputFormat::Json,
-          .repeat = options.repeat};
+          .repeat = options.run.repeat};
 }
 
 int cannot_run(const ReportSettings& settings, Output& out, std::string_view reason) {

@@ -81,15 +81,15 @@ std::expected<CommandLine, std::string> parse_command_line(std::span<const std::
   }
   if (parsed.ignored) options.selection.ignored = IgnoredTests::Only;
   else if (parsed.include_ignored || parsed.also_run_disabled) options.selection.ignored = IgnoredTests::Include;
-  if (options.shuffle_seed) options.shuffle = true;
-  if (options.shuffle && !options.shuffle_seed && options.gtest.random_seed.value_or(0) != 0) {
-    options.shuffle_seed = options.gtest.random_seed;
+  if (options.run.shuffle_seed) options.run.shuffle = true;
+  if (options.run.shuffle && !options.run.shuffle_seed && options.gtest.random_seed.value_or(0) != 0) {
+    options.run.shuffle_seed = options.gtest.random_seed;
   }
   // A ctest entry of gtest_discover_tests names its one test: a run that finds
   // none has lost it, and passing would hide that.
   const bool names_tests = options.selection.gtest_filter && GtestFilter(*options.selection.gtest_filter).names_tests();
-  options.no_tests = parsed.no_tests.value_or(names_tests ? NoTests::Fail : NoTests::Pass);
-  if (options.repeat > 1 && (options.format == Format::Junit || options.format == Format::Tap)) {
+  options.run.no_tests = parsed.no_tests.value_or(names_tests ? NoTests::Fail : NoTests::Pass);
+  if (options.run.repeat > 1 && (options.format == Format::Junit || options.format == Format::Tap)) {
     return std::unexpected(std::string("--gtest_repeat cannot repeat a junit or tap report, which holds one run"));
   }
   const auto given = [&parsed](std::string_view option) {

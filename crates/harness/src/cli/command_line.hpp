@@ -46,28 +46,39 @@ struct GtestOptions {
   friend bool operator==(const GtestOptions&, const GtestOptions&) = default;
 };
 
-// What the user asks for; every member has an initializer, as in Selection.
-struct Options {
-  Selection selection{};
-  bool list = false;
-  bool show_tags = false;  // --list ends a tagged test's line with its tags
-  bool help = false;
-  std::optional<std::uint32_t> test_threads{};
-  Format format = Format::Pretty;
-  ColorMode color = ColorMode::Auto;
+// How the selected tests run: in which order and how often, each where and
+// for how long, and what their outcome makes of the run. run_selected()
+// makes the run's RunSettings (run/runner.hpp) of it.
+struct RunOptions {
+  std::optional<std::uint32_t> test_threads{};  // none: the CPUs this process may use
   bool shuffle = false;
   std::optional<std::uint64_t> shuffle_seed{};
   bool isolate = false;                     // each test in a child process of its own
-  bool show_output = false;                 // show captured output of passed tests too
   std::optional<double> timeout_seconds{};  // > 0
-  std::optional<std::string> logfile{};     // the format goes here; the console stays pretty
-  bool report_time = false;
   bool fail_fast = false;
   std::uint32_t retries = 0;  // further tries of a failed test
   FlakyResult flaky_result = FlakyResult::Pass;
   bool no_time = false;              // zero durations, fixed timestamp and hostname
   NoTests no_tests = NoTests::Pass;  // when the selection holds no test
   std::uint32_t repeat = 1;          // runs of the selection, one after another
+
+  friend bool operator==(const RunOptions&, const RunOptions&) = default;
+};
+
+// What the user asks for: which tests (select_tests()), how they run, how
+// they are reported, or what is answered instead. Every member has an
+// initializer, as in Selection.
+struct Options {
+  Selection selection{};
+  RunOptions run{};
+  bool list = false;
+  bool show_tags = false;  // --list ends a tagged test's line with its tags
+  bool help = false;
+  Format format = Format::Pretty;
+  ColorMode color = ColorMode::Auto;
+  bool show_output = false;              // show captured output of passed tests too
+  std::optional<std::string> logfile{};  // the format goes here; the console stays pretty
+  bool report_time = false;
   GtestOptions gtest{};
   std::uint32_t tap_version = 14;  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
 

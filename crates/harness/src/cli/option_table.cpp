@@ -72,13 +72,15 @@ constexpr OptionRow rows[] = {
     {.name = "--test-threads",
      .value = "N",
      .help = "run N tests side by side (default: the CPUs this process may use)",
-     .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.test_threads, whole_number<std::uint32_t>(v, 1)); }},
+     .set_value =
+         [](Parsed& p, std::string_view v) {
+           return store(p.options.run.test_threads, whole_number<std::uint32_t>(v, 1));
+         }},
     {.name = "--isolate",
      .help = "run each test in a process of its own (up to --test-threads at once), so that a crash, abort "
              "or exit() fails only that test; its standard output and error are captured and shown for "
              "failed tests",
-     .set_flag = [](Parsed& p) { p.options.isolate = true; }},
+     .set_flag = [](Parsed& p) { p.options.run.isolate = true; }},
     {.name = "--show-output",
      .help = "with --isolate, show the captured output of passed tests too",
      .set_flag = [](Parsed& p) { p.options.show_output = true; }},
@@ -86,22 +88,22 @@ constexpr OptionRow rows[] = {
      .value = "SECONDS",
      .help = "time limit per test, such as 10 or 0.5: with --isolate a test running longer is killed and "
              "fails as timed out; without it, a test running longer is reported once as slow and goes on",
-     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.timeout_seconds, seconds(v)); }},
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.run.timeout_seconds, seconds(v)); }},
     {.name = "--fail-fast",
      .help = "start no more tests after the first failure; the tests left are reported as not run",
-     .set_flag = [](Parsed& p) { p.options.fail_fast = true; }},
+     .set_flag = [](Parsed& p) { p.options.run.fail_fast = true; }},
     {.name = "--retries",
      .value = "N",
      .help = "run a test that fails again, up to N more times (default 0); one that then passes is reported "
              "as flaky, with the failures of its earlier tries",
      .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.retries, whole_number<std::uint32_t>(v, 0)); }},
+                     std::string_view v) { return store(p.options.run.retries, whole_number<std::uint32_t>(v, 0)); }},
     {.name = "--flaky-result",
      .value = "WHAT",
      .help = "what a flaky test makes of the run: pass (default) or fail (the exit status of a run whose tests "
              "failed)",
      .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.flaky_result, one_of(v, flaky_results)); }},
+                     std::string_view v) { return store(p.options.run.flaky_result, one_of(v, flaky_results)); }},
     {.name = "--report-time",
      .help = "show each test's duration in the pretty report",
      .set_flag = [](Parsed& p) { p.options.report_time = true; }},
@@ -125,16 +127,18 @@ constexpr OptionRow rows[] = {
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.color, one_of(v, color_modes)); }},
     {.name = "--shuffle",
      .help = "run the tests in random order; the seed is printed",
-     .set_flag = [](Parsed& p) { p.options.shuffle = true; }},
+     .set_flag = [](Parsed& p) { p.options.run.shuffle = true; }},
     {.name = "--shuffle-seed",
      .value = "N",
      .help = "shuffle with seed N, to repeat a shuffled run",
-     .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.shuffle_seed, whole_number<std::uint64_t>(v, 0)); }},
+     .set_value =
+         [](Parsed& p, std::string_view v) {
+           return store(p.options.run.shuffle_seed, whole_number<std::uint64_t>(v, 0));
+         }},
     {.name = "--no-time",
      .help = "report every duration as zero, the JUnit timestamp as 1970-01-01T00:00:00 and the hostname as "
              "'localhost', so that reports of the same run compare equal",
-     .set_flag = [](Parsed& p) { p.options.no_time = true; }},
+     .set_flag = [](Parsed& p) { p.options.run.no_time = true; }},
     {.name = "--no-tests",
      .value = "WHAT",
      .help = "what a run that selects no test does: pass (default), warn (on standard error) or fail (exit "
@@ -190,7 +194,7 @@ constexpr OptionRow rows[] = {
     {.name = "--gtest_shuffle",
      .help = "run the tests in random order",
      .group = OptionGroup::Gtest,
-     .set_bool = [](Parsed& p, bool v) { p.options.shuffle = v; }},
+     .set_bool = [](Parsed& p, bool v) { p.options.run.shuffle = v; }},
     {.name = "--gtest_random_seed",
      .value = "N",
      .help = "with --gtest_shuffle, shuffle with seed N (1 to 99999; 0 takes one from the clock)",
@@ -207,11 +211,11 @@ constexpr OptionRow rows[] = {
              "last run's; the exit status tells whether any run failed (-1, forever, is refused)",
      .group = OptionGroup::Gtest,
      .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.repeat, whole_number<std::uint32_t>(v, 1)); }},
+                     std::string_view v) { return store(p.options.run.repeat, whole_number<std::uint32_t>(v, 1)); }},
     {.name = "--gtest_fail_fast",
      .help = "as --fail-fast",
      .group = OptionGroup::Gtest,
-     .set_bool = [](Parsed& p, bool v) { p.options.fail_fast = v; }},
+     .set_bool = [](Parsed& p, bool v) { p.options.run.fail_fast = v; }},
     {.name = "--run-one",
      .value = "NAME",
      .help = "in a child process of --isolate: run this one test",

@@ -16,6 +16,19 @@ Refusal runner_file(Parsed& p, std::string_view value) {
   return std::nullopt;
 }
 
+// Bazel exports GoogleTest's pair too, with the same values, and that pair is
+// read first: the shard they both name is Bazel's as well.
+void bazel_shard(Parsed& p, Shard shard) {
+  if (p.options.selection.partition && *p.options.selection.partition != shard) {
+    p.runner.warnings.emplace_back(
+        "TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX name another "
+        "shard");
+    return;
+  }
+  p.options.selection.partition = shard;
+  p.runner_shard = true;
+}
+
 // A FILTER, as an argument that is no option gives it.
 Refusal add_filter(Parsed& p, std::string_view filter) {
   p.options.selection.filters.emplace_back(filter);
@@ -48,31 +61,21 @@ constexpr VariableRow rows[] = {
      .partner = "GTEST_SHARD_INDEX",
      .overridden_by = "--partition",
      .help = "run shard INDEX (from 0) of TOTAL, as --partition INDEX+1/TOTAL; one shard is the whole run",
+     // One shard is the whole run, which GoogleTest does not call sharded.
      .read_shard =
          [](Parsed& p, Shard shard) {
-           // One shard is the whole run, which GoogleTest does not call sharded.
            if (shard.second > 1) p.options.selection.partition = shard;
          }},
+    // Made whether or not the run shards, as GoogleTest makes it: the file
+    // says the executable could.
     {.name = "GTEST_SHARD_STATUS_FILE",
      .help = "created to tell that sharding is supported",
      .read = runner_file<&RunnerRequest::gtest_shard_status_file>},
-    // Bazel exports GoogleTest's pair too, with the same values: the shard
-    // they both name is Bazel's as well.
     {.name = "TEST_TOTAL_SHARDS",
      .partner = "TEST_SHARD_INDEX",
      .overridden_by = "--partition",
      .help = "Bazel's shard, as --partition INDEX+1/TOTAL too, unless GoogleTest's pair names another",
-     .read_shard =
-         [](Parsed& p, Shard shard) {
-           if (p.options.selection.partition && *p.options.selection.partition != shard) {
-             p.runner.warnings.emplace_back(
-                 "TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX name "
-                 "another shard");
-             return;
-           }
-           p.options.selection.partition = shard;
-           p.runner_shard = true;
-         }},
+     .read_shard = bazel_shard},
     {.name = "TEST_SHARD_STATUS_FILE",
      .help = "touched when Bazel's shard is honoured",
      .read = [](Parsed& p, std::string_view v) -> Refusal {

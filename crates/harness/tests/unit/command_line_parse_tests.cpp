@@ -25,6 +25,7 @@ std::expected<harness::CommandLine, std::string> parse(const std::vector<std::st
 struct ParseCase {
   std::vector<std::string> args;
   Options options;
+  std::optional<harness::ChildRequest> child{};  // the child's flags are none of the user's options
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
@@ -35,7 +36,7 @@ TEST_P(Parses, ToTheseOptions) {
   const auto command_line = parse(GetParam().args);
   ASSERT_TRUE(command_line.has_value()) << command_line.error();
   EXPECT_TRUE(command_line->options == GetParam().options);
-  EXPECT_FALSE(command_line->child);
+  EXPECT_EQ(command_line->child, GetParam().child);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--partition", "2/4"}, {.selection = {.partition = {{2, 4}}}}},
         ParseCase{{"--partition=4294967295/4294967295", "--partition", "1/1"}, {.selection = {.partition = {{1, 1}}}}},
         ParseCase{{"--list", "-h"}, {.list = true, .help = true}}, ParseCase{{"--help"}, {.help = true}},
-        ParseCase{{"--test-threads", "3", "--test-threads=4294967295"}, {.test_threads = 4294967295u}},
+        ParseCase{{"--test-threads", "3", "--test-threads=4294967295"}, {.run = {.test_threads = 4294967295u}}},
         // -q and --format set the same thing: the last one given counts.
         ParseCase{{"--format", "json", "-q"}, {.format = Format::Terse}},
         ParseCase{{"-q", "--format=junit"}, {.format = Format::Junit}},
@@ -63,44 +64,25 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--color", "never", "--color=always"}, {.color = ColorMode::Always}},
         ParseCase{{"--color=auto"}, {.color = ColorMode::Auto}},
         // A seed implies shuffling.
-        ParseCase{{"--shuffle-seed", "18446744073709551615"}, {.shuffle = true, .shuffle_seed = 18446744073709551615u}},
-        ParseCase{{"--shuffle"}, {.shuffle = true}},
-        ParseCase{{"--isolate", "--show-output", "--report-time", "--fail-fast", "--no-time"},
-                  {.isolate = true, .show_output = true, .report_time = true, .fail_fast = true, .no_time = true}},
-        ParseCase{{"--timeout=0.5"}, {.timeout_seconds = 0.5}},
-        ParseCase{{"--timeout", "1e9"}, {.timeout_seconds = 1e9}},
+        ParseCase{{"--shuffle-seed", "18446744073709551615"},
+                  {.run = {.shuffle = true, .shuffle_seed = 18446744073709551615u}}},
+        ParseCase{{"--shuffle"}, {.run = {.shuffle = true}}},
+        ParseCase{
+            {"--isolate", "--show-output", "--report-time", "--fail-fast", "--no-time"},
+            {.run = {.isolate = true, .fail_fast = true, .no_time = true}, .show_output = true, .report_time = true}},
+        ParseCase{{"--timeout=0.5"}, {.run = {.timeout_seconds = 0.5}}},
+        ParseCase{{"--timeout", "1e9"}, {.run = {.timeout_seconds = 1e9}}},
         // Only the first '=' ends the name.
         ParseCase{{"--logfile=a=b"}, {.logfile = "a=b"}},
         // A path may start with one dash; one that starts with two is written with a directory.
         ParseCase{{"--logfile", "-", "--logfile", "-log"}, {.logfile = "-log"}},
-        ParseCase{{"--logfile", "./--format"}, {.logfile = "./--format"}}),
+        ParseCase{{"--logfile", "./--format"}, {.logfile = "./--format"}},
+        ParseCase{{"--run-one", "x", "--result-fd", "3"}, {}, {{.test = "x", .result_fd = 3}}},
+        ParseCase{{"--result-fd=0", "--run-one="}, {}, {{.test = "", .result_fd = 0}}},
+        ParseCase{{"--run-one", "x", "--result-fd", "3", "--parent-pid", "2147483647"},
+                  {},
+                  {{.test = "x", .result_fd = 3, .parent_pid = 2147483647}}}),
     [](const testing::TestParamInfo<ParseCase>& param) { return case_name(param.index, param.param.args); });
-
-struct ChildCase {
-  std::vector<std::string> args;
-  harness::ChildRequest child;
-};
-
-void PrintTo(const ChildCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
-
-class ParsesChild : public testing::TestWithParam<ChildCase> {};
-
-// A child's flags are its request alone, none of the user's options.
-TEST_P(ParsesChild, ToItsRequest) {
-  const auto command_line = parse(GetParam().args);
-  ASSERT_TRUE(command_line.has_value()) << command_line.error();
-  ASSERT_TRUE(command_line->child);
-  EXPECT_EQ(*command_line->child, GetParam().child);
-  EXPECT_TRUE(command_line->options == Options{});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, ParsesChild,
-    testing::Values(ChildCase{{"--run-one", "x", "--result-fd", "3"}, {.test = "x", .result_fd = 3}},
-                    ChildCase{{"--result-fd=0", "--run-one="}, {.test = "", .result_fd = 0}},
-                    ChildCase{{"--run-one", "x", "--result-fd", "3", "--parent-pid", "2147483647"},
-                              {.test = "x", .result_fd = 3, .parent_pid = 2147483647}}),
-    [](const testing::TestParamInfo<ChildCase>& param) { return case_name(param.index, param.param.args); });
 
 struct RefusalCase {
   std::vector<std::string> args;

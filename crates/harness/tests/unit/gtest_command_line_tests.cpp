@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{"--gtest_brief", "--gtest_brief=false"}, {}, dialect({})},
         GtestCase{{"--gtest_brief=F"}, {}, dialect({})},
         GtestCase{{"--gtest_brief=yes"}, {}, dialect({.gtest = {.brief = true}})},
-        GtestCase{{"--gtest_fail_fast", "--gtest_shuffle"}, {}, dialect({.shuffle = true, .fail_fast = true})},
+        GtestCase{{"--gtest_fail_fast", "--gtest_shuffle"}, {}, dialect({.run = {.shuffle = true, .fail_fast = true}})},
         // Ignored tests are GoogleTest's disabled ones; --ignored still asks for them alone.
         GtestCase{{"--gtest_also_run_disabled_tests"}, {}, dialect({.selection = {.ignored = IgnoredTests::Include}})},
         GtestCase{{"--gtest_also_run_disabled_tests", "--ignored"},
@@ -78,12 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A filter that names tests defaults to failing when it selects none; one with wildcards does not.
         GtestCase{{"--gtest_filter=s.a:s.b"},
                   {},
-                  dialect({.selection = {.gtest_filter = "s.a:s.b"}, .no_tests = NoTests::Fail})},
+                  dialect({.selection = {.gtest_filter = "s.a:s.b"}, .run = {.no_tests = NoTests::Fail}})},
         GtestCase{{"--gtest_filter=s.*"}, {}, dialect({.selection = {.gtest_filter = "s.*"}})},
         GtestCase{{"--gtest_filter=-s.a"}, {}, dialect({.selection = {.gtest_filter = "-s.a"}})},
         GtestCase{{"--gtest_filter=s.a", "--no-tests", "warn"},
                   {},
-                  dialect({.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Warn})},
+                  dialect({.selection = {.gtest_filter = "s.a"}, .run = {.no_tests = NoTests::Warn}})},
         // The value is everything after the first '=', ':' and '=' included.
         GtestCase{{"--gtest_filter=a=b:c*"}, {}, dialect({.selection = {.gtest_filter = "a=b:c*"}})},
         GtestCase{{"--gtest_output=xml"}, {}, dialect({.gtest = {.output = GtestOutputFormat::Xml}})},
@@ -100,13 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{"--gtest_random_seed=42"}, {}, dialect({.gtest = {.random_seed = 42u}})},
         GtestCase{{"--gtest_random_seed=42", "--gtest_shuffle"},
                   {},
-                  dialect({.shuffle = true, .shuffle_seed = 42u, .gtest = {.random_seed = 42u}})},
-        GtestCase{
-            {"--gtest_shuffle", "--gtest_random_seed=0"}, {}, dialect({.shuffle = true, .gtest = {.random_seed = 0u}})},
-        GtestCase{{"--gtest_repeat=3"}, {}, dialect({.repeat = 3})},
+                  dialect({.run = {.shuffle = true, .shuffle_seed = 42u}, .gtest = {.random_seed = 42u}})},
+        GtestCase{{"--gtest_shuffle", "--gtest_random_seed=0"},
+                  {},
+                  dialect({.run = {.shuffle = true}, .gtest = {.random_seed = 0u}})},
+        GtestCase{{"--gtest_repeat=3"}, {}, dialect({.run = {.repeat = 3}})},
         // libtest's and nextest's words, ours.
         GtestCase{{"--nocapture", "--exact", "a"}, {}, {.selection = {.filters = {"a"}, .exact = true}}},
-        GtestCase{{"--no-tests=fail"}, {}, {.no_tests = NoTests::Fail}},
+        GtestCase{{"--no-tests=fail"}, {}, {.run = {.no_tests = NoTests::Fail}}},
         GtestCase{{"--format", "tap"}, {}, {.format = harness::Format::Tap}}),
     [](const testing::TestParamInfo<GtestCase>& param) { return case_name(param.index, param.param.args); });
 
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Variables set what their flag sets, without switching the dialect;
         // GTEST_OUTPUT switches it too, for the tool that reads the file reads the console.
-        GtestCase{{}, {{"GTEST_FILTER", "s.a"}}, {.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Fail}},
+        GtestCase{
+            {}, {{"GTEST_FILTER", "s.a"}}, {.selection = {.gtest_filter = "s.a"}, .run = {.no_tests = NoTests::Fail}}},
         GtestCase{{},
                   {{"GTEST_OUTPUT", "json:r.json"}},
                   dialect({.gtest = {.output = GtestOutputFormat::Json, .output_path = "r.json"}})},
