@@ -107,8 +107,8 @@ std::string help_text(std::string_view program) {
   constexpr std::size_t gtest_indent = 10;
   const auto append_group = [&](std::string& text, OptionGroup group) {
     for (const OptionRow& row : option_table()) {
-      if (row.group == group)
-        append_entry(text, synopsis(row), row.help, group == OptionGroup::Gtest ? gtest_indent : indent, width);
+      if (row.group != group) continue;
+      append_entry(text, synopsis(row), row.help, group == OptionGroup::Gtest ? gtest_indent : indent, width);
     }
   };
 

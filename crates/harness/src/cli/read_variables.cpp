@@ -1,10 +1,11 @@
 // Reading the environment by the variable table, after the arguments: a
 // variable that an option given overrides is ignored with a warning, and the
 // rest set what their rows say.
+#include "cli/variable_table.hpp"
+
 #include <algorithm>
 
 #include "cli/option_values.hpp"
-#include "cli/variable_table.hpp"
 
 namespace harness {
 namespace {

@@ -9,16 +9,20 @@ namespace {
 
 using Shard = std::pair<std::uint32_t, std::uint32_t>;  // K of N, as --partition has it
 
+// The readers below are lambdas: under the sanitizers GCC cannot compare a
+// function's address with null while compiling, as well_formed() does, but
+// it can a lambda's.
+
 // Stores the value as the path of the runner's file `file`.
 template <std::string RunnerRequest::*file>
-Refusal runner_file(Parsed& p, std::string_view value) {
+constexpr auto runner_file = [](Parsed& p, std::string_view value) -> Refusal {
   p.runner.*file = value;
   return std::nullopt;
-}
+};
 
 // Bazel exports GoogleTest's pair too, with the same values, and that pair is
 // read first: the shard they both name is Bazel's as well.
-void bazel_shard(Parsed& p, Shard shard) {
+constexpr auto bazel_shard = [](Parsed& p, Shard shard) {
   if (p.options.selection.partition && *p.options.selection.partition != shard) {
     p.runner.warnings.emplace_back(
         "TEST_TOTAL_SHARDS and TEST_SHARD_INDEX are ignored: GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX name another "
@@ -27,13 +31,13 @@ void bazel_shard(Parsed& p, Shard shard) {
   }
   p.options.selection.partition = shard;
   p.runner_shard = true;
-}
+};
 
 // A FILTER, as an argument that is no option gives it.
-Refusal add_filter(Parsed& p, std::string_view filter) {
+constexpr auto add_filter = [](Parsed& p, std::string_view filter) -> Refusal {
   p.options.selection.filters.emplace_back(filter);
   return std::nullopt;
-}
+};
 
 // In the order they are read: GoogleTest's pair before Bazel's, which may
 // repeat it, Bazel's status file after the shard it depends on, and NO_COLOR
