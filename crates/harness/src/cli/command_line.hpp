@@ -17,6 +17,7 @@
 
 namespace harness {
 
+// Auto is colour on a terminal; under NO_COLOR the parser makes it Never.
 enum class ColorMode : std::uint8_t { Auto, Always, Never };
 
 // What a flaky test, one that passed on a retry, makes of the run's exit status.
