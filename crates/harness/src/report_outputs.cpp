@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,14 +14,13 @@
 namespace harness {
 namespace {
 
+// Auto is colour on a terminal: NO_COLOR, read with the command line, has
+// made it Never already.
 bool use_color(ColorMode mode, int fd) {
   switch (mode) {
     case ColorMode::Always: return true;
     case ColorMode::Never: return false;
-    case ColorMode::Auto: {
-      const char* no_color = std::getenv("NO_COLOR");
-      return ::isatty(fd) == 1 && (no_color == nullptr || *no_color == '\0');
-    }
+    case ColorMode::Auto: return ::isatty(fd) == 1;
   }
   return false;
 }
@@ -59,7 +57,7 @@ ReportSettings report_settings(const Options& options, int out_fd) {
           .gtest_console = options.gtest.dialect,
           .gtest_brief = options.gtest.brief,
           .gtest_json = options.gtest.output == GtestOutputFormat::Json,
-          .repeat = options.repeat};
+          .repeat = options.run.repeat};
 }
 
 int cannot_run(const ReportSettings& settings, Output& out, std::string_view reason) {

@@ -43,17 +43,28 @@ std::string host_name() {
 // --no-tests says, with a warning or an error on standard error.
 int finished_status(const Plan& plan, const Options& options, bool failed, Output& out) {
   if (failed) return exit_test_failed;
-  if (!plan.tests.empty() || options.no_tests == NoTests::Pass) return exit_success;
+  if (!plan.tests.empty() || options.run.no_tests == NoTests::Pass) return exit_success;
   out.flush();
-  const bool fail = options.no_tests == NoTests::Fail;
+  const bool fail = options.run.no_tests == NoTests::Fail;
   std::fprintf(stderr, "%s: no tests to run%s\n", fail ? "error" : "warning",
                options.selection.gtest_filter ? " (no test matches the GoogleTest filter)" : "");
   return fail ? exit_no_tests : exit_success;
 }
 
+// Each repetition's settings, the same for all.
+RunSettings run_settings(const RunOptions& run, const RunInfo& info) {
+  return {.threads = run.test_threads.value_or(available_cpus()),
+          .fail_fast = run.fail_fast,
+          .timeout_seconds = run.timeout_seconds,
+          .no_time = run.no_time,
+          .info = &info,
+          .retries = run.retries};
+}
+
 }  // namespace
 
 int run_selected(const Plan& plan, const Options& options, const RunContext& context) {
+  const RunOptions& run = options.run;
   Output& out = context.out;
   std::optional<Output> log;
   if (options.logfile && !open_log_file(*options.logfile, log)) {
@@ -64,24 +75,19 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
   Output* const junit_file = context.runner_files.junit_output();
 
   // Only the JUnit report names the host: other runs skip the lookup.
-  const bool names_host = (options.format == Format::Junit || junit_file != nullptr) && !options.no_time;
+  const bool names_host = (options.format == Format::Junit || junit_file != nullptr) && !run.no_time;
   const std::string hostname = names_host ? host_name() : "localhost";
   const RunInfo info{.suite = context.program,
                      .hostname = hostname,
-                     .started = options.no_time ? std::chrono::system_clock::time_point{}
-                                                : std::chrono::system_clock::now(),
+                     .started = run.no_time ? std::chrono::system_clock::time_point{}
+                                            : std::chrono::system_clock::now(),
                      .selection = &options.selection};
-  const RunSettings settings{.threads = options.test_threads.value_or(available_cpus()),
-                             .fail_fast = options.fail_fast,
-                             .timeout_seconds = options.timeout_seconds,
-                             .no_time = options.no_time,
-                             .info = &info,
-                             .retries = options.retries};
-  const std::uint64_t seed = options.shuffle ? options.shuffle_seed.value_or(std::random_device{}()) : 0;
+  const RunSettings settings = run_settings(run, info);
+  const std::uint64_t seed = run.shuffle ? run.shuffle_seed.value_or(std::random_device{}()) : 0;
   bool failed = false;
-  for (std::uint32_t repetition = 0; repetition < options.repeat; ++repetition) {
-    Plan run = plan;
-    if (options.shuffle) shuffle(run, seed + repetition);
+  for (std::uint32_t repetition = 0; repetition < run.repeat; ++repetition) {
+    Plan ordered = plan;
+    if (run.shuffle) shuffle(ordered, seed + repetition);
     // Rewritten by every repetition, as GoogleTest does: the file holds the last.
     std::optional<Output> gtest_file;
     if (options.gtest.output &&
@@ -93,18 +99,18 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
         context.reports,
         {.out = out, .log = log_file, .gtest = gtest_file ? &*gtest_file : nullptr, .junit = junit_file}, repetition);
     Counts counts;
-    if (options.isolate) {
-      const IsolatedRun isolated = run_plan_isolated(run, settings, context.argv0, context.fork_server, reporters);
+    if (run.isolate) {
+      const IsolatedRun isolated = run_plan_isolated(ordered, settings, context.argv0, context.fork_server, reporters);
       if (isolated.interrupted_by != 0) {
         return close_outputs(exit_interrupted + isolated.interrupted_by, {&out, log_file, junit_file});
       }
       counts = isolated.counts;
     } else {
-      counts = run_plan_on_threads(run, settings, reporters);
+      counts = run_plan_on_threads(ordered, settings, reporters);
     }
     if (gtest_file && close_outputs(exit_success, {&*gtest_file}) != exit_success) return exit_write_error;
-    failed = failed || counts.failed > 0 || (options.flaky_result == FlakyResult::Fail && counts.flaky > 0);
-    if (failed && options.fail_fast) break;
+    failed = failed || counts.failed > 0 || (run.flaky_result == FlakyResult::Fail && counts.flaky > 0);
+    if (failed && run.fail_fast) break;
   }
   return close_outputs(finished_status(plan, options, failed, out), {&out, log_file, junit_file});
 }

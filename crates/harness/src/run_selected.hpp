@@ -8,7 +8,7 @@
 #include "cli/command_line.hpp"
 #include "isolate/fork_server.hpp"
 #include "os/output.hpp"
-#include "protocol/runner_protocol.hpp"
+#include "protocol/runner_files.hpp"
 #include "report/reporters.hpp"
 #include "select/plan.hpp"
 
@@ -24,7 +24,7 @@ struct RunContext {
   RunnerFiles& runner_files;      // the test runner's, the JUnit report among them
 };
 
-// Runs `plan` options.repeat times, each repetition in an order of its own
+// Runs `plan` options.run.repeat times, each repetition in an order of its own
 // under --shuffle and with a --gtest_output file of its own, stopping after
 // the first that fails under --fail-fast. Returns the exit status: the tests'
 // outcome, or --no-tests's for a plan without tests, exit_interrupted plus the

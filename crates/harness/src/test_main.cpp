@@ -14,7 +14,7 @@
 #include "os/output.hpp"
 #include "os/standard_streams.hpp"
 #include "protocol/gtest_protocol.hpp"
-#include "protocol/runner_protocol.hpp"
+#include "protocol/runner_files.hpp"
 #include "report/listing.hpp"
 #include "report_outputs.hpp"
 #include "run_selected.hpp"
@@ -39,21 +39,23 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const char* const argv0 = executable_path(argc, argv);
   const std::string_view program = program_name(argv0);
-  auto options = parse_command_line(args, process_environment());
-  if (!options) {
-    std::fprintf(stderr, "error: %s\nTry '%.*s --help' for more information.\n", options.error().c_str(),
+  const auto command_line = parse_command_line(args, process_environment());
+  if (!command_line) {
+    std::fprintf(stderr, "error: %s\nTry '%.*s --help' for more information.\n", command_line.error().c_str(),
                  static_cast<int>(program.size()), program.data());
     return exit_usage_error;
   }
+  const Options& options = command_line->options;
+  const RunnerRequest& runner = command_line->runner;
 
   // A test's child, the harness executed again: the parent checked the
   // registry, and the child finds its test by name without ordering it.
-  if (options->run_one) return run_one_test(registry, *options->run_one, options->result_fd, options->parent_pid);
+  if (command_line->child) return run_one_test(registry, *command_line->child);
   // First of all the run does: each test's process is a copy of this one as it is now.
-  std::optional<ForkServer> fork_server = options->isolate ? start_fork_server() : std::nullopt;
+  std::optional<ForkServer> fork_server = options.run.isolate ? start_fork_server() : std::nullopt;
   const int out_fd = report_descriptor(stdout_closed);
   Output out = report_output(out_fd);
-  const ReportSettings reports = report_settings(*options, out_fd);
+  const ReportSettings reports = report_settings(options, out_fd);
   const auto ordered = name_ordered(registry);
   if (!ordered) {
     std::fprintf(stderr, "error: %.*s\n", static_cast<int>(ordered.error().size()), ordered.error().data());
@@ -61,21 +63,20 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   }
   const std::span<const TestEntry* const> tests = *ordered;
 
-  const RunnerRequest runner = read_runner_environment(*options, process_environment());
   RunnerFiles runner_files(runner);
   if (runner.error) return cannot_run(reports, out, *runner.error);
 
-  if (options->help) {
+  if (options.help) {
     out.write(help_text(program));
     return close_outputs(exit_success, {&out});
   }
-  if (options->shard_status_file && !create_shard_status_file(*options->shard_status_file)) {
+  if (!runner.gtest_shard_status_file.empty() && !create_shard_status_file(runner.gtest_shard_status_file)) {
     return cannot_run(reports, out, "cannot create the shard status file");
   }
-  if (options->gtest.list_tests) return list_gtest_tests(tests, options->selection, program, out);
-  const Plan plan = select_tests(tests, options->selection, program);
-  if (options->list) return list_tests(plan, options->show_tags, out);
-  return run_selected(plan, *options,
+  if (options.gtest.list_tests) return list_gtest_tests(tests, options.selection, program, out);
+  const Plan plan = select_tests(tests, options.selection, program);
+  if (options.list) return list_tests(plan, options.show_tags, out);
+  return run_selected(plan, options,
                       {.program = program,
                        .argv0 = argv0,
                        .fork_server = fork_server ? &*fork_server : nullptr,

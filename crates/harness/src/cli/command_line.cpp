@@ -1,38 +1,27 @@
-// Reading the command line: the environment's defaults first, then each
-// argument, a FILTER or an option that its row in the option table sets.
+// Reading the command line: each argument, a FILTER or an option that its
+// row in the option table sets, then the variables the arguments leave to
+// the environment.
 #include "cli/command_line.hpp"
 
 #include <algorithm>
 
-#include "cli/option_defaults.hpp"
 #include "cli/option_table.hpp"
 #include "cli/option_values.hpp"
+#include "cli/variable_table.hpp"
 #include "select/gtest_filter.hpp"
 #include "text/escape.hpp"
 
 namespace harness {
-namespace {
-
-const OptionRow* find_option(std::string_view name) {
-  const std::span<const OptionRow> table = option_table();
-  const auto row = std::ranges::find_if(table, [name](const OptionRow& option) {
-    return option.name == name || (!option.short_name.empty() && option.short_name == name);
-  });
-  return row == table.end() ? nullptr : &*row;
-}
-
-}  // namespace
 
 // Options take their value as `--name value` or `--name=value`; only long
 // names take the second form, and a flag takes neither. GoogleTest's flags
 // take theirs only after '=', as GoogleTest does, and its bool flags may take
 // one there. A FILTER tag:NAME selects by tag, except after "--", where every
 // argument is a name's part.
-std::expected<Options, std::string> parse_command_line(std::span<const std::string_view> args,
-                                                       const Environment& environment) {
+std::expected<CommandLine, std::string> parse_command_line(std::span<const std::string_view> args,
+                                                           const Environment& environment) {
   constexpr std::string_view tag_filter = "tag:";
   Parsed parsed;
-  if (auto refusal = read_option_defaults(parsed, environment)) return std::unexpected(std::move(*refusal));
   bool options_ended = false;
   for (std::size_t next = 0; next < args.size();) {
     const std::string_view arg = args[next++];
@@ -44,6 +33,7 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
     }
     if (options_ended || !arg.starts_with('-') || arg == "-") {
       parsed.options.selection.filters.emplace_back(arg);
+      parsed.given.emplace_back("FILTER");
       continue;
     }
     if (arg == "--") {
@@ -58,6 +48,7 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
     }
     const OptionRow* option = find_option(name);
     if (option == nullptr) return std::unexpected("unrecognized option '" + shown(name) + "'");
+    parsed.given.push_back(option->name);
     if (option->group == OptionGroup::Gtest) {
       parsed.options.gtest.dialect = true;
       if (option->set_bool != nullptr) {
@@ -82,6 +73,7 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
       return std::unexpected(invalid_value(name, *value, *expected));
     }
   }
+  read_variables(parsed, environment);
 
   Options& options = parsed.options;
   if (parsed.ignored && parsed.include_ignored) {
@@ -89,21 +81,25 @@ std::expected<Options, std::string> parse_command_line(std::span<const std::stri
   }
   if (parsed.ignored) options.selection.ignored = IgnoredTests::Only;
   else if (parsed.include_ignored || parsed.also_run_disabled) options.selection.ignored = IgnoredTests::Include;
-  if (options.shuffle_seed) options.shuffle = true;
-  if (options.shuffle && !options.shuffle_seed && options.gtest.random_seed.value_or(0) != 0) {
-    options.shuffle_seed = options.gtest.random_seed;
+  if (options.run.shuffle_seed) options.run.shuffle = true;
+  if (options.run.shuffle && !options.run.shuffle_seed && options.gtest.random_seed.value_or(0) != 0) {
+    options.run.shuffle_seed = options.gtest.random_seed;
   }
   // A ctest entry of gtest_discover_tests names its one test: a run that finds
   // none has lost it, and passing would hide that.
   const bool names_tests = options.selection.gtest_filter && GtestFilter(*options.selection.gtest_filter).names_tests();
-  options.no_tests = parsed.no_tests.value_or(names_tests ? NoTests::Fail : NoTests::Pass);
-  if (options.repeat > 1 && (options.format == Format::Junit || options.format == Format::Tap)) {
+  options.run.no_tests = parsed.no_tests.value_or(names_tests ? NoTests::Fail : NoTests::Pass);
+  if (options.run.repeat > 1 && (options.format == Format::Junit || options.format == Format::Tap)) {
     return std::unexpected(std::string("--gtest_repeat cannot repeat a junit or tap report, which holds one run"));
   }
-  if (options.run_one.has_value() != (options.result_fd >= 0)) {
-    return std::unexpected(std::string("--run-one and --result-fd go together"));
-  }
-  return std::move(options);
+  const auto given = [&parsed](std::string_view option) {
+    return std::ranges::find(parsed.given, option) != parsed.given.end();
+  };
+  const bool child = given("--run-one");
+  if (child != given("--result-fd")) return std::unexpected(std::string("--run-one and --result-fd go together"));
+  return CommandLine{.options = std::move(options),
+                     .runner = std::move(parsed.runner),
+                     .child = child ? std::optional(std::move(parsed.child)) : std::nullopt};
 }
 
 }  // namespace harness

@@ -1,12 +1,12 @@
-// --help, made from the option table: each option's synopsis and its help
-// wrapped beside or below it, then how options, filters, the GoogleTest flags,
-// the exit status and the environment work.
+// --help, made from the option and variable tables: each option's synopsis
+// and its help wrapped beside or below it, then how options, filters, the
+// GoogleTest flags and the exit status work, and each variable with its help.
 #include "cli/command_line.hpp"
 
 #include <algorithm>
 
 #include "cli/option_table.hpp"
-#include "protocol/runner_protocol.hpp"
+#include "cli/variable_table.hpp"
 
 namespace harness {
 namespace {
@@ -51,6 +51,29 @@ void append_wrapped(std::string& out, std::string_view words, std::size_t indent
   out += '\n';
 }
 
+// Appends the entry's `left` column and its `help` wrapped in column
+// `indent`: beside `left` when two columns at least stay between them, else
+// on the lines below.
+void append_entry(std::string& out, std::string_view left, std::string_view help, std::size_t indent,
+                  std::size_t width) {
+  out += left;
+  if (left.size() + 2 > indent) {
+    out += '\n';
+    out.append(indent, ' ');
+  } else {
+    out.append(indent - left.size(), ' ');
+  }
+  append_wrapped(out, help, indent, width);
+}
+
+// "  GTEST_FILTER" or "  GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX": the name
+// column of --help's variables.
+std::string variable_names(const VariableRow& row) {
+  std::string text = "  " + std::string(row.name);
+  if (!row.partner.empty()) text += ", " + std::string(row.partner);
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string_view> documented_option_names() {
@@ -59,6 +82,15 @@ std::vector<std::string_view> documented_option_names() {
     if (row.group == OptionGroup::Internal) continue;
     names.push_back(row.name);
     if (!row.short_name.empty()) names.push_back(row.short_name);
+  }
+  return names;
+}
+
+std::vector<std::string_view> documented_variable_names() {
+  std::vector<std::string_view> names;
+  for (const VariableRow& row : variable_table()) {
+    names.push_back(row.name);
+    if (!row.partner.empty()) names.push_back(row.partner);
   }
   return names;
 }
@@ -76,16 +108,7 @@ std::string help_text(std::string_view program) {
   const auto append_group = [&](std::string& text, OptionGroup group) {
     for (const OptionRow& row : option_table()) {
       if (row.group != group) continue;
-      const std::string left = synopsis(row);
-      text += left;
-      if (group == OptionGroup::Gtest) {
-        text += '\n';
-        text.append(gtest_indent, ' ');
-        append_wrapped(text, row.help, gtest_indent, width);
-      } else {
-        text.append(indent - left.size(), ' ');
-        append_wrapped(text, row.help, indent, width);
-      }
+      append_entry(text, synopsis(row), row.help, group == OptionGroup::Gtest ? gtest_indent : indent, width);
     }
   };
 
@@ -119,22 +142,34 @@ GoogleTest compatibility:
   text += R"(
 Any of these flags switches the console report to GoogleTest's, whose one test
 suite is this executable. They take a value only after '='; those marked [=0|1]
-are on alone or with =1, off with =0. GTEST_FILTER, GTEST_COLOR and
-GTEST_BRIEF give the default of the flag of that name, without switching the
-report; GTEST_OUTPUT does and switches it too, as a tool that asks for
-GoogleTest's report file reads its console as well (lit does).
-GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX (from 0) run one shard, as
---partition INDEX+1/TOTAL; GTEST_SHARD_STATUS_FILE is created to tell that
-sharding is supported. Options win over variables.
+are on alone or with =1, off with =0. Their variables (Environment, below) do
+not switch it, but for GTEST_OUTPUT.
 
 Exit status:
   0  no selected test failed (also when no test was selected)
   1  a selected test failed
-  2  the command line, or the environment's shard, was not understood
+  2  the command line, or a variable of the environment, was not understood
   3  the report could not be written in full (standard error says why)
   4  no test was selected, with --no-tests fail
+
+Environment (as test runners set it; an empty value is unset):
 )";
-  text += environment_help();
+  // A variable's help starts past the longest name; a pair's names stand on
+  // a line of their own, their help below.
+  std::size_t variable_indent = 0;
+  for (const VariableRow& row : variable_table()) {
+    if (row.partner.empty()) variable_indent = std::max(variable_indent, variable_names(row).size() + 2);
+  }
+  for (const VariableRow& row : variable_table()) {
+    append_entry(text, variable_names(row), row.help, variable_indent, width);
+  }
+  text += R"(
+The command line wins over the environment: a variable that acts as an option
+is ignored, with a warning, when that option is given. Shard variables that
+name no shard give exit status 2. The JUnit suite of a run with --partition
+K/N or the shard K-1 of N is named 'NAME_shard_K/N', NAME being the
+executable's name.
+)";
   return text;
 }
 

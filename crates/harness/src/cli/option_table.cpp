@@ -2,6 +2,7 @@
 // what they set. The rows are checked as they compile.
 #include "cli/option_table.hpp"
 
+#include <algorithm>
 #include <expected>
 #include <utility>
 
@@ -71,13 +72,15 @@ constexpr OptionRow rows[] = {
     {.name = "--test-threads",
      .value = "N",
      .help = "run N tests side by side (default: the CPUs this process may use)",
-     .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.test_threads, whole_number<std::uint32_t>(v, 1)); }},
+     .set_value =
+         [](Parsed& p, std::string_view v) {
+           return store(p.options.run.test_threads, whole_number<std::uint32_t>(v, 1));
+         }},
     {.name = "--isolate",
      .help = "run each test in a process of its own (up to --test-threads at once), so that a crash, abort "
              "or exit() fails only that test; its standard output and error are captured and shown for "
              "failed tests",
-     .set_flag = [](Parsed& p) { p.options.isolate = true; }},
+     .set_flag = [](Parsed& p) { p.options.run.isolate = true; }},
     {.name = "--show-output",
      .help = "with --isolate, show the captured output of passed tests too",
      .set_flag = [](Parsed& p) { p.options.show_output = true; }},
@@ -85,22 +88,22 @@ constexpr OptionRow rows[] = {
      .value = "SECONDS",
      .help = "time limit per test, such as 10 or 0.5: with --isolate a test running longer is killed and "
              "fails as timed out; without it, a test running longer is reported once as slow and goes on",
-     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.timeout_seconds, seconds(v)); }},
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.run.timeout_seconds, seconds(v)); }},
     {.name = "--fail-fast",
      .help = "start no more tests after the first failure; the tests left are reported as not run",
-     .set_flag = [](Parsed& p) { p.options.fail_fast = true; }},
+     .set_flag = [](Parsed& p) { p.options.run.fail_fast = true; }},
     {.name = "--retries",
      .value = "N",
      .help = "run a test that fails again, up to N more times (default 0); one that then passes is reported "
              "as flaky, with the failures of its earlier tries",
      .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.retries, whole_number<std::uint32_t>(v, 0)); }},
+                     std::string_view v) { return store(p.options.run.retries, whole_number<std::uint32_t>(v, 0)); }},
     {.name = "--flaky-result",
      .value = "WHAT",
      .help = "what a flaky test makes of the run: pass (default) or fail (the exit status of a run whose tests "
              "failed)",
      .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.flaky_result, one_of(v, flaky_results)); }},
+                     std::string_view v) { return store(p.options.run.flaky_result, one_of(v, flaky_results)); }},
     {.name = "--report-time",
      .help = "show each test's duration in the pretty report",
      .set_flag = [](Parsed& p) { p.options.report_time = true; }},
@@ -124,16 +127,18 @@ constexpr OptionRow rows[] = {
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.color, one_of(v, color_modes)); }},
     {.name = "--shuffle",
      .help = "run the tests in random order; the seed is printed",
-     .set_flag = [](Parsed& p) { p.options.shuffle = true; }},
+     .set_flag = [](Parsed& p) { p.options.run.shuffle = true; }},
     {.name = "--shuffle-seed",
      .value = "N",
      .help = "shuffle with seed N, to repeat a shuffled run",
-     .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.shuffle_seed, whole_number<std::uint64_t>(v, 0)); }},
+     .set_value =
+         [](Parsed& p, std::string_view v) {
+           return store(p.options.run.shuffle_seed, whole_number<std::uint64_t>(v, 0));
+         }},
     {.name = "--no-time",
      .help = "report every duration as zero, the JUnit timestamp as 1970-01-01T00:00:00 and the hostname as "
              "'localhost', so that reports of the same run compare equal",
-     .set_flag = [](Parsed& p) { p.options.no_time = true; }},
+     .set_flag = [](Parsed& p) { p.options.run.no_time = true; }},
     {.name = "--no-tests",
      .value = "WHAT",
      .help = "what a run that selects no test does: pass (default), warn (on standard error) or fail (exit "
@@ -157,7 +162,6 @@ constexpr OptionRow rows[] = {
      .help = "POSITIVE[-NEGATIVE]: run the tests whose 'SUITE.NAME' matches a ':'-separated glob of POSITIVE "
              "('*' any text, '?' one character) and none of NEGATIVE",
      .group = OptionGroup::Gtest,
-     .env = "GTEST_FILTER",
      .set_value = [](Parsed& p, std::string_view v) -> Refusal {
        p.options.selection.gtest_filter = std::string(v);
        return std::nullopt;
@@ -171,7 +175,6 @@ constexpr OptionRow rows[] = {
      .help = "also write GoogleTest's xml or json report to PATH (default test_detail.xml or .json; a PATH "
              "ending in '/' is a directory, which gets EXECUTABLE.xml or .json)",
      .group = OptionGroup::Gtest,
-     .env = "GTEST_OUTPUT",
      .set_value = [](Parsed& p, std::string_view v) -> Refusal {
        std::expected<GtestOutput, std::string> output = gtest_output(v);
        if (!output) return std::move(output.error());
@@ -183,17 +186,15 @@ constexpr OptionRow rows[] = {
      .value = "WHEN",
      .help = "yes, no or auto, as --color always, never or auto",
      .group = OptionGroup::Gtest,
-     .env = "GTEST_COLOR",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.color, gtest_color(v)); }},
     {.name = "--gtest_brief",
      .help = "show only the failed tests and the summary",
      .group = OptionGroup::Gtest,
-     .env = "GTEST_BRIEF",
      .set_bool = [](Parsed& p, bool v) { p.options.gtest.brief = v; }},
     {.name = "--gtest_shuffle",
      .help = "run the tests in random order",
      .group = OptionGroup::Gtest,
-     .set_bool = [](Parsed& p, bool v) { p.options.shuffle = v; }},
+     .set_bool = [](Parsed& p, bool v) { p.options.run.shuffle = v; }},
     {.name = "--gtest_random_seed",
      .value = "N",
      .help = "with --gtest_shuffle, shuffle with seed N (1 to 99999; 0 takes one from the clock)",
@@ -210,29 +211,29 @@ constexpr OptionRow rows[] = {
              "last run's; the exit status tells whether any run failed (-1, forever, is refused)",
      .group = OptionGroup::Gtest,
      .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.repeat, whole_number<std::uint32_t>(v, 1)); }},
+                     std::string_view v) { return store(p.options.run.repeat, whole_number<std::uint32_t>(v, 1)); }},
     {.name = "--gtest_fail_fast",
      .help = "as --fail-fast",
      .group = OptionGroup::Gtest,
-     .set_bool = [](Parsed& p, bool v) { p.options.fail_fast = v; }},
+     .set_bool = [](Parsed& p, bool v) { p.options.run.fail_fast = v; }},
     {.name = "--run-one",
      .value = "NAME",
      .help = "in a child process of --isolate: run this one test",
      .group = OptionGroup::Internal,
      .set_value = [](Parsed& p, std::string_view v) -> Refusal {
-       p.options.run_one = std::string(v);
+       p.child.test = std::string(v);
        return std::nullopt;
      }},
     {.name = "--result-fd",
      .value = "FD",
      .help = "in a child process of --isolate: write the test's result to this descriptor",
      .group = OptionGroup::Internal,
-     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.result_fd, file_descriptor(v)); }},
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.child.result_fd, file_descriptor(v)); }},
     {.name = "--parent-pid",
      .value = "PID",
      .help = "in a child process of --isolate: the harness that started it, with which it dies",
      .group = OptionGroup::Internal,
-     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.parent_pid, whole_number(v, 1)); }},
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.child.parent_pid, whole_number(v, 1)); }},
 };
 
 // Each row is a flag or takes a value, GoogleTest's bool flags are theirs
@@ -244,7 +245,6 @@ consteval bool well_formed(std::span<const OptionRow> table) {
     const int setters = (row.set_flag != nullptr) + (row.set_bool != nullptr) + (row.set_value != nullptr);
     if (setters != 1 || (row.set_value == nullptr) != row.value.empty() || row.help.empty()) return false;
     if (gtest != row.name.starts_with("--gtest_") || (row.set_bool != nullptr && !gtest)) return false;
-    if (row.set_flag != nullptr && !row.env.empty()) return false;
     if (i > 0 && row.group < table[i - 1].group) return false;
     if (!row.name.starts_with("--") || row.name.size() < 3 || row.name.contains('=')) return false;
     if (!row.short_name.empty() && (row.short_name.size() != 2 || row.short_name[0] != '-')) return false;
@@ -261,5 +261,18 @@ static_assert(well_formed(rows));
 }  // namespace
 
 std::span<const OptionRow> option_table() noexcept { return rows; }
+
+const OptionRow* find_option(std::string_view name) {
+  const auto row = std::ranges::find_if(rows, [name](const OptionRow& option) {
+    return option.name == name || (!option.short_name.empty() && option.short_name == name);
+  });
+  return row == std::ranges::end(rows) ? nullptr : &*row;
+}
+
+Refusal set_option(const OptionRow& option, Parsed& parsed, std::string_view value) {
+  if (option.set_bool == nullptr) return option.set_value(parsed, value);
+  option.set_bool(parsed, gtest_bool(value));
+  return std::nullopt;
+}
 
 }  // namespace harness

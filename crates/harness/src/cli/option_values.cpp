@@ -40,6 +40,24 @@ std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> partition(st
   return std::pair{*k, *n};
 }
 
+std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> shard(Variable total, Variable index) {
+  if (!total.value || !index.value) {
+    const Variable& set = total.value ? total : index;
+    const Variable& unset = total.value ? index : total;
+    return std::unexpected(std::string(set.name) + " is set, to '" + shown(set.value.value_or("")) + "', but " +
+                           std::string(unset.name) + " is not");
+  }
+  const auto n = whole_number<std::uint32_t>(*total.value, 1);
+  if (!n) return std::unexpected(invalid_value(total.name, *total.value, n.error()));
+  const auto i = parse_number<std::uint32_t>(*index.value);
+  if (!i || *i >= *n) {
+    return std::unexpected(
+        invalid_value(index.name, *index.value,
+                      "a whole number from 0 to " + std::to_string(*n - 1) + ", below " + std::string(total.name)));
+  }
+  return std::pair{*i + 1, *n};
+}
+
 std::expected<int, std::string> file_descriptor(std::string_view text) {
   const auto fd = parse_number<int>(text);
   if (!fd || *fd < 0) return std::unexpected(std::string("a file descriptor"));

@@ -49,6 +49,20 @@ std::expected<double, std::string> seconds(std::string_view text);
 // "K/N" with 1 <= K <= N, as --partition takes it.
 std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> partition(std::string_view text);
 
+// A variable as the environment gives it: unset, or its value.
+struct Variable {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+
+// The shard a test runner names with a total and an index from 0, either of
+// them set, as --partition has it: INDEX+1 of TOTAL. Refused, the whole
+// message, which names the variable at fault:
+//   shard({"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}) -> {2, 3}
+//   shard({"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "2"}) -> "invalid value '2' for
+//     GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below GTEST_TOTAL_SHARDS"
+std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> shard(Variable total, Variable index);
+
 std::expected<int, std::string> file_descriptor(std::string_view text);
 
 // A path; one that looks like an option is refused: most likely the value

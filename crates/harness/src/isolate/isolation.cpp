@@ -102,20 +102,20 @@ int run_in_child(const TestEntry& test, int result_fd) {
   return 0;
 }
 
-int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd, int parent_pid) {
-  if (parent_pid != 0) {
+int run_one_test(std::span<const TestEntry> tests, const ChildRequest& request) {
+  if (request.parent_pid != 0) {
     // The signal comes when the thread that started this process ends: the
     // harness's main thread, which waits for its children to the end. A
     // parent gone before the call is seen only by asking.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent_pid) return 1;  // no one is left to report to
+    if (::getppid() != request.parent_pid) return 1;  // no one is left to report to
   }
-  const auto found = std::ranges::find(tests, name, &TestEntry::name);
+  const auto found = std::ranges::find(tests, request.test, &TestEntry::name);
   if (found == tests.end()) {
-    std::fprintf(stderr, "error: no test named '%.*s'\n", static_cast<int>(name.size()), name.data());
+    std::fprintf(stderr, "error: no test named '%.*s'\n", static_cast<int>(request.test.size()), request.test.data());
     return 2;
   }
-  return run_in_child(*found, result_fd);
+  return run_in_child(*found, request.result_fd);
 }
 
 std::optional<ForkServer> start_fork_server() {

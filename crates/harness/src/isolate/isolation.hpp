@@ -18,7 +18,7 @@
 
 #include <optional>
 #include <span>
-#include <string_view>
+#include <string>
 
 #include "isolate/fork_server.hpp"
 #include "run/runner.hpp"
@@ -42,11 +42,21 @@ std::optional<ForkServer> start_fork_server();
 IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0, ForkServer* server,
                               Reporter& reporter);
 
-// The child's side when the harness was executed again: runs the test named
-// `name` and writes its result to `result_fd`. With `parent_pid` (not 0) the
-// process dies with that parent, and ends at once if it is gone already.
-// Returns the process's exit status.
-int run_one_test(std::span<const TestEntry> tests, std::string_view name, int result_fd, int parent_pid);
+// What the harness executed again for one test is started with, as
+// --run-one NAME --result-fd FD --parent-pid PID: its own flags, which the
+// user's options leave out.
+struct ChildRequest {
+  std::string test{};  // the test's name
+  int result_fd = -1;  // where its result record goes
+  int parent_pid = 0;  // the harness it dies with; 0: not given
+  friend bool operator==(const ChildRequest&, const ChildRequest&) = default;
+};
+
+// The child's side when the harness was executed again: runs the test the
+// request names and writes its result to the request's descriptor. With a
+// parent (not 0) the process dies with it, and ends at once if it is gone
+// already. Returns the process's exit status.
+int run_one_test(std::span<const TestEntry> tests, const ChildRequest& request);
 
 // The child's side, however it was started: runs `test` and writes its
 // result to `result_fd`. Returns the process's exit status.

@@ -1,6 +1,6 @@
 // The files a run keeps for its test runner: the premature-exit file, the
 // shard status file, the warnings file and the JUnit report for XML_OUTPUT_FILE.
-#include "protocol/runner_protocol.hpp"
+#include "protocol/runner_files.hpp"
 
 #include <cerrno>
 #include <cstdio>

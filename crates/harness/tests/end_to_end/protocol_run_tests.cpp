@@ -99,12 +99,19 @@ TEST(GtestSharding, ShardsRunEveryTestOnceAndSayTheyShard) {
   }
 }
 
+// Refused as Bazel's shard is: the error alone on standard error, and a TAP
+// reader of standard output told why.
 TEST(GtestSharding, InconsistentVariablesAreRefusedBeforeAnythingRuns) {
-  const ProcessResult run = run_process(GOLDEN_FIXTURE, {},
-                                        with_environment({"GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=2"}));
+  const std::string error =
+      "invalid value '2' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below GTEST_TOTAL_SHARDS";
+  const ProcessOptions shard = with_environment({"GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=2"});
+  const ProcessResult run = run_process(GOLDEN_FIXTURE, {}, shard);
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(run.err.contains("invalid value '2' for GTEST_SHARD_INDEX")) << run.err;
+  EXPECT_EQ(run.err, "error: " + error + "\n");
+  const ProcessResult tap = run_process(GOLDEN_FIXTURE, {"--format", "tap"}, shard);
+  EXPECT_EQ(tap.exit_code, 2);
+  EXPECT_EQ(tap.out, "Bail out! " + error + "\n");
 }
 
 // A TAP reader of a run that cannot start learns why instead of waiting for

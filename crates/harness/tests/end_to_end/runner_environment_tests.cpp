@@ -91,7 +91,7 @@ TEST(RunnerEnvironment, ShardNamingNoneRefusesTheRun) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.out, "");
   const std::string error =
-      "error: invalid value '3' for TEST_SHARD_INDEX: expected a whole number from 0 to 2, one less than "
+      "error: invalid value '3' for TEST_SHARD_INDEX: expected a whole number from 0 to 2, below "
       "TEST_TOTAL_SHARDS\n";
   EXPECT_EQ(run.err, error);
   EXPECT_EQ(read_file(runner.folder / "warnings"), error);

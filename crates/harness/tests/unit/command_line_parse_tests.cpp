@@ -17,7 +17,7 @@ using harness::Format;
 using harness::IgnoredTests;
 using harness::Options;
 
-std::expected<Options, std::string> parse(const std::vector<std::string>& args) {
+std::expected<harness::CommandLine, std::string> parse(const std::vector<std::string>& args) {
   const std::vector<std::string_view> views(args.begin(), args.end());
   return harness::parse_command_line(views);
 }
@@ -25,6 +25,7 @@ std::expected<Options, std::string> parse(const std::vector<std::string>& args) 
 struct ParseCase {
   std::vector<std::string> args;
   Options options;
+  std::optional<harness::ChildRequest> child{};  // the child's flags are none of the user's options
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
@@ -32,9 +33,10 @@ void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToSt
 class Parses : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parses, ToTheseOptions) {
-  const auto options = parse(GetParam().args);
-  ASSERT_TRUE(options.has_value()) << options.error();
-  EXPECT_TRUE(*options == GetParam().options);
+  const auto command_line = parse(GetParam().args);
+  ASSERT_TRUE(command_line.has_value()) << command_line.error();
+  EXPECT_TRUE(command_line->options == GetParam().options);
+  EXPECT_EQ(command_line->child, GetParam().child);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--partition", "2/4"}, {.selection = {.partition = {{2, 4}}}}},
         ParseCase{{"--partition=4294967295/4294967295", "--partition", "1/1"}, {.selection = {.partition = {{1, 1}}}}},
         ParseCase{{"--list", "-h"}, {.list = true, .help = true}}, ParseCase{{"--help"}, {.help = true}},
-        ParseCase{{"--test-threads", "3", "--test-threads=4294967295"}, {.test_threads = 4294967295u}},
+        ParseCase{{"--test-threads", "3", "--test-threads=4294967295"}, {.run = {.test_threads = 4294967295u}}},
         // -q and --format set the same thing: the last one given counts.
         ParseCase{{"--format", "json", "-q"}, {.format = Format::Terse}},
         ParseCase{{"-q", "--format=junit"}, {.format = Format::Junit}},
@@ -62,21 +64,24 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--color", "never", "--color=always"}, {.color = ColorMode::Always}},
         ParseCase{{"--color=auto"}, {.color = ColorMode::Auto}},
         // A seed implies shuffling.
-        ParseCase{{"--shuffle-seed", "18446744073709551615"}, {.shuffle = true, .shuffle_seed = 18446744073709551615u}},
-        ParseCase{{"--shuffle"}, {.shuffle = true}},
-        ParseCase{{"--isolate", "--show-output", "--report-time", "--fail-fast", "--no-time"},
-                  {.isolate = true, .show_output = true, .report_time = true, .fail_fast = true, .no_time = true}},
-        ParseCase{{"--timeout=0.5"}, {.timeout_seconds = 0.5}},
-        ParseCase{{"--timeout", "1e9"}, {.timeout_seconds = 1e9}},
+        ParseCase{{"--shuffle-seed", "18446744073709551615"},
+                  {.run = {.shuffle = true, .shuffle_seed = 18446744073709551615u}}},
+        ParseCase{{"--shuffle"}, {.run = {.shuffle = true}}},
+        ParseCase{
+            {"--isolate", "--show-output", "--report-time", "--fail-fast", "--no-time"},
+            {.run = {.isolate = true, .fail_fast = true, .no_time = true}, .show_output = true, .report_time = true}},
+        ParseCase{{"--timeout=0.5"}, {.run = {.timeout_seconds = 0.5}}},
+        ParseCase{{"--timeout", "1e9"}, {.run = {.timeout_seconds = 1e9}}},
         // Only the first '=' ends the name.
         ParseCase{{"--logfile=a=b"}, {.logfile = "a=b"}},
         // A path may start with one dash; one that starts with two is written with a directory.
         ParseCase{{"--logfile", "-", "--logfile", "-log"}, {.logfile = "-log"}},
         ParseCase{{"--logfile", "./--format"}, {.logfile = "./--format"}},
-        ParseCase{{"--run-one", "x", "--result-fd", "3"}, {.run_one = "x", .result_fd = 3}},
-        ParseCase{{"--result-fd=0", "--run-one="}, {.run_one = "", .result_fd = 0}},
+        ParseCase{{"--run-one", "x", "--result-fd", "3"}, {}, {{.test = "x", .result_fd = 3}}},
+        ParseCase{{"--result-fd=0", "--run-one="}, {}, {{.test = "", .result_fd = 0}}},
         ParseCase{{"--run-one", "x", "--result-fd", "3", "--parent-pid", "2147483647"},
-                  {.run_one = "x", .result_fd = 3, .parent_pid = 2147483647}}),
+                  {},
+                  {{.test = "x", .result_fd = 3, .parent_pid = 2147483647}}}),
     [](const testing::TestParamInfo<ParseCase>& param) { return case_name(param.index, param.param.args); });
 
 struct RefusalCase {
@@ -89,9 +94,9 @@ void PrintTo(const RefusalCase& c, std::ostream* out) { *out << testing::PrintTo
 class Refuses : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refuses, WithThisError) {
-  const auto options = parse(GetParam().args);
-  ASSERT_FALSE(options.has_value());
-  EXPECT_EQ(options.error(), GetParam().error);
+  const auto command_line = parse(GetParam().args);
+  ASSERT_FALSE(command_line.has_value());
+  EXPECT_EQ(command_line.error(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // GoogleTest's command line and environment variables, parsed in process:
 // what each flag and variable sets, that flags win over variables, that only
-// a flag switches the console dialect, and the refusals.
+// a flag switches the console dialect, and the command line's refusals (the
+// variables' are in command_line_environment_tests.cpp).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,11 +25,14 @@ using Variables = std::map<std::string, std::string, std::less<>>;
 
 std::expected<Options, std::string> parse(const std::vector<std::string>& args, const Variables& variables = {}) {
   const std::vector<std::string_view> views(args.begin(), args.end());
-  return harness::parse_command_line(views, [&variables](std::string_view name) -> std::optional<std::string_view> {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  });
+  const auto command_line =
+      harness::parse_command_line(views, [&variables](std::string_view name) -> std::optional<std::string_view> {
+        const auto found = variables.find(name);
+        if (found == variables.end()) return std::nullopt;
+        return found->second;
+      });
+  if (!command_line) return std::unexpected(command_line.error());
+  return command_line->options;
 }
 
 struct GtestCase {
@@ -65,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{"--gtest_brief", "--gtest_brief=false"}, {}, dialect({})},
         GtestCase{{"--gtest_brief=F"}, {}, dialect({})},
         GtestCase{{"--gtest_brief=yes"}, {}, dialect({.gtest = {.brief = true}})},
-        GtestCase{{"--gtest_fail_fast", "--gtest_shuffle"}, {}, dialect({.shuffle = true, .fail_fast = true})},
+        GtestCase{{"--gtest_fail_fast", "--gtest_shuffle"}, {}, dialect({.run = {.shuffle = true, .fail_fast = true}})},
         // Ignored tests are GoogleTest's disabled ones; --ignored still asks for them alone.
         GtestCase{{"--gtest_also_run_disabled_tests"}, {}, dialect({.selection = {.ignored = IgnoredTests::Include}})},
         GtestCase{{"--gtest_also_run_disabled_tests", "--ignored"},
@@ -74,12 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A filter that names tests defaults to failing when it selects none; one with wildcards does not.
         GtestCase{{"--gtest_filter=s.a:s.b"},
                   {},
-                  dialect({.selection = {.gtest_filter = "s.a:s.b"}, .no_tests = NoTests::Fail})},
+                  dialect({.selection = {.gtest_filter = "s.a:s.b"}, .run = {.no_tests = NoTests::Fail}})},
         GtestCase{{"--gtest_filter=s.*"}, {}, dialect({.selection = {.gtest_filter = "s.*"}})},
         GtestCase{{"--gtest_filter=-s.a"}, {}, dialect({.selection = {.gtest_filter = "-s.a"}})},
         GtestCase{{"--gtest_filter=s.a", "--no-tests", "warn"},
                   {},
-                  dialect({.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Warn})},
+                  dialect({.selection = {.gtest_filter = "s.a"}, .run = {.no_tests = NoTests::Warn}})},
         // The value is everything after the first '=', ':' and '=' included.
         GtestCase{{"--gtest_filter=a=b:c*"}, {}, dialect({.selection = {.gtest_filter = "a=b:c*"}})},
         GtestCase{{"--gtest_output=xml"}, {}, dialect({.gtest = {.output = GtestOutputFormat::Xml}})},
@@ -96,13 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{"--gtest_random_seed=42"}, {}, dialect({.gtest = {.random_seed = 42u}})},
         GtestCase{{"--gtest_random_seed=42", "--gtest_shuffle"},
                   {},
-                  dialect({.shuffle = true, .shuffle_seed = 42u, .gtest = {.random_seed = 42u}})},
-        GtestCase{
-            {"--gtest_shuffle", "--gtest_random_seed=0"}, {}, dialect({.shuffle = true, .gtest = {.random_seed = 0u}})},
-        GtestCase{{"--gtest_repeat=3"}, {}, dialect({.repeat = 3})},
+                  dialect({.run = {.shuffle = true, .shuffle_seed = 42u}, .gtest = {.random_seed = 42u}})},
+        GtestCase{{"--gtest_shuffle", "--gtest_random_seed=0"},
+                  {},
+                  dialect({.run = {.shuffle = true}, .gtest = {.random_seed = 0u}})},
+        GtestCase{{"--gtest_repeat=3"}, {}, dialect({.run = {.repeat = 3}})},
         // libtest's and nextest's words, ours.
         GtestCase{{"--nocapture", "--exact", "a"}, {}, {.selection = {.filters = {"a"}, .exact = true}}},
-        GtestCase{{"--no-tests=fail"}, {}, {.no_tests = NoTests::Fail}},
+        GtestCase{{"--no-tests=fail"}, {}, {.run = {.no_tests = NoTests::Fail}}},
         GtestCase{{"--format", "tap"}, {}, {.format = harness::Format::Tap}}),
     [](const testing::TestParamInfo<GtestCase>& param) { return case_name(param.index, param.param.args); });
 
@@ -111,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Variables set what their flag sets, without switching the dialect;
         // GTEST_OUTPUT switches it too, for the tool that reads the file reads the console.
-        GtestCase{{}, {{"GTEST_FILTER", "s.a"}}, {.selection = {.gtest_filter = "s.a"}, .no_tests = NoTests::Fail}},
+        GtestCase{
+            {}, {{"GTEST_FILTER", "s.a"}}, {.selection = {.gtest_filter = "s.a"}, .run = {.no_tests = NoTests::Fail}}},
         GtestCase{{},
                   {{"GTEST_OUTPUT", "json:r.json"}},
                   dialect({.gtest = {.output = GtestOutputFormat::Json, .output_path = "r.json"}})},
@@ -132,7 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{"--partition", "1/2"},
                   {{"GTEST_TOTAL_SHARDS", "3"}, {"GTEST_SHARD_INDEX", "2"}},
                   {.selection = {.partition = {{1, 2}}}}},
-        GtestCase{{}, {{"GTEST_SHARD_STATUS_FILE", "/tmp/status"}}, {.shard_status_file = "/tmp/status"}},
         // prove's TAP::Parser tells its tests the latest TAP it reads; a value that is no number is no hint.
         GtestCase{{"--format", "tap"}, {{"TAP_VERSION", "13"}}, {.format = harness::Format::Tap, .tap_version = 13}},
         GtestCase{{}, {{"TAP_VERSION", "thirteen"}}, {}}),
@@ -144,18 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct GtestRefusal {
   std::vector<std::string> args;
-  Variables variables;
   std::string error;
 };
 
-void PrintTo(const GtestRefusal& c, std::ostream* out) {
-  *out << testing::PrintToString(c.args) << " with " << testing::PrintToString(c.variables);
-}
+void PrintTo(const GtestRefusal& c, std::ostream* out) { *out << testing::PrintToString(c.args); }
 
 class GtestRefuses : public testing::TestWithParam<GtestRefusal> {};
 
 TEST_P(GtestRefuses, WithThisError) {
-  const auto options = parse(GetParam().args, GetParam().variables);
+  const auto options = parse(GetParam().args);
   ASSERT_FALSE(options.has_value());
   EXPECT_EQ(options.error(), GetParam().error);
 }
@@ -164,48 +166,24 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, GtestRefuses,
     testing::Values(
         // Unknown GoogleTest flags are unknown options, and values come only after '='.
-        GtestRefusal{{"--gtest_print_time"}, {}, "unrecognized option '--gtest_print_time'"},
-        GtestRefusal{
-            {"--gtest_filter", "s.a"}, {}, "--gtest_filter takes its value after '=', as --gtest_filter=FILTER"},
-        GtestRefusal{
-            {"--gtest_output=yaml"}, {}, "invalid value 'yaml' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
-        GtestRefusal{
-            {"--gtest_output=xml:"}, {}, "invalid value 'xml:' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
-        GtestRefusal{{"--gtest_color=maybe"}, {}, "invalid value 'maybe' for --gtest_color: expected yes, no or auto"},
+        GtestRefusal{{"--gtest_print_time"}, "unrecognized option '--gtest_print_time'"},
+        GtestRefusal{{"--gtest_filter", "s.a"}, "--gtest_filter takes its value after '=', as --gtest_filter=FILTER"},
+        GtestRefusal{{"--gtest_output=yaml"},
+                     "invalid value 'yaml' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
+        GtestRefusal{{"--gtest_output=xml:"},
+                     "invalid value 'xml:' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
+        GtestRefusal{{"--gtest_color=maybe"}, "invalid value 'maybe' for --gtest_color: expected yes, no or auto"},
         GtestRefusal{{"--gtest_repeat=-1"},
-                     {},
                      "invalid value '-1' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
         GtestRefusal{{"--gtest_repeat=0"},
-                     {},
                      "invalid value '0' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
         GtestRefusal{{"--gtest_random_seed=100000"},
-                     {},
                      "invalid value '100000' for --gtest_random_seed: expected a whole number from 0 to 99999"},
         GtestRefusal{{"--gtest_repeat=2", "--format", "tap"},
-                     {},
                      "--gtest_repeat cannot repeat a junit or tap report, which holds one run"},
-        GtestRefusal{{"--no-tests", "maybe"}, {}, "invalid value 'maybe' for --no-tests: expected pass, warn or fail"},
-        GtestRefusal{{"--nocapture=1"}, {}, "--nocapture takes no value"},
-        // A bad variable is named as such.
-        GtestRefusal{{}, {{"GTEST_COLOR", "maybe"}}, "invalid value 'maybe' for GTEST_COLOR: expected yes, no or auto"},
-        GtestRefusal{{}, {{"GTEST_SHARD_INDEX", "1"}}, "GTEST_SHARD_INDEX is set but GTEST_TOTAL_SHARDS is not"},
-        GtestRefusal{{}, {{"GTEST_TOTAL_SHARDS", "2"}}, "GTEST_TOTAL_SHARDS is set but GTEST_SHARD_INDEX is not"},
-        GtestRefusal{{},
-                     {{"GTEST_TOTAL_SHARDS", "0"}, {"GTEST_SHARD_INDEX", "0"}},
-                     "invalid value '0' for GTEST_TOTAL_SHARDS: expected a whole number from 1 to 4294967295"},
-        GtestRefusal{{},
-                     {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "2"}},
-                     "invalid value '2' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below "
-                     "GTEST_TOTAL_SHARDS"},
-        GtestRefusal{{},
-                     {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", "-1"}},
-                     "invalid value '-1' for GTEST_SHARD_INDEX: expected a whole number from 0 to 1, below "
-                     "GTEST_TOTAL_SHARDS"}),
-    [](const testing::TestParamInfo<GtestRefusal>& param) {
-      std::vector<std::string> words = param.param.args;
-      for (const auto& [name, value] : param.param.variables) words.push_back(name + value);
-      return case_name(param.index, words);
-    });
+        GtestRefusal{{"--no-tests", "maybe"}, "invalid value 'maybe' for --no-tests: expected pass, warn or fail"},
+        GtestRefusal{{"--nocapture=1"}, "--nocapture takes no value"}),
+    [](const testing::TestParamInfo<GtestRefusal>& param) { return case_name(param.index, param.param.args); });
 
 }  // namespace
 }  // namespace harness_tests

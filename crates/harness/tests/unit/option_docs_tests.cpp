@@ -1,6 +1,6 @@
-// The options as documented: --help and the options table of
+// The options and variables as documented: --help and the tables of
 // docs/harness/command-line.md list exactly the options the parser takes, less
-// the internal ones.
+// the internal ones, and every variable the variable table reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
+#include "cli/option_table.hpp"
+#include "cli/variable_table.hpp"
 #include "fixture_run.hpp"
 
 namespace harness_tests {
@@ -29,25 +31,38 @@ std::vector<std::string> documented() {
   return sorted({names.begin(), names.end()});
 }
 
-// The option names in the first column of the tables of the command-line
-// page's "## Options" section (its GoogleTest flags too): the start of each
-// `code span` there that begins with '-', such as "--skip" from `--skip PATTERN`.
-std::vector<std::string> page_option_names() {
+std::vector<std::string> documented_variables() {
+  const std::vector<std::string_view> names = harness::documented_variable_names();
+  return sorted({names.begin(), names.end()});
+}
+
+// The `code spans` in the first column of the tables of the command-line
+// page's section `heading`, such as "--skip PATTERN" and "GTEST_FILTER".
+std::vector<std::string> page_first_column(std::string_view heading) {
   std::ifstream file(HARNESS_COMMAND_LINE_DOC);
   std::stringstream text;
   text << file.rdbuf();
-  std::vector<std::string> names;
+  std::vector<std::string> spans;
   bool in_section = false;
   for (const std::string& line : lines_of(text.str())) {
-    if (line.starts_with("## ")) in_section = line == "## Options";
+    if (line.starts_with("## ")) in_section = line.substr(3) == heading;
     if (!in_section || !line.starts_with("| ")) continue;
     const std::string_view first_column = std::string_view(line).substr(2, line.find(" | ") - 2);
     for (std::size_t open = first_column.find('`'); open != std::string_view::npos;) {
       const std::size_t close = first_column.find('`', open + 1);
-      const std::string_view span = first_column.substr(open + 1, close - open - 1);
-      if (span.starts_with('-')) names.emplace_back(span.substr(0, span.find_first_of(" =[")));
+      spans.emplace_back(first_column.substr(open + 1, close - open - 1));
       open = close == std::string_view::npos ? close : first_column.find('`', close + 1);
     }
+  }
+  return spans;
+}
+
+// The option names of the "## Options" section (its GoogleTest flags too):
+// the start of each span that begins with '-', such as "--skip" from `--skip PATTERN`.
+std::vector<std::string> page_option_names() {
+  std::vector<std::string> names;
+  for (const std::string& span : page_first_column("Options")) {
+    if (span.starts_with('-')) names.push_back(span.substr(0, span.find_first_of(" =[")));
   }
   return names;
 }
@@ -59,6 +74,26 @@ TEST(OptionDocs, CommandLinePageListsEachDocumentedOptionOnce) {
                                 << " and the option table differ";
 }
 
+TEST(OptionDocs, CommandLinePageListsEachVariableOnce) {
+  EXPECT_EQ(sorted(page_first_column("Environment")), documented_variables())
+      << "the environment table of " << HARNESS_COMMAND_LINE_DOC << " and the variable table differ";
+}
+
+// A variable that acts as an option names in its help each option that wins
+// over it, as --help's rule says.
+TEST(OptionDocs, VariablesNameTheOptionsThatWinOverThem) {
+  for (const harness::VariableRow& row : harness::variable_table()) {
+    for (std::string_view options : {row.option, row.overridden_by}) {
+      while (!options.empty()) {
+        const std::string_view option = options.substr(0, options.find(' '));
+        options.remove_prefix(std::min(option.size() + 1, options.size()));
+        EXPECT_TRUE(option == "FILTER" || harness::find_option(option) != nullptr) << row.name << ": " << option;
+        EXPECT_TRUE(row.help.contains(option)) << row.name << "'s help does not name " << option;
+      }
+    }
+  }
+}
+
 TEST(OptionDocs, InternalOptionsAreTakenButNotDocumented) {
   const std::string help = harness::help_text("t");
   const std::vector<std::string> names = documented();
@@ -67,7 +102,9 @@ TEST(OptionDocs, InternalOptionsAreTakenButNotDocumented) {
     EXPECT_FALSE(help.contains(option)) << option;
   }
   const std::vector<std::string_view> args{"--run-one", "x", "--result-fd", "3"};
-  EXPECT_TRUE(harness::parse_command_line(args).has_value());
+  const auto command_line = harness::parse_command_line(args);
+  ASSERT_TRUE(command_line.has_value()) << command_line.error();
+  EXPECT_TRUE(command_line->child);
 }
 
 // Each documented option starts one line of the help's option lists. Our
@@ -114,6 +151,37 @@ TEST(OptionDocs, HelpListsEachDocumentedOptionInAlignedColumns) {
   }
   EXPECT_EQ(sorted(listed), documented());
   EXPECT_GT(gtest_lines, 0u);
+  ASSERT_FALSE(text_columns.empty());
+  EXPECT_EQ(std::ranges::count(text_columns, text_columns.front()), std::ssize(text_columns));
+}
+
+// Each variable starts one line of the help's environment list, a pair's two
+// on one line; their text starts in one column, beside a name or below a pair.
+TEST(OptionDocs, HelpListsEachVariableInAlignedColumns) {
+  const std::vector<std::string> lines = lines_of(harness::help_text("t"));
+  const auto start = std::ranges::find_if(lines,
+                                          [](const std::string& line) { return line.starts_with("Environment"); });
+  ASSERT_NE(start, lines.end());
+  std::vector<std::string> listed;
+  std::vector<std::size_t> text_columns;
+  for (auto line = start + 1; line != lines.end() && !line->empty(); ++line) {
+    ASSERT_TRUE(line->starts_with("  ")) << *line;
+    EXPECT_LE(line->size(), 80u) << *line;
+    const std::size_t text = line->find_first_not_of(' ');
+    if (text > 2) {
+      text_columns.push_back(text);
+      continue;
+    }
+    const std::size_t gap = line->find("  ", text);
+    std::string_view names = std::string_view(*line).substr(text, gap - text);
+    while (!names.empty()) {
+      const std::string_view name = names.substr(0, names.find(", "));
+      listed.emplace_back(name);
+      names.remove_prefix(std::min(name.size() + 2, names.size()));
+    }
+    if (gap != std::string::npos) text_columns.push_back(line->find_first_not_of(' ', gap));
+  }
+  EXPECT_EQ(sorted(listed), documented_variables());
   ASSERT_FALSE(text_columns.empty());
   EXPECT_EQ(std::ranges::count(text_columns, text_columns.front()), std::ssize(text_columns));
 }
