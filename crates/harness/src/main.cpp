@@ -1,7 +1,88 @@
-// The `main` of harness::main: every test the executable's files register, run
-// as the command line asks. A file of the executable that defines its own
-// `main` keeps it, since the linker then never takes this one from the archive.
-#include "harness/test_entry.hpp"
-#include "harness/test_main.hpp"
+// The harness's entry: reads the command line, puts the registry in name
+// order, then answers --help, a listing or an --isolate child's request, or
+// runs the selected tests.
+#include "harness/main.hpp"
 
-int main(int argc, char** argv) { return harness::test_main(harness::registered_tests(), argc, argv); }
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.hpp"
+#include "isolate/fork_server.hpp"
+#include "isolate/isolation.hpp"
+#include "os/output.hpp"
+#include "os/standard_streams.hpp"
+#include "protocol/gtest_protocol.hpp"
+#include "protocol/runner_files.hpp"
+#include "report/listing.hpp"
+#include "report_outputs.hpp"
+#include "run_selected.hpp"
+#include "select/plan.hpp"
+#include "select/registry.hpp"
+
+namespace harness {
+namespace {
+
+// argv[0], which --isolate starts again; "tests" when the program has none.
+const char* executable_path(int argc, const char* const* argv) {
+  return argc > 0 && argv[0] != nullptr ? argv[0] : "tests";
+}
+
+// The executable's file name, as --help and the reports' suite show it.
+std::string_view program_name(std::string_view path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
+  const bool stdout_closed = occupy_standard_descriptors();
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
+  const char* const argv0 = executable_path(argc, argv);
+  const std::string_view program = program_name(argv0);
+  const auto command_line = parse_command_line(args, process_environment());
+  if (!command_line) {
+    std::fprintf(stderr, "error: %s\nTry '%.*s --help' for more information.\n", command_line.error().c_str(),
+                 static_cast<int>(program.size()), program.data());
+    return exit_usage_error;
+  }
+  const Options& options = command_line->options;
+  const RunnerRequest& runner = command_line->runner;
+
+  // A test's child, the harness executed again: the parent checked the
+  // registry, and the child finds its test by name without ordering it.
+  if (command_line->child) return run_one_test(registry, *command_line->child);
+  // First of all the run does: each test's process is a copy of this one as it is now.
+  std::optional<ForkServer> fork_server = options.run.isolate ? start_fork_server() : std::nullopt;
+  const int out_fd = report_descriptor(stdout_closed);
+  Output out = report_output(out_fd);
+  const ReportSettings reports = report_settings(options, out_fd);
+  const auto ordered = name_ordered(registry);
+  if (!ordered) {
+    std::fprintf(stderr, "error: %.*s\n", static_cast<int>(ordered.error().size()), ordered.error().data());
+    return cannot_run(reports, out, ordered.error());
+  }
+  const std::span<const TestEntry* const> tests = *ordered;
+
+  RunnerFiles runner_files(runner);
+  if (runner.error) return cannot_run(reports, out, *runner.error);
+
+  if (options.help) {
+    out.write(help_text(program));
+    return close_outputs(exit_success, {&out});
+  }
+  if (!runner.gtest_shard_status_file.empty() && !create_shard_status_file(runner.gtest_shard_status_file)) {
+    return cannot_run(reports, out, "cannot create the shard status file");
+  }
+  if (options.gtest.list_tests) return list_gtest_tests(tests, options.selection, program, out);
+  const Plan plan = select_tests(tests, options.selection, program);
+  if (options.list) return list_tests(plan, options.show_tags, out);
+  return run_selected(plan, options,
+                      {.program = program,
+                       .argv0 = argv0,
+                       .fork_server = fork_server ? &*fork_server : nullptr,
+                       .out = out,
+                       .reports = reports,
+                       .runner_files = runner_files});
+}
+
+}  // namespace harness

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "harness/test_main.hpp"
+#include "harness/main.hpp"
 #include "protocol/gtest_protocol.hpp"
 #include "text/escape.hpp"
 

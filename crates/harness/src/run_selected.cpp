@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "harness/test_main.hpp"
+#include "harness/main.hpp"
 #include "isolate/isolation.hpp"
 #include "protocol/gtest_protocol.hpp"
 #include "report_outputs.hpp"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "harness/assert.hpp"
+#include "harness/fixture.hpp"
+#include "harness/main.hpp"
 #include "harness/read_file.hpp"
-#include "harness/test_entry.hpp"
-#include "harness/test_fixture.hpp"
-#include "harness/test_main.hpp"
-#include "harness/test_table.hpp"
+#include "harness/registry.hpp"
+#include "harness/table.hpp"

@@ -47,7 +47,7 @@
 #include <optional>
 #include <utility>
 
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 #include "os/unique_fd.hpp"
 
 namespace harness {

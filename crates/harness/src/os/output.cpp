@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "harness/test_main.hpp"
+#include "harness/main.hpp"
 
 namespace harness {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "harness/test_main.hpp"
+#include "harness/main.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 #include "os/output.hpp"
 #include "select/plan.hpp"
 

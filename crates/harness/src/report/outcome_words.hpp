@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 #include "run/events.hpp"
 #include "text/ansi.hpp"
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "harness/test_main.hpp"
+#include "harness/main.hpp"
 #include "run/run_recorder.hpp"
 
 namespace harness {

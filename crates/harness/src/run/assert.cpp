@@ -8,7 +8,7 @@
 #include <ranges>
 #include <vector>
 
-#include "run/test_context.hpp"
+#include "run/current_test.hpp"
 
 namespace harness {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <variant>
 
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 #include "select/plan.hpp"
 
 namespace harness {

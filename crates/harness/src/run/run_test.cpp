@@ -4,7 +4,7 @@
 
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
-#include "run/test_context.hpp"
+#include "run/current_test.hpp"
 
 namespace harness {
 namespace {

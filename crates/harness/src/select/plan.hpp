@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 
 namespace harness {
 

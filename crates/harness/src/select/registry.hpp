@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 
 namespace harness {
 

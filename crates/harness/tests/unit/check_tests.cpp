@@ -11,7 +11,7 @@
 
 #include "failure_of.hpp"
 #include "harness/assert.hpp"
-#include "run/test_context.hpp"
+#include "run/current_test.hpp"
 
 namespace harness_tests {
 namespace {

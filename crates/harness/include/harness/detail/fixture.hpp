@@ -1,5 +1,5 @@
 // How a test with a fixture runs: the fixture made, the body run on it, the
-// fixture destroyed (harness/test_fixture.hpp).
+// fixture destroyed (harness/fixture.hpp).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // How a table test's cases become entries of the registry, named
-// "<test>/<case>" at compile time (harness/test_table.hpp).
+// "<test>/<case>" at compile time (harness/table.hpp).
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "harness/detail/fixed_name.hpp"
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 
 namespace harness::detail {
 

@@ -116,8 +116,8 @@ inline std::span<const TestEntry> registered_tests() {
 //   HARNESS_TEST(parses_empty_input) { ... }
 //   HARNESS_TEST(rejects_garbage, {.expected_failure = {true, "garbage"}}) { ... }
 //   HARNESS_TEST(loads_the_catalogue, {.tags = "slow,db"}) { ... }
-// Tests over a table of cases and tests with a fixture: harness/test_table.hpp
-// and harness/test_fixture.hpp.
+// Tests over a table of cases and tests with a fixture: harness/table.hpp
+// and harness/fixture.hpp.
 #define HARNESS_TEST(name, ...)                                                           \
   static void name();                                                                     \
   HARNESS_REGISTERED static constexpr ::harness::TestEntry name##_test =                  \

@@ -17,7 +17,7 @@
 #include <type_traits>
 
 #include "harness/detail/fixture.hpp"
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 
 // Defines the test `name` with a fresh `Fixture`, default-constructed, for its
 // body, which sees it as `fixture`. An optional third argument is a TestOptions.

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "harness/detail/table.hpp"
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 
 namespace harness {
 

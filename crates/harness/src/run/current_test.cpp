@@ -1,5 +1,5 @@
 // The running test on this thread and the failures its checks record.
-#include "run/test_context.hpp"
+#include "run/current_test.hpp"
 
 #include <cstdio>
 #include <cstdlib>

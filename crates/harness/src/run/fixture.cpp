@@ -1,5 +1,5 @@
 // The out-of-line half of the tests with a fixture: a set-up that threw.
-#include "harness/test_fixture.hpp"
+#include "harness/fixture.hpp"
 
 #include <string>
 #include <utility>

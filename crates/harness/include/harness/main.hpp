@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "harness/test_entry.hpp"
+#include "harness/registry.hpp"
 
 namespace harness {
 
