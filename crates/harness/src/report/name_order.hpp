@@ -28,8 +28,10 @@ class NameOrdered {
 
   // Sorts them the first time after an add(), in place and without
   // allocating, so that a report cut short in a signal handler reads them too.
+  // Tests run on one thread finish in name order already: they are only
+  // compared then, since moving a collected test costs more than comparing it.
   std::span<const Test> in_order() const noexcept {
-    if (!sorted_) std::ranges::sort(tests_, {}, Name);
+    if (!sorted_ && !std::ranges::is_sorted(tests_, {}, Name)) std::ranges::sort(tests_, {}, Name);
     sorted_ = true;
     return tests_;
   }
