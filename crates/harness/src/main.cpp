@@ -50,7 +50,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
 
   // A test's child, the harness executed again: the parent checked the
   // registry, and the child finds its test by name without ordering it.
-  if (command_line->child) return run_one_test(registry, *command_line->child);
+  if (command_line->child) return run_requested_test(registry, *command_line->child);
   // First of all the run does: each test's process is a copy of this one as it is now.
   std::optional<ForkServer> fork_server = options.run.isolate ? start_fork_server() : std::nullopt;
   const int out_fd = report_descriptor(stdout_closed);

@@ -92,7 +92,7 @@ int milliseconds_until(Clock::duration wait) {
 
 }  // namespace
 
-int run_in_child(const TestEntry& test, int result_fd) {
+int run_test_in_child(const TestEntry& test, int result_fd) {
   result_fd = move_high(result_fd);
   // Unbuffered, so that what a test printed before crashing is not lost with the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -102,7 +102,7 @@ int run_in_child(const TestEntry& test, int result_fd) {
   return 0;
 }
 
-int run_one_test(std::span<const TestEntry> tests, const ChildRequest& request) {
+int run_requested_test(std::span<const TestEntry> tests, const ChildRequest& request) {
   if (request.parent_pid != 0) {
     // The signal comes when the thread that started this process ends: the
     // harness's main thread, which waits for its children to the end. A
@@ -115,12 +115,12 @@ int run_one_test(std::span<const TestEntry> tests, const ChildRequest& request) 
     std::fprintf(stderr, "error: no test named '%.*s'\n", static_cast<int>(request.test.size()), request.test.data());
     return 2;
   }
-  return run_in_child(*found, request.result_fd);
+  return run_test_in_child(*found, request.result_fd);
 }
 
 std::optional<ForkServer> start_fork_server() {
   if (std::getenv(executed_children_variable) != nullptr) return std::nullopt;
-  return ForkServer::start(&run_in_child);
+  return ForkServer::start(&run_test_in_child);
 }
 
 IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0, ForkServer* server,

@@ -56,10 +56,10 @@ struct ChildRequest {
 // request names and writes its result to the request's descriptor. With a
 // parent (not 0) the process dies with it, and ends at once if it is gone
 // already. Returns the process's exit status.
-int run_one_test(std::span<const TestEntry> tests, const ChildRequest& request);
+int run_requested_test(std::span<const TestEntry> tests, const ChildRequest& request);
 
 // The child's side, however it was started: runs `test` and writes its
 // result to `result_fd`. Returns the process's exit status.
-int run_in_child(const TestEntry& test, int result_fd);
+int run_test_in_child(const TestEntry& test, int result_fd);
 
 }  // namespace harness

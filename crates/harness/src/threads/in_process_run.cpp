@@ -46,7 +46,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
     {
       WorkerPool pool(slot_count_ - 1, *this);
       if (slot_count_ > 1) pool.start_keeper();
-      run_tests(0, pool);
+      take_tests(0, pool);
       pool.finish();
     }
     watchdog_.reset();
@@ -55,7 +55,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
 
   void work(std::size_t slot, WorkerPool& pool) override {
     const SignalStack stack;
-    run_tests(slot, pool);
+    take_tests(slot, pool);
   }
 
   bool has_work() const noexcept override { return next_.load(std::memory_order_relaxed) < plan_.tests.size(); }
@@ -71,7 +71,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
   void slow(const TestEntry& test, double limit_seconds) override { recorder_.slow(test, limit_seconds); }
 
  private:
-  void run_tests(std::size_t slot, WorkerPool& pool) {
+  void take_tests(std::size_t slot, WorkerPool& pool) {
     for (;;) {
       const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
       if (index >= plan_.tests.size()) return;
