@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "report_reading.hpp"
@@ -208,6 +210,16 @@ std::map<std::string, std::string> fresh_process(const std::vector<std::string>&
 
 // This process's descriptors above 2 that stay open on exec, as
 // sees_a_fresh_process names them: what the harness it starts inherits.
+// `names` without the " (deleted)" the kernel adds to a file removed while
+// open: another process (a ctest run in the same build folder) may remove one
+// of the harness's inherited files between the child's look and the driver's.
+std::string without_deleted_marks(std::string names) {
+  constexpr std::string_view mark = " (deleted)";
+  for (std::size_t at = names.find(mark); at != std::string::npos; at = names.find(mark, at))
+    names.erase(at, mark.size());
+  return names;
+}
+
 std::string descriptors_kept_on_exec() {
   std::map<int, std::string> kept;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -241,7 +253,9 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
     EXPECT_EQ(copied["started"], "copied");
     EXPECT_EQ(executed["started"], "executed");
     EXPECT_EQ(copied["descriptors above 2 closed on exec"], "1") << "the result descriptor alone";
-    EXPECT_EQ(copied["descriptors above 2 kept on exec"], descriptors_kept_on_exec()) << "what the harness inherited";
+    EXPECT_EQ(without_deleted_marks(copied["descriptors above 2 kept on exec"]),
+              without_deleted_marks(descriptors_kept_on_exec()))
+        << "what the harness inherited";
     // Executed, the child's result descriptor takes the place of one the harness inherited as 3.
     for (const char* differs : {"started", "descriptors above 2 kept on exec"}) {
       copied.erase(differs);
