@@ -12,6 +12,7 @@
 #include "isolate/fork_server.hpp"
 #include "isolate/isolation.hpp"
 #include "os/output.hpp"
+#include "os/own_process.hpp"
 #include "os/standard_streams.hpp"
 #include "protocol/gtest_protocol.hpp"
 #include "protocol/runner_files.hpp"
@@ -35,6 +36,7 @@ std::string_view program_name(std::string_view path) { return path.substr(path.f
 }  // namespace
 
 int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
+  own_this_process();
   const bool stdout_closed = occupy_standard_descriptors();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const char* const argv0 = executable_path(argc, argv);

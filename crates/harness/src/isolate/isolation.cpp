@@ -17,6 +17,7 @@
 #include "isolate/fork_server.hpp"
 #include "isolate/result_record.hpp"
 #include "os/output.hpp"
+#include "os/own_process.hpp"
 #include "os/process_groups.hpp"
 #include "os/run_signals.hpp"
 #include "run/retries.hpp"
@@ -93,6 +94,7 @@ int milliseconds_until(Clock::duration wait) {
 }  // namespace
 
 int run_test_in_child(const TestEntry& test, int result_fd) {
+  own_this_process();
   result_fd = move_high(result_fd);
   // Unbuffered, so that what a test printed before crashing is not lost with the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -10,12 +10,47 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace harness {
 
 // Writes all of `bytes` to `fd`, retrying after interruptions and waiting
 // while a non-blocking descriptor is full. Returns 0, or the errno value of
 // the error that stopped it. Safe in a signal handler.
 int write_all(int fd, std::string_view bytes) noexcept;
+
+// Where a report's descriptors are moved, out of the way of the low numbers
+// a test's open() or dup() gets: this, or as near the descriptor limit as
+// leaves room for a few, when the limit is lower.
+inline constexpr int private_fd_floor = 512;
+
+// A new descriptor for the file of `fd`, closed on exec, as high as
+// private_fd_floor says, or the lowest above the standard ones when none is
+// free up there; -1 with errno when none can be had.
+int duplicate_high(int fd) noexcept;
+
+// A descriptor of a report's own, as a test cannot take it away unnoticed:
+// moved high when it is the report's to move, and noted by its file's device
+// and inode, so that a test that closes it and opens a file of its own in its
+// number is found out before the report goes there. The descriptor the
+// reports write to, whatever the tests do to the standard ones.
+class PrivateDescriptor {
+ public:
+  // `movable`: `fd` is the report's own, moved up (and the old number
+  // closed) unless it is high already.
+  PrivateDescriptor(int fd, bool movable) noexcept;
+
+  int get() const noexcept { return fd_; }
+  // 0 while the descriptor is the file noted at the start, else EBADF. Safe
+  // in a signal handler; a system call.
+  int check() const noexcept;
+
+ private:
+  int fd_;
+  bool noted_ = false;  // the file could be looked at: a closed descriptor is not
+  dev_t device_{};
+  ino_t inode_{};
+};
 
 class Output;
 
@@ -27,8 +62,11 @@ int close_outputs(int status, std::initializer_list<Output*> outputs) noexcept;
 
 class Output {
  public:
-  // `owns_fd`: the descriptor is closed with the Output. `name` is the stream
-  // as an error message names it: "standard output", "log file 'x.xml'".
+  // `owns_fd`: the descriptor is the Output's, moved high and closed with
+  // it. `name` is the stream as an error message names it: "standard
+  // output", "log file 'x.xml'". Each write first checks that the descriptor
+  // is still the file it was (PrivateDescriptor), and a process a test forked
+  // that gets here ends (own_process.hpp) instead of writing.
   Output(int fd, bool interactive, bool owns_fd = false, std::string name = "standard output");
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -44,7 +82,8 @@ class Output {
   // Writes the pending text out. Safe in a signal handler.
   void flush() noexcept;
 
-  // The errno value of the first write that failed, or 0. After a failure
+  // The errno value of the first write that failed, or 0 (EBADF when the
+  // descriptor was closed or is another file now). After a failure
   // nothing more is written: the report is incomplete whatever comes next.
   int error() const noexcept { return error_; }
   const std::string& name() const noexcept { return name_; }
@@ -70,7 +109,10 @@ class Output {
   }
 
  private:
-  int fd_;
+  // Writes `text` out unless an earlier write failed.
+  void write_out(std::string_view text) noexcept;
+
+  PrivateDescriptor fd_;
   bool interactive_;
   bool owns_fd_;
   int error_ = 0;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "os/own_process.hpp"
+
 namespace harness {
 namespace {
 
@@ -16,6 +18,13 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void on_signal(int signal) {
   const int saved_errno = errno;
+  if (outside_own_process()) {
+    // A child forked by a test is not the run: it takes the signal's default action.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    errno = saved_errno;
+    return;
+  }
   const auto byte = static_cast<unsigned char>(signal);
   // A full pipe holds a signal already, which is enough.
   [[maybe_unused]] const ssize_t written = ::write(signal_pipe.load(), &byte, 1);

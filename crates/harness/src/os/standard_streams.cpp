@@ -23,7 +23,7 @@ bool occupy_standard_descriptors() {
 
 int report_descriptor(bool stdout_closed) {
   if (stdout_closed) return -1;
-  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int fd = duplicate_high(STDOUT_FILENO);
   return fd >= 0 ? fd : STDOUT_FILENO;
 }
 

@@ -11,9 +11,10 @@ namespace harness {
 // True when standard output was one of them.
 bool occupy_standard_descriptors();
 
-// The report's own duplicate of standard output, above the standard
-// descriptors: a test that closes, reopens or redirects descriptor 1 changes
-// neither whether the report is written nor where it goes. Standard output
+// The report's own duplicate of standard output, high above the standard
+// descriptors (duplicate_high()): a test that closes, reopens or redirects
+// descriptor 1 changes neither whether the report is written nor where it
+// goes, and one that closes every descriptor fails the report (Output). Standard output
 // itself when no descriptor is left, and none (-1, so that writing the
 // report fails and says so) when standard output was closed at the start.
 int report_descriptor(bool stdout_closed);

@@ -2,6 +2,7 @@
 // ends under it, and the watch that installs them for the run.
 #include "run/abnormal_end.hpp"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "harness/main.hpp"
+#include "os/own_process.hpp"
 #include "run/run_recorder.hpp"
 
 namespace harness {
@@ -130,13 +133,29 @@ void on_exit_call(std::string_view cause) noexcept {
   if (run_thread != 0 && run_thread != this_thread()) sleep_ms(2000);
 }
 
-void exit_called() { on_exit_call("exit() was called"); }
-void quick_exit_called() { on_exit_call("quick_exit() was called"); }
+// A child forked by a test ends with the status it gave exit(), its output
+// written out, and nothing of the run's: the rest of the exit handlers and
+// the destructors of static objects belong to the harness's own process.
+void exit_called(int status, void*) {
+  if (outside_own_process()) {
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  on_exit_call("exit() was called");
+}
+void quick_exit_called() {
+  // quick_exit() goes on to _Exit() with its own status.
+  if (outside_own_process()) return;
+  on_exit_call("quick_exit() was called");
+}
 
 void on_fatal_signal(int signal, siginfo_t*, void*) {
   const int saved_errno = errno;
-  // ThisThread: it failed while ending the run, and dies at once.
-  if (end_watched_run(true, signal_cause(signal)) == Ending::OtherThread) wait_for_the_end();
+  // ThisThread: it failed while ending the run, and dies at once. A child
+  // forked by a test dies of the signal with no word of the run's.
+  if (!outside_own_process() && end_watched_run(true, signal_cause(signal)) == Ending::OtherThread) {
+    wait_for_the_end();
+  }
   // Dies of the signal: with the default action restored, raised again (and
   // for a fault, the faulting instruction run again) once the handler returns.
   struct sigaction default_action {};
@@ -147,17 +166,67 @@ void on_fatal_signal(int signal, siginfo_t*, void*) {
   errno = saved_errno;
 }
 
+// The action the watch gives the fatal signals.
+const struct sigaction& fatal_action() noexcept {
+  static const struct sigaction action = [] {
+    struct sigaction made {};
+    made.sa_sigaction = on_fatal_signal;
+    made.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&made.sa_mask);
+    return made;
+  }();
+  return action;
+}
+
+const sigset_t& fatal_set() noexcept {
+  static const sigset_t set = [] {
+    sigset_t made;
+    sigemptyset(&made);
+    for (const int signal : fatal_signals) sigaddset(&made, signal);
+    return made;
+  }();
+  return set;
+}
+
+// The SignalStack of the calling thread, if it has one.
+constinit thread_local SignalStack* this_threads_stack = nullptr;
+
 }  // namespace
 
-SignalStack::SignalStack() : memory_(std::make_unique_for_overwrite<char[]>(signal_stack_size)) {
+SignalStack::SignalStack()
+    : memory_(std::make_unique_for_overwrite<char[]>(signal_stack_size)), outer_(this_threads_stack) {
   stack_t stack{};
   stack.ss_sp = memory_.get();
   stack.ss_size = signal_stack_size;
   installed_ = ::sigaltstack(&stack, &previous_) == 0;
+  this_threads_stack = this;
 }
 
 SignalStack::~SignalStack() {
+  this_threads_stack = outer_;
   if (installed_) ::sigaltstack(&previous_, nullptr);
+}
+
+void SignalStack::reinstall() const noexcept {
+  if (!installed_) return;
+  stack_t stack{};
+  stack.ss_sp = memory_.get();
+  stack.ss_size = signal_stack_size;
+  ::sigaltstack(&stack, nullptr);
+}
+
+void rearm_crash_handling() noexcept {
+  if (watched.load(std::memory_order_relaxed) == nullptr) return;
+  const struct sigaction& ours = fatal_action();
+  for (const int signal : fatal_signals) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) != 0) continue;
+    if (now.sa_sigaction != ours.sa_sigaction || (now.sa_flags & ours.sa_flags) != ours.sa_flags) {
+      ::sigaction(signal, &ours, nullptr);
+    }
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &fatal_set(), nullptr);
+  if (this_threads_stack != nullptr) this_threads_stack->reinstall();
 }
 
 AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slots, std::size_t plan_size)
@@ -165,15 +234,11 @@ AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slo
       not_run_room_(std::make_unique_for_overwrite<const TestEntry*[]>(plan_size)),
       run_{&recorder, &slots, {running_room_.get(), slots.slots()}, {not_run_room_.get(), plan_size}} {
   // Handlers cannot be taken back: they do nothing while no run is watched.
-  static const bool registered = std::atexit(exit_called) == 0 && std::at_quick_exit(quick_exit_called) == 0;
+  static const bool registered = ::on_exit(exit_called, nullptr) == 0 && std::at_quick_exit(quick_exit_called) == 0;
   static_cast<void>(registered);
   watched.store(&run_);
-  struct sigaction action {};
-  action.sa_sigaction = on_fatal_signal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
-    ::sigaction(fatal_signals[i], &action, &previous_actions_[i]);
+    ::sigaction(fatal_signals[i], &fatal_action(), &previous_actions_[i]);
 }
 
 AbnormalEndWatch::~AbnormalEndWatch() {

@@ -46,11 +46,22 @@ class SignalStack {
   SignalStack& operator=(const SignalStack&) = delete;
   ~SignalStack();
 
+  // Installs the stack again, as a test may have put another or none.
+  void reinstall() const noexcept;
+
  private:
   std::unique_ptr<char[]> memory_;
   bool installed_ = false;
   stack_t previous_{};  // the thread's alternate stack before, restored after
+  SignalStack* outer_;  // the thread's SignalStack before this one
 };
+
+// Before each test of a watched run, on the thread about to run it: what an
+// earlier test may have changed so that a crash would end the process with no
+// report, put back. The fatal signals' handlers (a test may have reset them to
+// their default or put its own), unblocked in this thread's mask, and this
+// thread's SignalStack as its alternate stack. Does nothing while no run is watched.
+void rearm_crash_handling() noexcept;
 
 // Watches for the process ending under `recorder`'s run, whose running
 // tests `slots` records, from construction to destruction, on the calling

@@ -4,6 +4,7 @@
 
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
+#include "os/own_process.hpp"
 #include "run/current_test.hpp"
 
 namespace harness {
@@ -13,14 +14,19 @@ namespace {
 std::optional<Failure> call_body(const TestEntry& test) {
   if (test.body == nullptr) return failure_at(test, "test has no body");
   TestContext context;
+  std::optional<Failure> ended;
   try {
     test.body();
-    return context.finish(std::nullopt);
   } catch (const AssertionFailure& failure) {
-    return context.finish(Failure{failure.message(), std::string(failure.file()), failure.line()});
+    ended = Failure{failure.message(), std::string(failure.file()), failure.line()};
   } catch (...) {
-    return context.finish(failure_at(test, "test threw " + detail::describe_current_exception()));
+    ended = failure_at(test, "test threw " + detail::describe_current_exception());
   }
+  // A child the body forked that came back here, the way it came or by a
+  // throw, would go on with the parent's run: it ends instead.
+  if (forked_by_a_test()) [[unlikely]]
+    end_forked_return(test.name);
+  return context.finish(std::move(ended));
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
         pace_.took(slot, {});
         continue;
       }
+      rearm_crash_handling();
       recorder_.started(test);
       const auto start = Clock::now();
       slots_.begin(slot, test, start);
