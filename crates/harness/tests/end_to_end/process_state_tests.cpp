@@ -24,15 +24,16 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
   return count;
 }
 
-const std::string returned_line = " returned into the harness; a process a test forks must end with _exit() or by "
-                                  "executing a program\n";
+const std::string returned_line =
+    " returned into the harness; a process a test forks must end with _exit() or by "
+    "executing a program\n";
 
 struct ForkCase {
   const char* name;
   const char* test;
-  std::vector<std::string> args;            // more than the run's
-  std::vector<std::string> environment;     // "NAME=value" entries
-  bool returned;                            // the child came back into the harness
+  std::vector<std::string> args;         // more than the run's
+  std::vector<std::string> environment;  // "NAME=value" entries
+  bool returned;                         // the child came back into the harness
 };
 
 const ForkCase fork_cases[] = {
@@ -105,7 +106,8 @@ TEST(ForkingTest, TheConsoleHasOneSummary) {
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
     const std::string summary = gtest ? "[  PASSED  ] " : "test result: ";
     EXPECT_EQ(occurrences(run.out, summary), 1u) << run.out;
-    EXPECT_TRUE(run.out.contains(gtest ? "[  FAILED  ] 1 test, listed below:" : "test result: FAILED. 1 passed; 1 failed"))
+    EXPECT_TRUE(
+        run.out.contains(gtest ? "[  FAILED  ] 1 test, listed below:" : "test result: FAILED. 1 passed; 1 failed"))
         << run.out;
   }
 }
@@ -132,9 +134,9 @@ class SignalState : public testing::TestWithParam<SignalStateCase> {};
 TEST_P(SignalState, ALaterCrashIsReportedInFull) {
   const SignalStateCase& c = GetParam();
   const std::string log = temporary_path(std::string("signals_") + c.name + ".json");
-  const ProcessResult run =
-      run_process(PROCESS_STATE_FIXTURE, {"--exact", c.change, c.crash, "signals_3_not_reached", "--test-threads",
-                                          "1", "--color", "never", "--format", "json", "--logfile", log});
+  const ProcessResult run = run_process(PROCESS_STATE_FIXTURE,
+                                        {"--exact", c.change, c.crash, "signals_3_not_reached", "--test-threads", "1",
+                                         "--color", "never", "--format", "json", "--logfile", log});
   EXPECT_EQ(run.exit_code, 128 + SIGSEGV) << run.out << run.err;
   EXPECT_TRUE(run.out.contains(std::string("test ") + c.crash + " crashed: " + c.cause + "\n")) << run.out;
   EXPECT_TRUE(run.out.contains("\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; ")) << run.out;
@@ -174,11 +176,13 @@ TEST_P(ClosedDescriptors, TheReportIsLostNotWrittenIntoTheTestsFiles) {
   const std::string log = folder / "log.xml";
   std::vector<std::string> args = {"--exact", c.test, "descriptors_2_passes", "--format", "junit", "--logfile", log};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  const ProcessResult run = run_process(PROCESS_STATE_FIXTURE, args, with_environment({"PROCESS_STATE_DIR=" + folder / ""}));
+  const ProcessResult run = run_process(PROCESS_STATE_FIXTURE, args,
+                                        with_environment({"PROCESS_STATE_DIR=" + folder / ""}));
   EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
   EXPECT_EQ(run.err,
             "error: cannot write the report to standard output: Bad file descriptor\n"
-            "error: cannot write the report to log file '" + log + "': Bad file descriptor\n");
+            "error: cannot write the report to log file '" +
+                log + "': Bad file descriptor\n");
   for (const auto& entry : std::filesystem::directory_iterator(folder / "")) {
     if (entry.path().filename() == "log.xml") continue;
     EXPECT_EQ(read_file(entry.path().string()), "") << entry.path();
