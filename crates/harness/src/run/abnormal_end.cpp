@@ -188,6 +188,32 @@ const sigset_t& fatal_set() noexcept {
   return set;
 }
 
+// Less than any system call takes: half the quickest one timed, by the clock
+// the tests are timed by, when the first watch began and on each rearm since
+// (so that a CPU that speeds up later lowers it). Zero (always less) until
+// then, and where the clock is too coarse to tell.
+std::atomic<Duration> no_system_call_within{Duration::zero()};
+static_assert(std::atomic<Duration>::is_always_lock_free);
+
+void note_system_call(Duration took) noexcept {
+  const Duration half = took / 2;
+  Duration now = no_system_call_within.load(std::memory_order_relaxed);
+  while (half < now && !no_system_call_within.compare_exchange_weak(now, half, std::memory_order_relaxed)) {
+  }
+}
+
+void measure_system_calls() noexcept {
+  timespec resolution{};
+  if (::clock_getres(CLOCK_MONOTONIC, &resolution) != 0 || resolution.tv_sec != 0) return;
+  Duration quickest = Duration::max();
+  for (int i = 0; i < 16; ++i) {
+    const auto before = Clock::now();
+    static_cast<void>(::syscall(SYS_getppid));
+    quickest = std::min<Duration>(quickest, Clock::now() - before);
+  }
+  if (quickest / 2 > Duration(resolution.tv_nsec)) no_system_call_within.store(quickest / 2);
+}
+
 // The SignalStack of the calling thread, if it has one.
 constinit thread_local SignalStack* this_threads_stack = nullptr;
 
@@ -215,12 +241,15 @@ void SignalStack::reinstall() const noexcept {
   ::sigaltstack(&stack, nullptr);
 }
 
-void rearm_crash_handling() noexcept {
+void rearm_after_test(Duration took) noexcept {
+  if (took < no_system_call_within.load(std::memory_order_relaxed)) return;
   if (watched.load(std::memory_order_relaxed) == nullptr) return;
   const struct sigaction& ours = fatal_action();
   for (const int signal : fatal_signals) {
     struct sigaction now {};
+    const auto before = Clock::now();
     if (::sigaction(signal, nullptr, &now) != 0) continue;
+    if (signal == fatal_signals[0]) note_system_call(Clock::now() - before);
     if (now.sa_sigaction != ours.sa_sigaction || (now.sa_flags & ours.sa_flags) != ours.sa_flags) {
       ::sigaction(signal, &ours, nullptr);
     }
@@ -236,6 +265,8 @@ AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slo
   // Handlers cannot be taken back: they do nothing while no run is watched.
   static const bool registered = ::on_exit(exit_called, nullptr) == 0 && std::at_quick_exit(quick_exit_called) == 0;
   static_cast<void>(registered);
+  static const bool measured = (measure_system_calls(), true);
+  static_cast<void>(measured);
   watched.store(&run_);
   for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
     ::sigaction(fatal_signals[i], &fatal_action(), &previous_actions_[i]);

@@ -56,12 +56,17 @@ class SignalStack {
   SignalStack* outer_;  // the thread's SignalStack before this one
 };
 
-// Before each test of a watched run, on the thread about to run it: what an
-// earlier test may have changed so that a crash would end the process with no
-// report, put back. The fatal signals' handlers (a test may have reset them to
-// their default or put its own), unblocked in this thread's mask, and this
-// thread's SignalStack as its alternate stack. Does nothing while no run is watched.
-void rearm_crash_handling() noexcept;
+// After each test of a watched run, on the thread that ran it, which took
+// `took`: what the test may have changed so that a later crash would end the
+// process with no report, put back. The fatal signals' handlers (the test may
+// have reset them to their default or put its own), unblocked in this
+// thread's mask, and this thread's SignalStack as its alternate stack. A test
+// can change none of them without a system call, and one that took less time
+// than half the quickest system call timed (when the first watch began, and
+// by each rearm since) made none: after
+// such a test, as after the most, this costs nothing. Does nothing while no
+// run is watched.
+void rearm_after_test(Duration took) noexcept;
 
 // Watches for the process ending under `recorder`'s run, whose running
 // tests `slots` records, from construction to destruction, on the calling

@@ -87,7 +87,6 @@ class InProcessRun final : public PoolWork, public SlowTests {
         pace_.took(slot, {});
         continue;
       }
-      rearm_crash_handling();
       recorder_.started(test);
       const auto start = Clock::now();
       slots_.begin(slot, test, start);
@@ -98,6 +97,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
       // takes the finished test as finished, not as crashed or not run.
       recorder_.finished(test, tried.failure, duration, nullptr, &tried.tries);
       slots_.end(slot);
+      rearm_after_test(duration);
       pace_.took(slot, duration);
       pool.after_test(end);
     }
