@@ -104,8 +104,9 @@ int write_all(int fd, std::string_view bytes) noexcept {
 
 void Output::write_out(std::string_view text) noexcept {
   // A process a test forked that got this far ends before it writes a report of its own.
-  if (outside_own_process()) [[unlikely]]
+  if (outside_own_process()) [[unlikely]] {
     ::_exit(exit_forked_return);
+  }
   if (error_ == 0) error_ = fd_.check();
   if (error_ == 0) error_ = write_all(fd_.get(), text);
 }

@@ -24,8 +24,9 @@ std::optional<Failure> call_body(const TestEntry& test) {
   }
   // A child the body forked that came back here, the way it came or by a
   // throw, would go on with the parent's run: it ends instead.
-  if (forked_by_a_test()) [[unlikely]]
+  if (forked_by_a_test()) [[unlikely]] {
     end_forked_return(test.name);
+  }
   return context.finish(std::move(ended));
 }
 
