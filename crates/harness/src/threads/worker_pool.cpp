@@ -18,12 +18,12 @@ struct PoolState {
   const std::chrono::steady_clock::time_point created;
   std::mutex mutex;
   std::condition_variable changed;
-  bool finished = false;      // the calling thread found no test left
-  bool holding = false;       // the keeper is using the pool and its work
-  std::size_t working = 0;    // threads started that may still use them
-  std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
-  std::size_t wanted = 0;     // the slots the last look asked for
-  bool cannot_start = false;  // a thread could not be started: no more are tried
+  bool finished = false;             // the calling thread found no test left
+  bool holding = false;              // the keeper is using the pool and its work
+  std::size_t working = 0;           // threads started that may still use them
+  std::size_t given = 0;             // the slots given to threads so far, 1 to `helpers`
+  std::size_t wanted = 0;            // the slots the last look asked for
+  bool cannot_start = false;         // a thread could not be started: no more are tried
   std::vector<std::thread> threads;  // those started, joined by finish()
 };
 
