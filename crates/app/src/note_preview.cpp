@@ -1,4 +1,5 @@
 // The one-line note preview of a dashboard card.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -56,16 +57,29 @@ Word load(const char* bytes) noexcept {
   return word;
 }
 
-// Past the ASCII white space that starts at `at`.
+constexpr std::size_t block_size = 64;
+
+// No byte of the block at `bytes` is other than ASCII white space. A loop
+// the compiler makes into vector instructions, with no branch but the
+// loop's: a byte is white space when it is at most 4 past 09 or is 20, that
+// is when the lesser of how far it is past 0D and how it differs from 20 is 0.
+bool block_is_white_space(const char* bytes) noexcept {
+  unsigned char most = 0;
+  for (std::size_t i = 0; i < block_size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const auto past_09 = static_cast<unsigned char>(byte - 0x09);
+    const auto past_0d = static_cast<unsigned char>(past_09 > 4 ? past_09 - 4 : 0);
+    const auto from_20 = static_cast<unsigned char>(byte ^ 0x20);
+    most = std::max(most, std::min(past_0d, from_20));
+  }
+  return most == 0;
+}
+
+// Past the ASCII white space that starts at `at`: a block at a time while
+// blocks are all white space, then a word at a time, then a byte.
 std::size_t skip_ascii_white_space(std::string_view bytes, std::size_t at) noexcept {
   const char* data = bytes.data();
-  // Four words at a time while they are all white space: one branch per 32 bytes.
-  while (bytes.size() - at >= 4 * sizeof(Word)) {
-    const Word marks = not_white_space(load(data + at)) | not_white_space(load(data + at + 8)) |
-                       not_white_space(load(data + at + 16)) | not_white_space(load(data + at + 24));
-    if (marks != 0) break;
-    at += 4 * sizeof(Word);
-  }
+  while (bytes.size() - at >= block_size && block_is_white_space(data + at)) at += block_size;
   while (bytes.size() - at >= sizeof(Word)) {
     const Word marks = not_white_space(load(data + at));
     if (marks != 0) return at + first_marked(marks);
