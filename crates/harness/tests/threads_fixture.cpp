@@ -1,8 +1,9 @@
 // A test executable for the threads of an in-process run: tests that pass only
 // when all of them run side by side, many short tests of which one fails (for
 // --fail-fast on many threads), tests that sleep past a --timeout, many
-// tests too short to run long that note the thread they ran on, and a test
-// that sleeps long while the run's own threads should sleep too.
+// tests too short to run long that note the thread they ran on, a test that
+// sleeps long while the run's own threads should sleep too, and one that
+// checks it is its process's only thread.
 #include <harness/harness.hpp>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -101,6 +103,17 @@ void notes_its_thread() {
 
 constexpr auto pace_names = numbered_names<1000>("pace_");
 HARNESS_REGISTERED constexpr auto pace_tests = numbered_tests<1000>(pace_names, &notes_its_thread);
+
+// A run of this test alone has no thread but the one that runs it: there is
+// no other test for it to hold up.
+HARNESS_TEST(alone_on_its_thread) {
+  std::size_t threads = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    static_cast<void>(task);
+    ++threads;
+  }
+  HARNESS_ASSERT_EQ(threads, 1u);
+}
 
 // A run whose test sleeps uses next to no CPU, whatever threads it has.
 HARNESS_TEST(quiet_sleep) { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }

@@ -24,7 +24,7 @@ struct PoolState {
   std::size_t given = 0;             // the slots given to threads so far, 1 to `helpers`
   std::size_t wanted = 0;            // the slots the last look asked for
   bool cannot_start = false;         // a thread could not be started: no more are tried
-  std::vector<std::thread> threads;  // those started, joined by finish()
+  std::vector<std::thread> threads;  // those started, joined by the pool's destructor
 };
 
 namespace {
@@ -153,12 +153,14 @@ void WorkerPool::finish() {
   state_->finished = true;
   state_->changed.notify_all();
   state_->changed.wait(lock, [this] { return !state_->holding && state_->working == 0; });
-  // No thread starts another from here on: the keeper leaves at its next
-  // wake, and the threads that ran tests have counted out.
-  std::vector<std::thread> threads = std::move(state_->threads);
-  lock.unlock();
+}
+
+// No thread starts another once finish() has returned: the keeper leaves at
+// its next wake, and the threads that ran tests have counted out.
+WorkerPool::~WorkerPool() {
+  finish();
   if (keeper_.joinable()) keeper_.join();
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : state_->threads) thread.join();
 }
 
 }  // namespace harness

@@ -67,8 +67,8 @@ struct PoolState;  // what the pool shares with its keeper (worker_pool.cpp)
 // report either. Until it starts the run writes the report out after every
 // event. A pool of helpers starts it at once (start_keeper()); a pool of
 // none, where no test can run beside another, after solo_tests tests. The
-// thread that looks starts them all. finish() joins every thread the pool
-// started, the keeper among them, so that none outlives the run.
+// thread that looks starts them all. The pool's destructor joins every
+// thread it started, the keeper among them, so that none outlives the run.
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
@@ -76,7 +76,8 @@ class WorkerPool {
   WorkerPool(std::size_t helpers, PoolWork& work);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
-  ~WorkerPool() { finish(); }
+  // Joins every thread the pool started, the keeper among them.
+  ~WorkerPool();
 
   // Starts the keeper, once. When it cannot be started, nothing calls
   // flush() and the run goes on writing out after every event.
@@ -90,9 +91,9 @@ class WorkerPool {
   }
 
   // Called when the calling thread finds no test left: waits for the tests
-  // still running on the pool, and for the keeper to let go of the work, and
-  // joins every thread the pool started. Once it returns no thread of the
-  // pool runs.
+  // still running on the pool, and for the keeper to let go of the work.
+  // Once it returns no thread of the pool uses the work; they are left to
+  // end while the run writes its summary, and joined by the destructor.
   void finish();
 
  private:
@@ -111,7 +112,7 @@ class WorkerPool {
   std::mutex look_mutex_;
   std::atomic<bool> keeper_started_{false};  // or it could not be
   std::size_t solo_ended_ = 0;               // tests ended before the keeper was started
-  std::thread keeper_;                       // joined by finish()
+  std::thread keeper_;                       // joined by the destructor
 };
 
 }  // namespace harness

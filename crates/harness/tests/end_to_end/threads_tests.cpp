@@ -122,6 +122,19 @@ TEST(ThreadsPace, QuickTestsGetThreadsFromTheirPace) {
   EXPECT_GT(threads.size(), 1u) << "every pace_ test ran on the calling thread";
 }
 
+// A run of one test, as each CTest entry of harness_discover_tests makes,
+// starts no thread, whatever the thread count; the test checks it.
+TEST(Threads, OneTestRunsWithoutAThreadOfTheRun) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--exact", "alone_on_its_thread"},
+                                             {"--test-threads", "8", "--exact", "alone_on_its_thread"},
+                                             {"alone_on_its"}}) {
+    const ProcessResult run = run_process(THREADS_FIXTURE, args);
+    EXPECT_EQ(run.exit_code, 0) << args.front() << "\n" << run.out;
+    EXPECT_TRUE(run.out.contains("1 passed")) << run.out;
+  }
+}
+
 // While the one test left sleeps, the run's own threads (the keeper, the
 // watchdog, the threads that ran tests) sleep too: the run costs as much
 // CPU as one whose test returns at once, give or take a sixth of the sleep.
