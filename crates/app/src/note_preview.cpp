@@ -143,16 +143,21 @@ constexpr Groups make_groups() {
 
 constexpr Groups groups = make_groups();
 
-// The length of the white space outside ASCII that starts `bytes`, or 0.
-std::size_t non_ascii_white_space_at(std::string_view bytes) noexcept {
-  if (bytes.size() < 2) return 0;
+// Past the white space outside ASCII that starts at `at`.
+std::size_t skip_non_ascii_white_space(std::string_view bytes, std::size_t at) noexcept {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const auto prefix = static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
-  const Group& group = groups.slots[slot_of(prefix, groups.multiplier)];
-  if (group.prefix != prefix || group.length == 0) return 0;
-  if (group.length == 2) return 2;
-  if (bytes.size() < 3 || (byte(2) & 0xC0) != 0x80) return 0;
-  return (group.third >> (byte(2) & 0x3F)) & 1 ? 3 : 0;
+  while (bytes.size() - at >= 2) {
+    const auto prefix = static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1));
+    const Group& group = groups.slots[slot_of(prefix, groups.multiplier)];
+    if (group.prefix != prefix || group.length == 0) break;
+    if (group.length == 3) {
+      if (bytes.size() - at < 3) break;
+      const unsigned char third = byte(at + 2);
+      if ((third & 0xC0) != 0x80 || ((group.third >> (third & 0x3F)) & 1) == 0) break;
+    }
+    at += group.length;
+  }
+  return at;
 }
 
 // Past the white space that starts at `at`, at the start of a unit.
@@ -160,7 +165,7 @@ std::size_t skip_white_space(std::string_view bytes, std::size_t at) noexcept {
   for (;;) {
     at = skip_ascii_white_space(bytes, at);
     const std::size_t run_start = at;
-    while (const std::size_t length = non_ascii_white_space_at(bytes.substr(at))) at += length;
+    at = skip_non_ascii_white_space(bytes, at);
     if (at == run_start) return at;
   }
 }
