@@ -1,7 +1,10 @@
 // A test executable whose tests misuse their own process: they leave a process
-// running, ignore SIGTERM, close descriptors they did not open, write more
-// than a run keeps and kill the fork server; and one that describes the
-// process it runs in. isolation_hazards_tests runs it with --isolate.
+// running, in their group or as a daemon in a session of its own, ignore
+// SIGTERM, close descriptors they did not open, write more than a run keeps
+// and kill the fork server; and one that describes the process it runs in.
+// isolation_hazards_tests runs it with --isolate. With HAZARDS_TERM_FILE set,
+// the process leaves_process_that_cleans_up leaves writes "terminated" there
+// when SIGTERM comes.
 //
 // A test that starts a process appends "HARNESS_PID CHILD_PID STARTED_PID\n"
 // to the file HAZARDS_PID_FILE names, if set, so that the driver can check
@@ -18,6 +21,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +49,17 @@ void record(pid_t started) {
   ::close(fd);
 }
 
+// True once `pid` has a child.
+bool has_a_child(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  char text[256];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  return n > 0;
+}
+
 // Starts `sleep 120`, which inherits this process's standard output and error
 // (and so holds the capture pipes open), its signal dispositions and its group.
 void start_sleeper() {
@@ -56,11 +71,91 @@ void start_sleeper() {
   record(pid);
 }
 
+// Starts `sleep 120` as a daemon: in a session of its own, by a child that
+// ends at once, so that it is no child of the test's process either.
+void start_daemon() {
+  int ends[2];
+  HARNESS_ASSERT(::pipe2(ends, O_CLOEXEC) == 0);
+  const pid_t middle = ::fork();
+  HARNESS_ASSERT(middle >= 0);
+  if (middle == 0) {
+    ::setsid();
+    char sleep[] = "sleep";
+    char seconds[] = "120";
+    char* argv[] = {sleep, seconds, nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) ::_exit(1);
+    const ssize_t written = ::write(ends[1], &pid, sizeof pid);
+    ::_exit(written == sizeof pid ? 0 : 1);
+  }
+  ::close(ends[1]);
+  pid_t daemon = -1;
+  const ssize_t got = ::read(ends[0], &daemon, sizeof daemon);
+  ::close(ends[0]);
+  int status = 0;
+  HARNESS_ASSERT(::waitpid(middle, &status, 0) == middle);
+  HARNESS_ASSERT(got == sizeof daemon);
+  HARNESS_ASSERT(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  record(daemon);
+}
+
 [[noreturn]] void hang() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 HARNESS_TEST(leaves_background_process) { start_sleeper(); }
+
+HARNESS_TEST(leaves_daemon) { start_daemon(); }
+
+// Starts one in a session of its own, without a double fork.
+HARNESS_TEST(leaves_process_in_new_session) {
+  char sleep[] = "sleep";
+  char seconds[] = "120";
+  char* argv[] = {sleep, seconds, nullptr};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  HARNESS_ASSERT(::posix_spawnp(&pid, "sleep", nullptr, &attributes, argv, environ) == 0);
+  posix_spawnattr_destroy(&attributes);
+  record(pid);
+}
+
+// Leaves a shell that, at SIGTERM, notes it in HAZARDS_TERM_FILE and exits.
+HARNESS_TEST(leaves_process_that_cleans_up) {
+  const char* path = std::getenv("HAZARDS_TERM_FILE");
+  HARNESS_ASSERT(path != nullptr);
+  const std::string script = std::string("trap 'echo terminated > ") + path + "; exit 0' TERM; sleep 120 & wait";
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* argv[] = {sh, dash_c, const_cast<char*>(script.c_str()), nullptr};
+  pid_t pid = -1;
+  HARNESS_ASSERT(::posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) == 0);
+  // Until the shell has set its trap: it then starts sleep.
+  for (int tries = 0; tries < 500 && !has_a_child(pid); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  record(pid);
+}
+
+// Starts children and waits for each, or leaves one that has ended unreaped:
+// neither leaves a process running.
+HARNESS_TEST(waits_for_its_children) {
+  const pid_t waited = ::fork();
+  HARNESS_ASSERT(waited >= 0);
+  if (waited == 0) ::_exit(0);
+  HARNESS_ASSERT(::waitpid(waited, nullptr, 0) == waited);
+  const pid_t unreaped = ::fork();
+  HARNESS_ASSERT(unreaped >= 0);
+  if (unreaped == 0) ::_exit(0);
+  siginfo_t info{};
+  HARNESS_ASSERT(::waitid(P_PID, static_cast<id_t>(unreaped), &info, WEXITED | WNOWAIT) == 0);
+}
+
+HARNESS_TEST(hangs_with_daemon) {
+  start_daemon();
+  hang();
+}
 
 HARNESS_TEST(hangs_with_background_process) {
   start_sleeper();
@@ -157,6 +252,9 @@ HARNESS_TEST(sees_a_fresh_process) {
   line("robust mutex list", robust_list != nullptr ? "registered" : "none");
   cpu_set_t cpus;
   line("CPUs it may run on", ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? std::to_string(CPU_COUNT(&cpus)) : "?");
+  int subreaper = 0;
+  ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
+  line("child subreaper", subreaper != 0 ? "yes" : "no");
   int death_signal = 0;
   ::prctl(PR_GET_PDEATHSIG, &death_signal);
   line("parent's death signal", death_signal == 0 ? "none" : sigabbrev_np(death_signal));
@@ -212,13 +310,12 @@ void floods_output() {
   harness::fail("flooded");
 }
 
-constexpr std::array fixed_tests{leaves_background_process_test,
-                                 hangs_with_background_process_test,
-                                 hangs_ignoring_sigterm_test,
-                                 closes_descriptors_then_fails_test,
-                                 passes_test,
-                                 sees_a_fresh_process_test,
-                                 kills_its_siblings_test};
+constexpr std::array fixed_tests{leaves_background_process_test,     leaves_daemon_test,
+                                 leaves_process_in_new_session_test, leaves_process_that_cleans_up_test,
+                                 waits_for_its_children_test,        hangs_with_daemon_test,
+                                 hangs_with_background_process_test, hangs_ignoring_sigterm_test,
+                                 closes_descriptors_then_fails_test, passes_test,
+                                 sees_a_fresh_process_test,          kills_its_siblings_test};
 
 }  // namespace
 

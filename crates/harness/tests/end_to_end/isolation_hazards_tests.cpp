@@ -117,6 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
         // result nor outlives the run.
         HazardCase{"left_process", "leaves_background_process", {}, {}, "ok", "", "", true},
         HazardCase{"left_process_without_pidfd", "leaves_background_process", {}, {no_pidfd}, "ok", "", "", true},
+        // Nor does a process that left the test's group and session, or its
+        // parent too (a daemon), when the test returns or times out.
+        HazardCase{"left_process_in_new_session", "leaves_process_in_new_session", {}, {}, "ok", "", "", true},
+        HazardCase{"left_daemon", "leaves_daemon", {}, {}, "ok", "", "", true},
+        HazardCase{"left_daemon_without_pidfd", "leaves_daemon", {}, {no_pidfd}, "ok", "", "", true},
+        HazardCase{"timeout_daemon",
+                   "hangs_with_daemon",
+                   {"--timeout", "0.5"},
+                   {},
+                   "failed",
+                   "timed_out",
+                   "test timed out after 0.5 s",
+                   true},
         // A timeout stops the test's whole group, by SIGKILL what ignores SIGTERM.
         HazardCase{"timeout",
                    "hangs_with_background_process",
@@ -163,6 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         // The same, the harness executed again for each test.
         HazardCase{"left_process_executed", "leaves_background_process", {}, {by_exec}, "ok", "", "", true},
+        HazardCase{"left_daemon_executed", "leaves_daemon", {}, {by_exec}, "ok", "", "", true},
+        HazardCase{"timeout_daemon_executed",
+                   "hangs_with_daemon",
+                   {"--timeout", "0.5"},
+                   {by_exec},
+                   "failed",
+                   "timed_out",
+                   "test timed out after 0.5 s",
+                   true},
         HazardCase{"timeout_sigterm_ignored_executed",
                    "hangs_ignoring_sigterm",
                    {"--timeout", "0.5"},
@@ -256,8 +278,12 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
     EXPECT_EQ(without_deleted_marks(copied["descriptors above 2 kept on exec"]),
               without_deleted_marks(descriptors_kept_on_exec()))
         << "what the harness inherited";
+    // A copy stops when the harness ends, for the fork server to kill it with
+    // all it started; an executed harness, which has no server, is killed.
+    EXPECT_EQ(copied["parent's death signal"], "STOP");
+    EXPECT_EQ(executed["parent's death signal"], "KILL");
     // Executed, the child's result descriptor takes the place of one the harness inherited as 3.
-    for (const char* differs : {"started", "descriptors above 2 kept on exec"}) {
+    for (const char* differs : {"started", "descriptors above 2 kept on exec", "parent's death signal"}) {
       copied.erase(differs);
       executed.erase(differs);
     }
@@ -269,7 +295,7 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
     EXPECT_EQ(copied["robust mutex list"], "registered");
     EXPECT_EQ(copied["CPUs it may run on"], std::to_string(cpus_of_this_process()));
     EXPECT_EQ(copied["own process group"], "yes");
-    EXPECT_EQ(copied["parent's death signal"], "KILL");
+    EXPECT_EQ(copied["child subreaper"], "yes");
     EXPECT_EQ(copied["standard input"], "at its end");
     EXPECT_EQ(copied["descriptor 0"], "/dev/null");
     EXPECT_EQ(copied["descriptor 1"], "pipe");
@@ -365,22 +391,102 @@ INSTANTIATE_TEST_SUITE_P(Isolation, Interrupt, testing::Values(InterruptCase{SIG
                            return std::string(sigabbrev_np(param.param.signal));
                          });
 
+class KilledHarness : public testing::TestWithParam<std::string> {};
+
 // Killed outright, the harness can stop nothing; its test's process still
-// dies with it. (What that process started lives on, and is killed here.)
-TEST(Isolation, TestProcessDiesWithAKilledHarness) {
-  const std::string pid_file = temporary_path("harness_killed");
+// dies with it, and so does what that process started, in its group or as a
+// daemon. (Whatever outlives the run is killed here.)
+TEST_P(KilledHarness, TakesTheTestsProcessAndAllItStarted) {
+  const std::string& test = GetParam();
+  const std::string pid_file = temporary_path("harness_killed_" + test);
   std::remove(pid_file.c_str());
   std::jthread signaller = signal_when_started(pid_file, 1, SIGKILL);
-  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
-                                        {"--isolate", "--timeout", "60", "--exact", "hangs_with_background_process"},
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, {"--isolate", "--timeout", "60", "--exact", test},
                                         with_environment({"HAZARDS_PID_FILE=" + pid_file}));
   signaller.request_stop();
   EXPECT_EQ(run.exit_code, 128 + SIGKILL);
   const std::vector<Started> started = read_started(pid_file);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(gone(started.front().child)) << "test process " << started.front().child << " outlived the harness";
+  EXPECT_TRUE(gone(started.front().started))
+      << "process " << started.front().started << " started by a test outlived the harness";
   for (const pid_t pid : {started.front().child, started.front().started}) ::kill(pid, SIGKILL);
   std::remove(pid_file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, KilledHarness,
+                         testing::Values("hangs_with_background_process", "hangs_with_daemon"));
+
+struct LeakCase {
+  std::string label;
+  std::string test;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::string event;
+  std::string message;  // part of the failure message; empty when it passed
+  bool warned;          // a warning line on standard error names the test
+};
+
+void PrintTo(const LeakCase& c, std::ostream* out) { *out << c.label; }
+
+class Leak : public testing::TestWithParam<LeakCase> {};
+
+// A test that leaves processes running is told of: a warning, or a failure
+// under --leaky-result fail. One whose children all ended is not.
+TEST_P(Leak, IsReportedAsTheOptionSays) {
+  const LeakCase& c = GetParam();
+  std::vector<std::string> args = {"--isolate", "--format", "json", "--exact", c.test};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, with_environment(c.env));
+  EXPECT_EQ(run.exit_code, c.event == "ok" ? 0 : 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains(c.test)) << run.out << run.err;
+  const nlohmann::json& event = events.at(c.test);
+  EXPECT_EQ(event["event"], c.event) << event.dump();
+  EXPECT_TRUE(event.value("message", "").contains(c.message)) << event.dump();
+  const std::string warning = "warning: test '" + c.test + "' left 1 process running, ended when the test ended\n";
+  EXPECT_EQ(run.err.contains(warning), c.warned) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Isolation, Leak,
+    testing::Values(LeakCase{"warned", "leaves_background_process", {}, {}, "ok", "", true},
+                    LeakCase{"daemon_warned", "leaves_daemon", {"--leaky-result", "warn"}, {}, "ok", "", true},
+                    LeakCase{"failed",
+                             "leaves_background_process",
+                             {"--leaky-result", "fail"},
+                             {},
+                             "failed",
+                             "test left 1 process running (ended with it)",
+                             false},
+                    LeakCase{"daemon_failed",
+                             "leaves_daemon",
+                             {"--leaky-result", "fail"},
+                             {},
+                             "failed",
+                             "test left 1 process running",
+                             false},
+                    LeakCase{"executed_failed",
+                             "leaves_daemon",
+                             {"--leaky-result", "fail"},
+                             {by_exec},
+                             "failed",
+                             "test left 1 process running",
+                             false},
+                    LeakCase{
+                        "children_ended", "waits_for_its_children", {"--leaky-result", "fail"}, {}, "ok", "", false}),
+    [](const testing::TestParamInfo<LeakCase>& param) { return param.param.label; });
+
+// What a test leaves running gets SIGTERM, and time to act on it, before SIGKILL.
+TEST(Isolation, LeftProcessGetsSigtermAndItsGrace) {
+  const std::string term_file = temporary_path("term_file");
+  std::remove(term_file.c_str());
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--exact", "leaves_process_that_cleans_up"},
+                                        with_environment({"HAZARDS_TERM_FILE=" + term_file}));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(read_file(term_file), "terminated\n");
+  std::remove(term_file.c_str());
 }
 
 // Ten failing tests write 9 MiB to each stream, and the console report keeps
