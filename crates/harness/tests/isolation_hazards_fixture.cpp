@@ -2,7 +2,9 @@
 // running, in their group or as a daemon in a session of its own, ignore
 // SIGTERM, close descriptors they did not open, write more than a run keeps
 // and kill the fork server; and one that describes the process it runs in.
-// isolation_hazards_tests runs it with --isolate. With HAZARDS_TERM_FILE set,
+// isolation_hazards_tests runs it with --isolate; the tests that act on their
+// first try only count their tries in a file each under HAZARDS_COUNTERS.
+// With HAZARDS_TERM_FILE set,
 // the process leaves_process_that_cleans_up leaves writes "terminated" there
 // when SIGTERM comes.
 //
@@ -168,6 +170,59 @@ HARNESS_TEST(hangs_ignoring_sigterm) {
   hang();
 }
 
+HARNESS_TEST(closes_descriptors_then_passes) {
+  for (int fd = 3; fd <= 64; ++fd) ::close(fd);
+}
+
+HARNESS_TEST(killed_by_realtime_signal) { ::raise(SIGRTMIN + 5); }
+
+// Its last output goes straight to the pipe, and the process ends before the
+// test does.
+HARNESS_TEST(prints_then_exits) {
+  constexpr std::string_view words = "last words\n";
+  HARNESS_ASSERT(::write(STDOUT_FILENO, words.data(), words.size()) == static_cast<ssize_t>(words.size()));
+  ::_exit(3);
+}
+
+// This try's number, from 1, counted in the file `name` under HAZARDS_COUNTERS.
+int next_try(const std::string& name) {
+  const char* dir = std::getenv("HAZARDS_COUNTERS");
+  HARNESS_ASSERT(dir != nullptr);
+  const std::string path = std::string(dir) + "/" + name;
+  int tries = 0;
+  if (std::FILE* in = std::fopen(path.c_str(), "r")) {
+    if (std::fscanf(in, "%d", &tries) != 1) tries = 0;
+    std::fclose(in);
+  }
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  HARNESS_ASSERT(out != nullptr);
+  std::fprintf(out, "%d", ++tries);
+  std::fclose(out);
+  return tries;
+}
+
+HARNESS_TEST(hangs_once) {
+  if (next_try("hangs_once") == 1) hang();
+}
+
+HARNESS_TEST(fails_then_hangs) {
+  if (next_try("fails_then_hangs") > 1) hang();
+  harness::fail("first try");
+}
+
+// As much as the run keeps of one stream, on every try.
+HARNESS_TEST(floods_stdout_and_fails) {
+  const std::string out(std::size_t{8} * 1024 * 1024, 'o');
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  harness::fail("flooded");
+}
+
+HARNESS_TEST(says_hello_and_fails) {
+  std::fputs("hello\n", stdout);
+  std::fputs("said on standard error\n", stderr);
+  harness::fail("said hello");
+}
+
 HARNESS_TEST(closes_descriptors_then_fails) {
   for (int fd = 3; fd <= 64; ++fd) ::close(fd);
   const bool after_closing_descriptors = false;
@@ -310,12 +365,25 @@ void floods_output() {
   harness::fail("flooded");
 }
 
-constexpr std::array fixed_tests{leaves_background_process_test,     leaves_daemon_test,
-                                 leaves_process_in_new_session_test, leaves_process_that_cleans_up_test,
-                                 waits_for_its_children_test,        hangs_with_daemon_test,
-                                 hangs_with_background_process_test, hangs_ignoring_sigterm_test,
-                                 closes_descriptors_then_fails_test, passes_test,
-                                 sees_a_fresh_process_test,          kills_its_siblings_test};
+constexpr std::array fixed_tests{leaves_background_process_test,
+                                 leaves_daemon_test,
+                                 leaves_process_in_new_session_test,
+                                 leaves_process_that_cleans_up_test,
+                                 waits_for_its_children_test,
+                                 hangs_with_daemon_test,
+                                 closes_descriptors_then_passes_test,
+                                 killed_by_realtime_signal_test,
+                                 prints_then_exits_test,
+                                 hangs_once_test,
+                                 fails_then_hangs_test,
+                                 floods_stdout_and_fails_test,
+                                 says_hello_and_fails_test,
+                                 hangs_with_background_process_test,
+                                 hangs_ignoring_sigterm_test,
+                                 closes_descriptors_then_fails_test,
+                                 passes_test,
+                                 sees_a_fresh_process_test,
+                                 kills_its_siblings_test};
 
 }  // namespace
 

@@ -202,8 +202,154 @@ INSTANTIATE_TEST_SUITE_P(
                    "assertion failed: after_closing_descriptors",
                    false},
         HazardCase{
-            "sigchld_ignored_executed", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1", by_exec}, "ok", "", "", false}),
+            "sigchld_ignored_executed", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1", by_exec}, "ok", "", "", false},
+        // A signal without a name is named by its number.
+        HazardCase{"realtime_signal",
+                   "killed_by_realtime_signal",
+                   {},
+                   {},
+                   "failed",
+                   "crashed",
+                   "test process killed by signal " + std::to_string(SIGRTMIN + 5) + " before the test finished",
+                   false},
+        HazardCase{"realtime_signal_executed",
+                   "killed_by_realtime_signal",
+                   {},
+                   {by_exec},
+                   "failed",
+                   "crashed",
+                   "test process killed by signal " + std::to_string(SIGRTMIN + 5) + " before the test finished",
+                   false}),
     [](const testing::TestParamInfo<HazardCase>& param) { return param.param.label; });
+
+class OutputBeforeExit : public testing::TestWithParam<std::vector<std::string>> {};
+
+// What a test wrote just before its process exited is kept, whether the exit
+// shows on a pidfd or is looked for.
+TEST_P(OutputBeforeExit, IsKept) {
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--format", "json", "--exact", "prints_then_exits"},
+                                        with_environment(GetParam()));
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains("prints_then_exits")) << run.out;
+  const nlohmann::json& event = events.at("prints_then_exits");
+  EXPECT_EQ(event.value("message", ""), "test process exited with status 3 before the test finished") << event.dump();
+  EXPECT_EQ(event.value("stdout", ""), "last words\n") << event.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, OutputBeforeExit,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{no_pidfd},
+                                         std::vector<std::string>{by_exec},
+                                         std::vector<std::string>{by_exec, no_pidfd}));
+
+struct StartCase {
+  std::string label;
+  std::string shell;  // run before the harness, in the shell that starts it
+  std::string test;
+  std::vector<std::string> env;
+  std::string output;  // part of the test's standard output
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.label; }
+
+class HostileStart : public testing::TestWithParam<StartCase> {};
+
+// A harness started with its standard input full, or few descriptors,
+// gives each test's process neither that input nor too few descriptors for
+// its result to survive the test closing those it did not open.
+TEST_P(HostileStart, LeavesTheTestItsResult) {
+  const StartCase& c = GetParam();
+  const std::string script = c.shell + " exec \"$0\" \"$@\"";
+  const ProcessResult run = run_process(
+      "/bin/sh", {"-c", script, ISOLATION_HAZARDS_FIXTURE, "--isolate", "--format", "json", "--exact", c.test},
+      with_environment(c.env));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains(c.test)) << run.out;
+  EXPECT_EQ(events.at(c.test)["event"], "ok") << events.at(c.test).dump();
+  EXPECT_TRUE(events.at(c.test).value("stdout", "").contains(c.output)) << events.at(c.test).dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Isolation, HostileStart,
+    testing::Values(
+        StartCase{"input", "echo from the harness |", "sees_a_fresh_process", {}, "standard input: at its end"},
+        StartCase{"input_executed",
+                  "echo from the harness |",
+                  "sees_a_fresh_process",
+                  {by_exec},
+                  "standard input: at its end"},
+        StartCase{"few_descriptors", "ulimit -n 100 &&", "closes_descriptors_then_passes", {}, ""},
+        StartCase{"few_descriptors_executed", "ulimit -n 100 &&", "closes_descriptors_then_passes", {by_exec}, ""}),
+    [](const testing::TestParamInfo<StartCase>& param) { return param.param.label; });
+
+struct RetryCase {
+  std::string label;
+  std::string test;
+  std::string retries;
+  std::string event;
+  std::string failure_kind;  // empty when none
+  int attempts;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.label; }
+
+class IsolatedRetry : public testing::TestWithParam<RetryCase> {};
+
+// A try that hangs is killed at the time limit, and the test tried again:
+// a test that hangs once is flaky, and one that hangs on a retry still ends.
+TEST_P(IsolatedRetry, OfAHangingTryEndsAtTheTimeLimit) {
+  const RetryCase& c = GetParam();
+  const std::string counters = temporary_path("retry_counters_" + c.label);
+  std::filesystem::remove_all(counters);
+  std::filesystem::create_directories(counters);
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--format", "json", "--timeout", "0.5", "--retries", c.retries,
+                                         "--exact", c.test},
+                                        with_environment({"HAZARDS_COUNTERS=" + counters}));
+  EXPECT_EQ(run.exit_code, c.event == "ok" ? 0 : 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains(c.test)) << run.out;
+  const nlohmann::json& event = events.at(c.test);
+  EXPECT_EQ(event["event"], c.event) << event.dump();
+  EXPECT_EQ(event.value("failure_kind", ""), c.failure_kind) << event.dump();
+  EXPECT_EQ(event.value("attempts", 1), c.attempts) << event.dump();
+  EXPECT_EQ(std::stoi(read_file(counters + "/" + c.test)), c.attempts);
+  std::filesystem::remove_all(counters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, IsolatedRetry,
+                         testing::Values(RetryCase{"hangs_once", "hangs_once", "1", "ok", "", 2},
+                                         RetryCase{"hangs_on_retries", "fails_then_hangs", "2", "failed", "timed_out",
+                                                   3}),
+                         [](const testing::TestParamInfo<RetryCase>& param) { return param.param.label; });
+
+// The output of a try that failed and was tried again goes back to what the
+// run may keep: eight retries of a test that writes all a stream keeps leave
+// room for the next test's output.
+TEST(Isolation, RetriedTriesGiveTheirOutputBack) {
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--test-threads", "1", "--format", "json", "--retries", "8",
+                                         "--exact", "floods_stdout_and_fails", "says_hello_and_fails"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains("floods_stdout_and_fails")) << run.err;
+  EXPECT_EQ(events.at("floods_stdout_and_fails").value("attempts", 0), 9);
+  ASSERT_TRUE(events.contains("says_hello_and_fails")) << run.err;
+  EXPECT_EQ(events.at("says_hello_and_fails").value("stdout", ""), "hello\n");
+  EXPECT_EQ(events.at("says_hello_and_fails").value("stderr", ""), "said on standard error\n");
+}
+
+// A failed isolated test's TAP diagnostics hold what it wrote to standard error.
+TEST(Isolation, TapDiagnosticsHoldTheCapturedStandardError) {
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--format", "tap", "--exact", "says_hello_and_fails"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const std::size_t failed = run.out.find("not ok 1 - says_hello_and_fails");
+  ASSERT_NE(failed, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("said on standard error", failed), std::string::npos) << run.out;
+}
 
 // The "what: value" lines that sees_a_fresh_process printed, run after
 // `before` in one run, isolated, with `env`; the run also writes a log, so
