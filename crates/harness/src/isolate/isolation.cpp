@@ -278,10 +278,14 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
       ready = child->process.take_ready(ready);
       if (child->process.ended()) {
         std::optional<Failure> failure = failure_of(*child);
-        // What the test left running in its group goes with it; what it left
-        // elsewhere was handed to the harness when its process ended.
+        // What the test left running in its group goes with it. A process
+        // that returned from its test ended all it left; one that did not
+        // handed it to the harness as it ended.
         groups.stop(child->process.group(), now);
-        end_strays_now();
+        if (child->stop != Stop::None || !child->process.exited_cleanly() ||
+            !decode_result(child->process.result_record()).complete) {
+          end_strays_now();
+        }
         if (failure && interrupted_by == 0 &&
             retry_after(child->tries, *failure, now - child->start, settings.retries)) {
           auto retry = ChildProcess::start(
@@ -318,6 +322,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
     }
   }
   groups.finish();
+  // And what a test's thread started after the test returned.
   end_strays_now();
   const Counts counts = recorder.finish(Clock::now() - run_start);
   // A signal that came as the last test ended still asked to stop.

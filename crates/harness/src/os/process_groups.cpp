@@ -62,8 +62,13 @@ std::vector<pid_t> running_descendants(pid_t root) {
   return running;
 }
 
-void reap_ended_children() noexcept {
-  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+// Reaps the children that have ended; false when no child is left, running or not.
+bool reap_ended_children() noexcept {
+  for (;;) {
+    const pid_t got = ::waitpid(-1, nullptr, WNOHANG);
+    if (got > 0) continue;
+    if (got < 0 && errno == EINTR) continue;
+    return got == 0;
   }
 }
 
@@ -118,7 +123,8 @@ std::size_t kill_tree(pid_t root, bool with_root) {
 }
 
 std::size_t end_leftovers(std::chrono::milliseconds grace) {
-  reap_ended_children();
+  // Most tests start nothing, or wait for what they start: one system call tells.
+  if (!reap_ended_children()) return 0;
   const pid_t self = ::getpid();
   const std::vector<pid_t> left = running_descendants(self);
   if (left.empty()) return 0;

@@ -260,7 +260,7 @@ class HostileStart : public testing::TestWithParam<StartCase> {};
 // its result to survive the test closing those it did not open.
 TEST_P(HostileStart, LeavesTheTestItsResult) {
   const StartCase& c = GetParam();
-  const std::string script = c.shell + " exec \"$0\" \"$@\"";
+  const std::string script = c.shell + R"( exec "$0" "$@")";
   const ProcessResult run = run_process(
       "/bin/sh", {"-c", script, ISOLATION_HAZARDS_FIXTURE, "--isolate", "--format", "json", "--exact", c.test},
       with_environment(c.env));

@@ -109,7 +109,7 @@ TEST_P(ShardStatusFile, IsCreatedReadableByAll) {
   std::vector<std::string> env = GetParam();
   env.back() += status;
   const ProcessResult run = run_process(
-      "/bin/sh", {"-c", "umask 022 && exec \"$0\" \"$@\"", GOLDEN_FIXTURE, "--exact", "adds_up", "--format", "json"},
+      "/bin/sh", {"-c", R"(umask 022 && exec "$0" "$@")", GOLDEN_FIXTURE, "--exact", "adds_up", "--format", "json"},
       with_environment(env));
   EXPECT_NE(run.exit_code, 2) << run.err;
   ASSERT_TRUE(std::filesystem::exists(status)) << run.err;
