@@ -365,6 +365,22 @@ void floods_output() {
   harness::fail("flooded");
 }
 
+// All a stream keeps on standard error, a byte on standard output, and a
+// pass, from each of the stderr_flood_passes_N tests; stderr_flood_then_hello
+// runs after them.
+constexpr int stderr_flood_tests = 9;
+
+void floods_stderr_and_passes() {
+  const std::string err(std::size_t{8} * 1024 * 1024, 'e');
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  std::fputs("x", stdout);
+}
+
+void says_hello() {
+  std::fputs("hello\n", stdout);
+  harness::fail("said hello");
+}
+
 constexpr std::array fixed_tests{leaves_background_process_test,
                                  leaves_daemon_test,
                                  leaves_process_in_new_session_test,
@@ -405,8 +421,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < flood_tests; ++i) {
     flood_names.push_back((i < 10 ? "floods_output_0" : "floods_output_") + std::to_string(i));
   }
+  for (int i = 0; i < stderr_flood_tests; ++i) flood_names.push_back("stderr_flood_passes_" + std::to_string(i));
   for (const std::string& name : flood_names) {
-    registry.push_back(harness::make_entry(name, __FILE__, __LINE__, &floods_output));
+    registry.push_back(harness::make_entry(name, __FILE__, __LINE__,
+                                           name.starts_with("stderr") ? &floods_stderr_and_passes : &floods_output));
   }
+  registry.push_back(harness::make_entry("stderr_flood_then_hello", __FILE__, __LINE__, &says_hello));
   return harness::test_main(registry, argc, argv);
 }

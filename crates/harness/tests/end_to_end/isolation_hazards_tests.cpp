@@ -341,6 +341,18 @@ TEST(Isolation, RetriedTriesGiveTheirOutputBack) {
   EXPECT_EQ(events.at("says_hello_and_fails").value("stderr", ""), "said on standard error\n");
 }
 
+// A passed test's output, more on standard error than on standard output,
+// goes back whole to what the run may keep once reported: nine that write
+// all a stream keeps leave room for the next test's output.
+TEST(Isolation, PassedTestsGiveTheirOutputBack) {
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--test-threads", "1", "--format", "json", "stderr_flood_"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains("stderr_flood_then_hello")) << run.err;
+  EXPECT_EQ(events.at("stderr_flood_then_hello").value("stdout", ""), "hello\n");
+}
+
 // A failed isolated test's TAP diagnostics hold what it wrote to standard error.
 TEST(Isolation, TapDiagnosticsHoldTheCapturedStandardError) {
   const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
