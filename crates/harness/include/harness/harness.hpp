@@ -6,4 +6,6 @@
 #include "harness/main.hpp"
 #include "harness/read_file.hpp"
 #include "harness/registry.hpp"
+#include "harness/skip.hpp"
 #include "harness/table.hpp"
+#include "harness/trace.hpp"

@@ -64,11 +64,14 @@ std::optional<Failure> judge(const TestEntry& test, const ChildProcess& process)
   if (!result.complete) {
     return failure_at(test, process.describe_end() + " before the test finished", FailureKind::Crashed);
   }
-  if (result.failure) return result.failure;  // the test's own failure says more than the exit status
+  const bool skipped = result.failure && result.failure->kind == FailureKind::Skipped;
+  // The test's own failure says more than the exit status.
+  if (result.failure && !skipped) return result.failure;
   if (!process.exited_cleanly()) {
-    return failure_at(test, process.describe_end() + " after the test passed", FailureKind::Crashed);
+    return failure_at(test, process.describe_end() + (skipped ? " after the test skipped" : " after the test passed"),
+                      FailureKind::Crashed);
   }
-  return std::nullopt;
+  return result.failure;
 }
 
 // `fd` moved as high as the descriptor limit allows, up to result_fd_floor,

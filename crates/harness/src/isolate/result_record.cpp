@@ -24,7 +24,7 @@ std::optional<std::uint64_t> take_number(std::string_view& record) {
 
 std::string encode_result(const std::optional<Failure>& failure) {
   if (!failure) return "P";
-  std::string record = "F";
+  std::string record = failure->kind == FailureKind::Skipped ? "S" : "F";
   append_number(record, failure->line);
   record += '\n';
   append_number(record, failure->file.size());
@@ -36,7 +36,8 @@ std::string encode_result(const std::optional<Failure>& failure) {
 
 ChildResult decode_result(std::string_view record) {
   if (record == "P") return {.complete = true, .failure = std::nullopt};
-  if (!record.starts_with('F')) return {};
+  if (!record.starts_with('F') && !record.starts_with('S')) return {};
+  const FailureKind kind = record.front() == 'S' ? FailureKind::Skipped : FailureKind::Failed;
   record.remove_prefix(1);
   const auto line = take_number(record);
   const auto file_length = take_number(record);
@@ -45,7 +46,7 @@ ChildResult decode_result(std::string_view record) {
   const auto file_size = static_cast<std::size_t>(*file_length);
   return {.complete = true,
           .failure = Failure{std::string(record.substr(file_size)), std::string(record.substr(0, file_size)),
-                             static_cast<std::uint32_t>(*line)}};
+                             static_cast<std::uint32_t>(*line), kind}};
 }
 
 }  // namespace harness
