@@ -2,6 +2,7 @@
 #pragma once
 
 #include "harness/assert.hpp"
+#include "harness/death.hpp"
 #include "harness/fixture.hpp"
 #include "harness/main.hpp"
 #include "harness/read_file.hpp"
@@ -9,3 +10,4 @@
 #include "harness/skip.hpp"
 #include "harness/table.hpp"
 #include "harness/trace.hpp"
+#include "harness/typed.hpp"

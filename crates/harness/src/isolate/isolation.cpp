@@ -16,6 +16,7 @@
 #include "isolate/child_process.hpp"
 #include "isolate/fork_server.hpp"
 #include "isolate/result_record.hpp"
+#include "run/death_process.hpp"
 #include "os/output.hpp"
 #include "os/process_groups.hpp"
 #include "os/run_signals.hpp"
@@ -96,6 +97,7 @@ int milliseconds_until(Clock::duration wait) {
 }  // namespace
 
 int run_test_in_child(const TestEntry& test, int result_fd) {
+  mark_own_process();  // the test's death checks copy this process
   result_fd = move_high(result_fd);
   // Unbuffered, so that what a test printed before crashing is not lost with the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -13,7 +13,7 @@ namespace {
 // The body's own failure, with its failed checks first, or nothing when it passed.
 std::optional<Failure> call_body(const TestEntry& test) {
   if (test.body == nullptr) return failure_at(test, "test has no body");
-  TestContext context;
+  TestContext context(&test);
   try {
     test.body();
     return context.finish(std::nullopt);
