@@ -35,9 +35,11 @@ HARNESS_TEST(skip_through_a_handler) {
   }
 }
 
+bool network_up() { return false; }
+
 // A check that failed before the skip fails the test.
 HARNESS_TEST(skip_after_a_failed_check) {
-  HARNESS_CHECK(1 + 1 == 3);  // at: skip_after_a_failed_check
+  HARNESS_CHECK(network_up());  // at: skip_after_a_failed_check
   HARNESS_SKIP("too late");
 }
 
@@ -61,9 +63,11 @@ HARNESS_TYPED_TEST(typed_value_starts_empty, std::string, std::pair<int, char>, 
   HARNESS_ASSERT(TestType{} == TestType());
 }
 
-HARNESS_TYPED_TEST(typed_fits_in_four_bytes, std::int32_t, std::int64_t) {
-  HARNESS_ASSERT(sizeof(TestType) <= 4);  // at: typed_fits_in_four_bytes<std::int64_t>
+void fits_in_four(std::size_t size) {
+  if (size > 4) harness::fail("takes " + std::to_string(size) + " bytes");  // at: typed_fits_in_four<std::int64_t>
 }
+
+HARNESS_TYPED_TEST(typed_fits_in_four, std::int32_t, std::int64_t) { fits_in_four(sizeof(TestType)); }
 
 HARNESS_TEST(death_checks_that_hold) {
   int status = 3;
@@ -94,12 +98,12 @@ HARNESS_TEST(death_statement_throws) {
 }
 
 HARNESS_TEST(death_without_the_text) {
-  HARNESS_ASSERT_DIES(
+  HARNESS_ASSERT_DIES(  // at: death_without_the_text
       {
         std::fputs("something else\n", stderr);
         std::abort();
       },
-      "bad input");  // at: death_without_the_text
+      "bad input");
 }
 
 HARNESS_TEST(death_exit_zero_is_no_death) {

@@ -41,12 +41,11 @@ struct DeathCheckMark {
   std::uint32_t line;
 };
 
-#define HARNESS_DETAIL_DEATH_MARK                                                                     \
-  [] {                                                                                                \
-    [[gnu::used, gnu::retain, gnu::section("harness_death_checks")]] alignas(                         \
-        ::harness::detail::DeathCheckMark) static constexpr ::harness::detail::DeathCheckMark mark{ \
-        __LINE__};                                                                                    \
-    return &mark;                                                                                     \
+#define HARNESS_DETAIL_DEATH_MARK                                                                             \
+  [] {                                                                                                        \
+    [[gnu::used, gnu::retain, gnu::section("harness_death_checks")]] alignas(                                 \
+        ::harness::detail::DeathCheckMark) static constexpr ::harness::detail::DeathCheckMark mark{__LINE__}; \
+    return &mark;                                                                                             \
   }()
 
 using DeathStatement = void (*)(void* context);
@@ -66,7 +65,8 @@ CheckResult check_death(const DeathCheckMark* mark, DeathStatement statement, vo
 
 template <class Body>
 CheckResult check_death_of(const DeathCheckMark* mark, Body body, const DeathExpectation& expectation) {
-  return check_death(mark, [](void* context) { (*static_cast<Body*>(context))(); }, &body, expectation);
+  return check_death(
+      mark, [](void* context) { (*static_cast<Body*>(context))(); }, &body, expectation);
 }
 
 }  // namespace harness::detail

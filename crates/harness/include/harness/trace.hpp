@@ -16,6 +16,6 @@
 // The place as one literal, made by the compiler: a trace costs no more than a note.
 #define HARNESS_DETAIL_HERE __FILE__ ":" HARNESS_DETAIL_STRINGIZE(__LINE__)
 
-#define HARNESS_TRACE(...)                                                  \
-  const ::harness::ScopedNote HARNESS_DETAIL_CONCAT(harness_trace_, __COUNTER__)( \
-      HARNESS_DETAIL_HERE __VA_OPT__(, ": ", ) __VA_ARGS__)
+#define HARNESS_TRACE(...)                                          \
+  const ::harness::ScopedNote HARNESS_DETAIL_CONCAT(harness_trace_, \
+                                                    __COUNTER__)(HARNESS_DETAIL_HERE __VA_OPT__(, ": ", ) __VA_ARGS__)

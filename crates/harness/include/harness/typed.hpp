@@ -18,12 +18,12 @@
 
 // Defines the body `name`, a template over TestType, and registers a test for
 // each type after the name, all as `name##_tests`.
-#define HARNESS_TYPED_TEST(name, ...)                                                                  \
-  struct name##_typed {                                                                                \
-    template <class TestType>                                                                          \
-    static void body();                                                                                \
-  };                                                                                                   \
-  HARNESS_REGISTERED static constexpr auto name##_tests =                                              \
+#define HARNESS_TYPED_TEST(name, ...)                                                                       \
+  struct name##_typed {                                                                                     \
+    template <class TestType>                                                                               \
+    static void body();                                                                                     \
+  };                                                                                                        \
+  HARNESS_REGISTERED static constexpr auto name##_tests =                                                   \
       ::harness::detail::typed_entries<name##_typed, #name, #__VA_ARGS__, __VA_ARGS__>(__FILE__, __LINE__); \
-  template <class TestType>                                                                            \
+  template <class TestType>                                                                                 \
   void name##_typed::body()

@@ -91,7 +91,8 @@ class JunitReporter final : public Reporter {
   // (Only tests run in a process of their own have output, and such a run
   // is never cut short.)
   void hold_room_for(const TestFinished& e) {
-    std::size_t longest = std::max({e.test->name.size(), e.test->tags.size(), skip_reason(*e.test, e.outcome, e.failure).size()});
+    std::size_t longest = std::max(
+        {e.test->name.size(), e.test->tags.size(), skip_reason(*e.test, e.outcome, e.failure).size()});
     const auto hold = [&longest](const Failure& f) { longest = std::max({longest, f.message.size(), f.file.size()}); };
     if (e.failure) hold(*e.failure);
     for (const Failure& tried : e.failed_tries) hold(tried);

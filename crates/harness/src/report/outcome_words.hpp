@@ -62,7 +62,10 @@ constexpr bool ran(Outcome outcome) noexcept { return outcome == Outcome::Passed
 // Why a test was skipped, as JUnit's <skipped message> and TAP's SKIP give
 // it; `failure` is the finished test's, which holds the reason a body gave.
 constexpr std::string_view skip_reason(const TestEntry& test, Outcome outcome, const Failure* failure) noexcept {
-  if (outcome == Outcome::Skipped) return failure != nullptr && !failure->message.empty() ? failure->message : "skipped";
+  if (outcome == Outcome::Skipped) {
+    if (failure != nullptr && !failure->message.empty()) return failure->message;
+    return "skipped";
+  }
   return outcome == Outcome::NotRun ? "not run" : test.ignore_message.value_or("ignored");
 }
 

@@ -112,8 +112,8 @@ bool held(const ChildEnd& end, const detail::DeathExpectation& expected) {
 // The failure; `err` is the child's standard error, when there was a child.
 detail::CheckResult failed(const detail::DeathExpectation& expected, std::string ended,
                            const std::string* err = nullptr) {
-  const std::string_view check =
-      expected.dies ? "statement dies with stderr containing part" : "statement exits with code";
+  const std::string_view check = expected.dies ? "statement dies with stderr containing part"
+                                               : "statement exits with code";
   std::string expression(expected.expression);
   append(expression, expected.dies ? " dies with " : " exits with ", expected.expected);
   if (err == nullptr) return detail::failure(detail::check_message(check, expression, {{"ended", std::move(ended)}}));
@@ -172,14 +172,14 @@ CheckResult check_death(const DeathCheckMark* /*mark*/, DeathStatement statement
 
   const DeathLauncher launch = launcher.load();
   if (!own_process && launch == nullptr) {
-    return failed(expectation,
-                  "not run: this process runs other threads and has no process to copy the test from");
+    return failed(expectation, "not run: this process runs other threads and has no process to copy the test from");
   }
   if (!own_process && (running == nullptr || running->test() == nullptr)) {
     return failed(expectation, "not run: a death check belongs to the thread that runs the test");
   }
   int err_ends[2];
-  if (::pipe2(err_ends, O_CLOEXEC) != 0) return failed(expectation, "not run: no pipe: " + std::string(std::strerror(errno)));
+  if (::pipe2(err_ends, O_CLOEXEC) != 0)
+    return failed(expectation, "not run: no pipe: " + std::string(std::strerror(errno)));
   UniqueFd err_read(err_ends[0]);
   UniqueFd err_write(err_ends[1]);
   int channel_ends[2];

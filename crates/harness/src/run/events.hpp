@@ -63,7 +63,7 @@ struct Counts {
   std::size_t filtered_out = 0;
   std::size_t not_run = 0;
   std::size_t skipped = 0;  // skipped by their bodies; neither passed nor failed
-  std::size_t flaky = 0;  // among the passed: failed before passing on a retry
+  std::size_t flaky = 0;    // among the passed: failed before passing on a retry
 };
 
 // What the run was asked for and where it ran, as machine-readable reports record it.
