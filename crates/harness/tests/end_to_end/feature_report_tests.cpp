@@ -148,6 +148,21 @@ TEST(FeatureReport, ASkipIsShownAsSkippedInEveryFormat) {
   EXPECT_EQ(json.message, "no network here");
 }
 
+// A skip is not retried, and does not stop a run under --fail-fast.
+TEST(FeatureReport, ASkipIsNeitherRetriedNorAFailure) {
+  const ProcessResult run = run_process({FEATURES_FIXTURE_PATH, "--format", "json", "--test-threads", "1", "--retries",
+                                         "2", "--fail-fast", "--exact", "skip_with_reason",
+                                         "typed_fits_in_four<std::int32_t>"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const JsonReport report = read_json_report(run.out);
+  ASSERT_TRUE(report.by_name.contains("skip_with_reason"));
+  const nlohmann::json& skipped = report.by_name.at("skip_with_reason");
+  EXPECT_EQ(skipped.value("event", ""), "skipped");
+  EXPECT_FALSE(skipped.contains("attempts")) << skipped;
+  EXPECT_EQ(report.by_name.at("typed_fits_in_four<std::int32_t>").value("event", ""), "ok");
+  EXPECT_EQ(report.summary.value("not_run", 0), 0);
+}
+
 // JUnit's <skipped message>, valid for our schema and Jenkins' rules.
 TEST(FeatureReport, JunitReportsASkipAsSkipped) {
   const TemporaryFolder scratch("feature_junit");
