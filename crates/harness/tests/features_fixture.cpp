@@ -35,6 +35,13 @@ HARNESS_TEST(skip_through_a_handler) {
   }
 }
 
+// A set-up that skips skips the test; the body does not run.
+struct NeedsADevice {
+  NeedsADevice() { HARNESS_SKIP("no device"); }  // at: skip_in_the_set_up
+};
+
+HARNESS_TEST_F(NeedsADevice, skip_in_the_set_up) { harness::fail("the body ran"); }
+
 bool network_up() { return false; }
 
 // A check that failed before the skip fails the test.

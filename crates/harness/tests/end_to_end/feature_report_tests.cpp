@@ -38,6 +38,7 @@ std::map<std::string, Expected> expected_tests() {
       {"skip_with_reason", {"skipped", "no network here", "skip_with_reason"}},
       {"skip_without_reason", {"skipped", "", "skip_without_reason"}},
       {"skip_through_a_handler", {"skipped", "handled?", "skip_through_a_handler"}},
+      {"skip_in_the_set_up", {"skipped", "no device", "skip_in_the_set_up"}},
       {"skip_after_a_failed_check", {"failed", "assertion failed: network_up()", "skip_after_a_failed_check"}},
       {trace,
        {"failed",
@@ -105,7 +106,7 @@ TEST(FeatureReport, EachTestReportsItsOutcomeMessageAndPlace) {
     }
     EXPECT_EQ(tests.size(), expected_tests().size());
     const nlohmann::json summary = read_json_report(run.out).summary;
-    EXPECT_EQ(summary.value("skipped", 0), 3);
+    EXPECT_EQ(summary.value("skipped", 0), 4);
     EXPECT_EQ(summary.value("failed", 0), 8);
   }
 }
@@ -136,7 +137,7 @@ TEST(FeatureReport, ASkipIsShownAsSkippedInEveryFormat) {
   EXPECT_EQ(pretty.out,
             "\nrunning 2 tests\ntest skip_with_reason ... skipped, no network here\n"
             "test skip_without_reason ... skipped\n\n"
-            "test result: ok. 0 passed; 0 failed; 0 ignored; 2 skipped; 16 filtered out; finished in 0.00s\n\n");
+            "test result: ok. 0 passed; 0 failed; 0 ignored; 2 skipped; 17 filtered out; finished in 0.00s\n\n");
   EXPECT_EQ(run_skips({"--format", "terse"}).out.substr(0, 20), "\nrunning 2 tests\nss\n");
   const ProcessResult tap = run_skips({"--format", "tap"});
   EXPECT_EQ(tap.exit_code, 0);
