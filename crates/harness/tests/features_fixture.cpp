@@ -76,17 +76,17 @@ void fits_in_four(std::size_t size) {
 
 HARNESS_TYPED_TEST(typed_fits_in_four, std::int32_t, std::int64_t) { fits_in_four(sizeof(TestType)); }
 
+[[noreturn]] void abort_saying(const char* text) {
+  std::fputs(text, stderr);
+  std::abort();
+}
+
 HARNESS_TEST(death_checks_that_hold) {
   int status = 3;
   HARNESS_ASSERT_EXITS(std::exit(status), 3);
   status = 4;  // the second check's copy runs this again before its statement
   HARNESS_ASSERT_EXITS(std::_Exit(status), 4);
-  HARNESS_ASSERT_DIES(
-      {
-        std::fputs("bad input\n", stderr);
-        std::abort();
-      },
-      "bad input");
+  HARNESS_ASSERT_DIES(abort_saying("bad input\n"), "bad input");
   HARNESS_ASSERT_DIES(std::exit(1), "");
   HARNESS_CHECK_DIES(std::raise(SIGKILL), "");
 }
@@ -105,12 +105,7 @@ HARNESS_TEST(death_statement_throws) {
 }
 
 HARNESS_TEST(death_without_the_text) {
-  HARNESS_ASSERT_DIES(  // at: death_without_the_text
-      {
-        std::fputs("something else\n", stderr);
-        std::abort();
-      },
-      "bad input");
+  HARNESS_ASSERT_DIES(abort_saying("something else\n"), "bad input");  // at: death_without_the_text
 }
 
 HARNESS_TEST(death_exit_zero_is_no_death) {

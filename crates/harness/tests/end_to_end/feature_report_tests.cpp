@@ -67,8 +67,8 @@ std::map<std::string, Expected> expected_tests() {
         "death_statement_throws"}},
       {"death_without_the_text",
        {"failed",
-        "assertion `statement dies with stderr containing part` failed: { std::fputs(\"something else\\n\", "
-        "stderr); std::abort(); } dies with \"bad input\"\n ended: killed by SIGABRT (Aborted)\n"
+        "assertion `statement dies with stderr containing part` failed: abort_saying(\"something else\\n\") "
+        "dies with \"bad input\"\n ended: killed by SIGABRT (Aborted)\n"
         "stderr: \"something else\\n\"",
         "death_without_the_text"}},
       {"death_exit_zero_is_no_death",
