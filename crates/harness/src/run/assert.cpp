@@ -103,9 +103,11 @@ std::string check_message(std::string_view check, std::string_view expression, s
 
 std::string comparison_message(std::string_view check, std::string_view expression, std::string_view symbol,
                                const Compared& compared) {
-  // Values this long, or on more than one line, are clearer one under the other.
+  // Values this long, on more than one line or with differences to point at
+  // are clearer one under the other.
   constexpr std::size_t longest_on_one_line = 60;
-  const bool apart = !check.empty() || compared.left.size() + compared.right.size() > longest_on_one_line ||
+  const bool apart = !check.empty() || !compared.differences.empty() ||
+                     compared.left.size() + compared.right.size() > longest_on_one_line ||
                      compared.left.find('\n') != std::string::npos || compared.right.find('\n') != std::string::npos;
   std::string message;
   if (check.empty()) {

@@ -152,7 +152,13 @@ template <class L, class R>
 Compared compared(const L& left, const R& right) {
   if constexpr (text_like<L> && text_like<R>) {
     return compared_texts(text_of(left), text_of(right));
-  } else if constexpr (range_like<L> && range_like<R> && !text_like<L> && !text_like<R> && !path_like<L> &&
+  } else if constexpr (utf8_text_like<L> && utf8_text_like<R> && !std::is_pointer_v<L> && !std::is_pointer_v<R>) {
+    const std::u8string_view l(left);
+    const std::u8string_view r(right);
+    return compared_texts(std::string_view(reinterpret_cast<const char*>(l.data()), l.size()),
+                          std::string_view(reinterpret_cast<const char*>(r.data()), r.size()));
+  } else if constexpr (range_like<L> && range_like<R> && !text_like<L> && !text_like<R> && !utf8_text_like<L> &&
+                       !utf8_text_like<R> && !path_like<L> &&
                        !path_like<R> && !user_streamable<L> && !user_streamable<R>) {
     return {debug_string(left), debug_string(right), range_differences(left, right)};
   } else {
