@@ -73,7 +73,8 @@ struct DiffLine {
 };
 
 // The lines of both texts as one sequence of kept, removed and added lines.
-std::vector<DiffLine> line_edits(const std::vector<std::string_view>& left, const std::vector<std::string_view>& right) {
+std::vector<DiffLine> line_edits(const std::vector<std::string_view>& left,
+                                 const std::vector<std::string_view>& right) {
   std::size_t prefix = 0;
   while (prefix < left.size() && prefix < right.size() && left[prefix] == right[prefix]) ++prefix;
   std::size_t suffix = 0;
@@ -112,8 +113,7 @@ std::vector<DiffLine> line_edits(const std::vector<std::string_view>& left, cons
       ++j;
     }
   }
-  for (std::size_t k = 0; k < suffix; ++k)
-    edits.push_back({' ', left[prefix + n + k], prefix + n + k, prefix + m + k});
+  for (std::size_t k = 0; k < suffix; ++k) edits.push_back({' ', left[prefix + n + k], prefix + n + k, prefix + m + k});
   return edits;
 }
 
@@ -198,9 +198,9 @@ Compared compared_texts(std::optional<std::string_view> left, std::optional<std:
   const std::string_view before = left->substr(0, at);
   const std::size_t line = static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1;
   const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-  const std::size_t column =
-      static_cast<std::size_t>(std::ranges::count_if(before.substr(line_start), [](char c) { return !is_continuation(c); })) +
-      1;
+  const std::size_t column = static_cast<std::size_t>(std::ranges::count_if(
+                                 before.substr(line_start), [](char c) { return !is_continuation(c); })) +
+                             1;
   // Two texts of lines, each with a line break, are compared by their lines too.
   const bool lines = left->find('\n') != std::string_view::npos && right->find('\n') != std::string_view::npos;
   if (lines) {

@@ -12,8 +12,8 @@ namespace harness_tests {
 namespace {
 
 TEST(MessageGolden, PrettyReportOfEachKindOfValue) {
-  const ProcessResult run =
-      run_process({MESSAGES_FIXTURE_PATH, "--test-threads", "1", "--color", "never", "--no-time"});
+  const ProcessResult run = run_process(
+      {MESSAGES_FIXTURE_PATH, "--test-threads", "1", "--color", "never", "--no-time"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, golden_report("messages.txt", run.out)) << regenerate_golden;

@@ -87,7 +87,9 @@ TEST(DebugForm, EveryKindOfValue) {
       {harness::debug_string(std::chrono::duration<int, std::ratio<1, 3>>(2)), "2[1/3]s"},
       {harness::debug_string(std::chrono::duration<double, std::ratio<60>>(0.5)), "0.5min"},
       {harness::debug_string(std::filesystem::path("a/b c.txt")), R"("a/b c.txt")"},
-      {harness::debug_string(std::u8string(u8"gr\u00fc\u00dfe\n")), "\"gr\xc3\xbc\xc3\x9f" "e\\n\""},
+      {harness::debug_string(std::u8string(u8"gr\u00fc\u00dfe\n")),
+       "\"gr\xc3\xbc\xc3\x9f"
+       "e\\n\""},
       {harness::debug_string(u8"caf\u00e9"), "\"caf\xc3\xa9\""},
       {harness::debug_string(static_cast<const char8_t*>(nullptr)), "nullptr"},
       {harness::debug_string(shapes::Corner::Square), "shapes::Corner(1)"},
@@ -153,7 +155,8 @@ TEST(ConditionValues, ConditionsHoldAsWritten) {
   EXPECT_EQ(failure_of([&] { HARNESS_ASSERT(some); }), std::nullopt);
   EXPECT_EQ(failure_of([&] { HARNESS_ASSERT(some != nullptr); }), std::nullopt);
   EXPECT_EQ(failure_of([&] { HARNESS_ASSERT(four == 4 ? true : false); }), std::nullopt);
-  EXPECT_EQ(failure_of([&] { HARNESS_ASSERT(-1 == UINT_MAX); }), "assertion failed: -1 == UINT_MAX\n  with: -1 == 4294967295");
+  EXPECT_EQ(failure_of([&] { HARNESS_ASSERT(-1 == UINT_MAX); }),
+            "assertion failed: -1 == UINT_MAX\n  with: -1 == 4294967295");
 }
 
 TEST(Differences, TextsByPositionAndLines) {
@@ -169,9 +172,13 @@ TEST(Differences, TextsByPositionAndLines) {
       // A long one: the text around the difference and its column.
       {failure_of([&] { HARNESS_ASSERT_EQ(long_text, other); }).value_or(""),
        "assertion `left == right` failed: long_text == other\n"
-       "  left: ...\"" + std::string(40, 'a') + "b" + std::string(39, 'c') + "\"...\n"
-       " right: ...\"" + std::string(40, 'a') + "X" + std::string(39, 'c') + "\"...\n"
-       "    at: column 101"},
+       "  left: ...\"" +
+           std::string(40, 'a') + "b" + std::string(39, 'c') +
+           "\"...\n"
+           " right: ...\"" +
+           std::string(40, 'a') + "X" + std::string(39, 'c') +
+           "\"...\n"
+           "    at: column 101"},
       // Changes far apart are hunks of their own.
       {failure_of([&] { HARNESS_ASSERT_EQ(far_a, far_b); }).value_or(""),
        "assertion `left == right` failed: far_a == far_b\n"
@@ -191,10 +198,14 @@ TEST(Differences, TextsByPositionAndLines) {
 
 TEST(Differences, RangesAndMaps) {
   const Shown cases[] = {
-      {failure_of([] { HARNESS_ASSERT_EQ((std::vector<int>{1, 2, 3}), (std::vector<int>{1, 5, 3, 4})); }).value_or(""),
+      {failure_of([] {
+         HARNESS_ASSERT_EQ((std::vector<int>{1, 2, 3}), (std::vector<int>{1, 5, 3, 4}));
+       }).value_or(""),
        "assertion `left == right` failed: (std::vector<int>{1, 2, 3}) == (std::vector<int>{1, 5, 3, 4})\n"
        "  left: {1, 2, 3}\n right: {1, 5, 3, 4}\n  size: 3 vs 4\n    at: [1]: 2 vs 5"},
-      {failure_of([] { HARNESS_ASSERT_EQ((std::vector<int>{1, 2}), (std::vector<int>{1, 2, 3})); }).value_or(""),
+      {failure_of([] {
+         HARNESS_ASSERT_EQ((std::vector<int>{1, 2}), (std::vector<int>{1, 2, 3}));
+       }).value_or(""),
        "assertion `left == right` failed: (std::vector<int>{1, 2}) == (std::vector<int>{1, 2, 3})\n"
        "  left: {1, 2}\n right: {1, 2, 3}\n  size: 2 vs 3\n    at: [2]: end vs 3"},
       {failure_of([] {
@@ -228,10 +239,10 @@ TEST(UlpEqual, ByRepresentationAsGoogleTestDoes) {
   constexpr double tiny = std::numeric_limits<double>::denorm_min();
   const double next = std::nextafter(1.0, 2.0);
   const UlpCase cases[] = {
-      {1.0, 1.0, 0, true},      {1.0, next, 0, false},  {1.0, next, 1, true},       {next, 1.0, 1, true},
-      {0.1 + 0.2, 0.3, 1, true}, {0.1 + 0.2, 0.3, 0, false}, {0.0, -0.0, 0, true}, {-tiny, tiny, 2, true},
-      {-tiny, tiny, 1, false},  {inf, inf, 0, true},     {-inf, -inf, 0, true},     {max, inf, 1, true},
-      {max, inf, 0, false},     {-inf, inf, 4, false},  {nan, nan, 4, false},      {nan, 1.0, 4, false},
+      {1.0, 1.0, 0, true},        {1.0, next, 0, false},      {1.0, next, 1, true},  {next, 1.0, 1, true},
+      {0.1 + 0.2, 0.3, 1, true},  {0.1 + 0.2, 0.3, 0, false}, {0.0, -0.0, 0, true},  {-tiny, tiny, 2, true},
+      {-tiny, tiny, 1, false},    {inf, inf, 0, true},        {-inf, -inf, 0, true}, {max, inf, 1, true},
+      {max, inf, 0, false},       {-inf, inf, 4, false},      {nan, nan, 4, false},  {nan, 1.0, 4, false},
       {1.0, nan, INT_MAX, false}, {1.0, 2.0, -1, false},
   };
   for (const UlpCase& c : cases) {

@@ -158,8 +158,8 @@ Compared compared(const L& left, const R& right) {
     return compared_texts(std::string_view(reinterpret_cast<const char*>(l.data()), l.size()),
                           std::string_view(reinterpret_cast<const char*>(r.data()), r.size()));
   } else if constexpr (range_like<L> && range_like<R> && !text_like<L> && !text_like<R> && !utf8_text_like<L> &&
-                       !utf8_text_like<R> && !path_like<L> &&
-                       !path_like<R> && !user_streamable<L> && !user_streamable<R>) {
+                       !utf8_text_like<R> && !path_like<L> && !path_like<R> && !user_streamable<L> &&
+                       !user_streamable<R>) {
     return {debug_string(left), debug_string(right), range_differences(left, right)};
   } else {
     return {debug_string(left), debug_string(right), {}};
@@ -169,13 +169,13 @@ Compared compared(const L& left, const R& right) {
 // A failure's report is built apart from the check, so that a test's code
 // holds only the comparison and a call.
 template <class L, class R>
-[[gnu::cold, gnu::noinline]] CheckResult compare_failure(const L& left, const R& right, std::string_view check,
-                                                         std::string_view expression) {
+[[gnu::cold, gnu::noinline]] CheckResult compare_failure(const L& left, const R& right, const char* check,
+                                                         const char* expression) {
   return failure(comparison_message(check, expression, {}, compared(left, right)));
 }
 
 template <Comparison op, class L, class R>
-CheckResult compare(const L& left, const R& right, std::string_view check, std::string_view expression) {
+CheckResult compare(const L& left, const R& right, const char* check, const char* expression) {
   if (holds<op>(left, right)) [[likely]]
     return nullptr;
   return compare_failure(left, right, check, expression);
@@ -187,7 +187,7 @@ concept number = std::is_arithmetic_v<T> && !std::same_as<T, bool>;
 // Equal numbers are near, infinities included; NaN is near nothing, and a
 // finite number is near no infinity, whatever the tolerance.
 template <class L, class R, class Within>
-CheckResult check_near(const L& left, const R& right, const Within& tolerance, std::string_view expression) {
+CheckResult check_near(const L& left, const R& right, const Within& tolerance, const char* expression) {
   static_assert(number<L> && number<R>, "HARNESS_ASSERT_NEAR compares numbers");
   static_assert(number<Within> || std::same_as<Within, Tolerance>,
                 "the tolerance is a number (absolute) or a harness::Tolerance");
@@ -225,7 +225,7 @@ std::uint64_t ulp_distance(float left, float right) noexcept;
 // Equal within `ulps` units in the last place, in the precision of the two
 // numbers' common type: NaN is equal to nothing, infinities to themselves.
 template <class L, class R, class U>
-CheckResult check_ulps(const L& left, const R& right, const U& ulps, std::string_view expression) {
+CheckResult check_ulps(const L& left, const R& right, const U& ulps, const char* expression) {
   static_assert(std::is_floating_point_v<L> || std::is_floating_point_v<R>,
                 "HARNESS_ASSERT_ULP_EQ compares floating-point numbers");
   static_assert(std::is_integral_v<U>, "the number of units in the last place is an integer");
@@ -245,7 +245,7 @@ enum class TextCheck : std::uint8_t { Contains, StartsWith, EndsWith };
 
 // A null text contains nothing, not even the empty part.
 template <TextCheck kind, class T, class P>
-CheckResult check_text(const T& text, const P& part, std::string_view check, std::string_view expression) {
+CheckResult check_text(const T& text, const P& part, const char* check, const char* expression) {
   static_assert(text_like<T>, "the text to search is a string, string view or character pointer");
   static_assert(text_like<P> || std::same_as<P, char>, "the part to find is text or a character");
   const std::optional<std::string_view> whole = text_of(text);

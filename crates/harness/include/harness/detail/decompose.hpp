@@ -18,13 +18,11 @@
 namespace harness::detail {
 
 // Integers compare by value whatever their signedness, characters as the
-// integers they promote to; everything else as written.
+// integers they promote to; everything else as written. Only integers of mixed
+// signedness need more than the operator.
 template <Comparison op, class L, class R>
-constexpr bool holds_as_written(const L& left, const R& right) {
-  if constexpr (std::is_integral_v<L> && std::is_integral_v<R> && !std::is_same_v<L, bool> &&
-                !std::is_same_v<R, bool>) {
-    return holds<op>(+left, +right);
-  } else if constexpr (op == Comparison::Equal) {
+constexpr bool holds_by_operator(const L& left, const R& right) {
+  if constexpr (op == Comparison::Equal) {
     return static_cast<bool>(left == right);
   } else if constexpr (op == Comparison::NotEqual) {
     return static_cast<bool>(left != right);
@@ -39,14 +37,27 @@ constexpr bool holds_as_written(const L& left, const R& right) {
   }
 }
 
+template <Comparison op, class L, class R>
+constexpr bool holds_as_written(const L& left, const R& right) {
+  if constexpr (std::is_integral_v<L> && std::is_integral_v<R> && !std::is_same_v<L, bool> &&
+                !std::is_same_v<R, bool>) {
+    if constexpr (std::is_signed_v<decltype(+left)> != std::is_signed_v<decltype(+right)>) {
+      return holds<op>(+left, +right);
+    } else {
+      return holds_by_operator<op>(left, right);
+    }
+  } else {
+    return holds_by_operator<op>(left, right);
+  }
+}
+
 // A comparison in a condition, both operands captured.
 template <Comparison op, class L, class R>
 struct Comparing {
   const L& left;
   const R& right;
 
-  constexpr bool held() const { return holds_as_written<op>(left, right); }
-  explicit constexpr operator bool() const { return held(); }
+  explicit constexpr operator bool() const { return holds_as_written<op>(left, right); }
 };
 
 // The first operand of a condition, captured.
@@ -111,9 +122,11 @@ template <Comparison op, class L, class R>
   return failure(comparison_message({}, expression, symbol_of(op), compared(left, right)));
 }
 
+// Out of line, once per comparison and pair of types: a test's code holds
+// only the call, which keeps a file of many small tests quick to compile.
 template <Comparison op, class L, class R>
-constexpr CheckResult check_condition(const Comparing<op, L, R>& comparing, const char* expression) {
-  if (comparing.held()) [[likely]]
+[[gnu::noinline]] CheckResult check_condition(const Comparing<op, L, R>& comparing, const char* expression) {
+  if (holds_as_written<op>(comparing.left, comparing.right)) [[likely]]
     return nullptr;
   return comparing_failure<op>(comparing.left, comparing.right, expression);
 }
@@ -141,10 +154,12 @@ constexpr CheckResult check_condition(const T& condition, const char* expression
 #define HARNESS_DETAIL_CONDITION(action, expression, ...) \
   HARNESS_DETAIL_CONDITION_NAMED(action, HARNESS_DETAIL_CONCAT(harness_check_, __COUNTER__), expression, __VA_ARGS__)
 // NOLINTBEGIN(bugprone-macro-parentheses): `result` names the variable it declares.
-#define HARNESS_DETAIL_CONDITION_NAMED(action, result, expression, ...)                                       \
-  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wparentheses\"") for (                  \
-      ::harness::detail::CheckResult result =                                                                 \
-          ::harness::detail::check_condition(::harness::detail::Decomposer{} <= __VA_ARGS__, expression);     \
-      result; result = nullptr) _Pragma("GCC diagnostic pop")::harness::detail::action =                      \
-      ::harness::detail::NoteText(result, __FILE__, __LINE__)
+#define HARNESS_DETAIL_CONDITION_NAMED(action, result, expression, ...)                                        \
+  _Pragma("GCC diagnostic push") _Pragma(                                                                      \
+      "GCC diagnostic ignored \"-Wparentheses\"") for (::harness::detail::CheckResult result =                 \
+                                                           ::harness::detail::check_condition(                 \
+                                                               ::harness::detail::Decomposer{} <= __VA_ARGS__, \
+                                                               expression);                                    \
+                                                       result; result = nullptr)                               \
+      _Pragma("GCC diagnostic pop")::harness::detail::action = ::harness::detail::NoteText(result, __FILE__, __LINE__)
 // NOLINTEND(bugprone-macro-parentheses)
