@@ -84,6 +84,7 @@ std::vector<DiffLine> line_edits(const std::vector<std::string_view>& left,
   const std::size_t n = left.size() - prefix - suffix;
   const std::size_t m = right.size() - prefix - suffix;
   std::vector<DiffLine> edits;
+  edits.reserve(left.size() + right.size());
   for (std::size_t i = 0; i < prefix; ++i) edits.push_back({' ', left[i], i, i});
   // Longest common subsequence of the middle, by lengths of the suffixes.
   std::vector<std::uint32_t> common;
