@@ -4,6 +4,7 @@
 
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
+#include "harness/skip.hpp"
 #include "os/own_process.hpp"
 #include "run/current_test.hpp"
 
@@ -13,12 +14,15 @@ namespace {
 // The body's own failure, with its failed checks first, or nothing when it passed.
 std::optional<Failure> call_body(const TestEntry& test) {
   if (test.body == nullptr) return failure_at(test, "test has no body");
-  TestContext context;
+  TestContext context(&test);
   std::optional<Failure> ended;
+  std::optional<Failure> skip;
   try {
     test.body();
   } catch (const AssertionFailure& failure) {
     ended = Failure{failure.message(), std::string(failure.file()), failure.line()};
+  } catch (const TestSkipped& skipped) {
+    skip = Failure{skipped.reason(), std::string(skipped.file()), skipped.line(), FailureKind::Skipped};
   } catch (...) {
     ended = failure_at(test, "test threw " + detail::describe_current_exception());
   }
@@ -26,6 +30,11 @@ std::optional<Failure> call_body(const TestEntry& test) {
   // throw, would go on with the parent's run: it ends instead.
   if (forked_by_a_test()) [[unlikely]] {
     end_forked_return(test.name);
+  }
+  if (skip) {
+    // Failed checks before the skip still fail the test.
+    if (auto failed = context.finish(std::nullopt)) return failed;
+    return skip;
   }
   return context.finish(std::move(ended));
 }
@@ -35,7 +44,7 @@ std::optional<Failure> call_body(const TestEntry& test) {
 std::optional<Failure> run_test(const TestEntry& test) {
   std::optional<Failure> failure = call_body(test);
   const ExpectedFailure& expected = test.expected_failure;
-  if (!expected.must_fail) return failure;
+  if (!expected.must_fail || (failure && failure->kind == FailureKind::Skipped)) return failure;
   if (!failure) return failure_at(test, "test did not fail as expected");
   if (!failure->message.contains(expected.message_contains)) {
     return failure_at(test, "test failed, but not with the expected message\n  message: " + quote(failure->message) +
