@@ -138,7 +138,7 @@ TEST(JsonFormat, EveryLineParsesAndEventsFollowTheRun) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "");
   const std::vector<nlohmann::json> events = json_events(run);
-  ASSERT_EQ(events.size(), 2 + fixture_tests().size() * 2 - 2);  // ignored tests do not start
+  ASSERT_EQ(events.size(), 2 + fixture_tests().size() * 2);  // ignored tests start too, as in libtest
 
   EXPECT_EQ(events.front(), (nlohmann::json{{"type", "suite"}, {"event", "started"}, {"test_count", 27}}));
   std::set<std::string> started;
@@ -179,7 +179,7 @@ TEST(JsonFormat, EveryLineParsesAndEventsFollowTheRun) {
       }
       case Expected::Ignored:
         EXPECT_EQ(event, "ignored") << name;
-        EXPECT_FALSE(started.contains(name)) << name;
+        EXPECT_TRUE(started.contains(name)) << name;
         if (name == "ignored_passes") {
           EXPECT_EQ(e.at("message"), "needs a network");
         } else {
@@ -196,6 +196,7 @@ TEST(JsonFormat, EveryLineParsesAndEventsFollowTheRun) {
   EXPECT_EQ(last.at("passed"), counts["ok"]);
   EXPECT_EQ(last.at("failed"), counts["failed"]);
   EXPECT_EQ(last.at("ignored"), counts["ignored"]);
+  EXPECT_EQ(last.at("measured"), 0);
   EXPECT_EQ(last.at("filtered_out"), 0);
   EXPECT_GE(last.at("exec_time").get<double>(), 0.0);
 }
