@@ -4,6 +4,7 @@
 #include <string>
 
 #include "harness/main.hpp"
+#include "select/gtest_filter.hpp"
 #include "select/tags.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
@@ -31,7 +32,7 @@ std::string gtest_test_list(std::string_view suite, std::span<const PlannedTest>
   out += ".\n";
   for (const PlannedTest& planned : tests) {
     out += "  ";
-    out += planned.test->name;
+    append_gtest_test_name(out, *planned.test);
     out += '\n';
   }
   return out;

@@ -18,7 +18,8 @@ namespace harness {
 int list_tests(const Plan& plan, bool show_tags, Output& out);
 
 // What --gtest_list_tests prints for `tests`: "SUITE." then "  NAME" per
-// test, as CMake's gtest_discover_tests and gtest-parallel read it.
+// test, an ignored one's DISABLED_NAME, as CMake's gtest_discover_tests and
+// gtest-parallel read it.
 //   "dashboard_tests.\n  parses_empty_input\n  rejects_garbage\n"
 std::string gtest_test_list(std::string_view suite, std::span<const PlannedTest> tests);
 
