@@ -60,7 +60,8 @@ constexpr OptionRow rows[] = {
              "selected test once",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.selection.partition, partition(v)); }},
     {.name = "--list",
-     .help = "list the selected tests, one 'NAME: test' per line, and exit",
+     .help = "list the selected tests, one 'NAME: test' per line, and exit; with --format json, libtest's JSON "
+             "listing, each test with its file, line and columns",
      .set_flag = [](Parsed& p) { p.options.list = true; }},
     {.name = "--show-tags",
      .help = "with --list, end the line of each test that has tags with them: 'NAME: test [slow, db]'",
@@ -154,7 +155,9 @@ constexpr OptionRow rows[] = {
      .set_flag = [](Parsed& p) { p.options.help = true; }},
     {.name = "--gtest_list_tests",
      .help = "list the tests that --gtest_filter matches, in any shard, and exit: a line 'SUITE.', the suite "
-             "being this executable's name, then a line per test, its name indented by two spaces",
+             "being this executable's name, then a line per test, its name indented by two spaces (an ignored "
+             "test's DISABLED_NAME); with --gtest_output, also GoogleTest's listing file, each test with its file "
+             "and line",
      .group = OptionGroup::Gtest,
      .set_bool = [](Parsed& p, bool v) { p.options.gtest.list_tests = v; }},
     {.name = "--gtest_filter",

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -212,6 +213,52 @@ TEST(JsonFormat, PassingSelectionAndShuffleSeed) {
   EXPECT_EQ(events.back().at("event"), "ok");
   EXPECT_EQ(events.back().at("passed"), 5);
   EXPECT_EQ(events.back().at("filtered_out"), 22);
+}
+
+// libtest's JSON listing: each test with where its name stands in its source
+// file, which an editor opens at; its ignored mark and message; then the counts.
+TEST(JsonFormat, ListingGivesEachTestsPlaceInItsSource) {
+  const ProcessResult run = run_fixture({"--list", "--format", "json"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<nlohmann::json> events = json_events(run);
+  ASSERT_EQ(events.size(), fixture_tests().size() + 2) << run.out;
+  EXPECT_EQ(events.front(), (nlohmann::json{{"type", "suite"}, {"event", "discovery"}}));
+
+  std::vector<std::string> source_lines{""};  // from line 1
+  std::ifstream source(HARNESS_FIXTURE_SOURCE);
+  for (std::string line; std::getline(source, line);) source_lines.push_back(line);
+  std::size_t ignored = 0;
+  for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+    const nlohmann::json& e = events[i];
+    ASSERT_EQ(e.at("type"), "test") << e;
+    EXPECT_EQ(e.at("event"), "discovered") << e;
+    const std::string name = e.at("name");
+    const auto test = std::ranges::find_if(fixture_tests(), [&](const FixtureTest& t) { return json_form(t.name) == name; });
+    ASSERT_NE(test, fixture_tests().end()) << "unknown test " << name;
+    const bool ignore = test->outcome == Expected::Ignored;
+    ignored += ignore ? 1 : 0;
+    EXPECT_EQ(e.at("ignore"), ignore) << e;
+    EXPECT_EQ(e.at("ignore_message"), name == "ignored_passes" ? "needs a network" : "") << e;
+    EXPECT_EQ(e.at("source_path"), HARNESS_FIXTURE_SOURCE_RELATIVE) << e;
+    const std::size_t line = e.at("start_line");
+    ASSERT_LT(line, source_lines.size()) << e;
+    EXPECT_EQ(e.at("end_line"), line) << e;
+    // A test that HARNESS_TEST defines has its name at the span.
+    if (source_lines[line].starts_with("HARNESS_TEST(")) {
+      const std::size_t start = e.at("start_col");
+      const std::size_t end = e.at("end_col");
+      ASSERT_LE(end, source_lines[line].size() + 1) << e;
+      EXPECT_EQ(source_lines[line].substr(start - 1, end - start), name) << e;
+    }
+  }
+  const std::size_t listed = events.size() - 2;
+  EXPECT_EQ(events.back(), (nlohmann::json{{"type", "suite"},
+                                           {"event", "completed"},
+                                           {"tests", listed},
+                                           {"benchmarks", 0},
+                                           {"total", listed},
+                                           {"ignored", ignored}}));
 }
 
 }  // namespace
