@@ -17,6 +17,7 @@
 #include "protocol/runner_files.hpp"
 #include "report/listing.hpp"
 #include "report_outputs.hpp"
+#include "run/current_test.hpp"
 #include "run_selected.hpp"
 #include "select/plan.hpp"
 #include "select/registry.hpp"
@@ -47,6 +48,10 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   }
   const Options& options = command_line->options;
   const RunnerRequest& runner = command_line->runner;
+  for (const std::string& note : command_line->notes) std::fprintf(stderr, "note: %s\n", note.c_str());
+  // Before the fork server, whose copies run the tests with it.
+  set_debug_settings(
+      {.break_on_failure = options.gtest.break_on_failure, .catch_exceptions = options.gtest.catch_exceptions});
 
   // A test's child, the harness executed again: the parent checked the
   // registry, and the child finds its test by name without ordering it.

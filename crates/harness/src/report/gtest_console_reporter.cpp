@@ -121,27 +121,37 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     }
     if (style_.brief && !failed) return;
     result(sink, e.outcome, *e.test);
-    out += " (";
-    append_number(out, static_cast<std::uint64_t>(whole_milliseconds(e.duration)));
-    out += " ms)\n";
+    if (style_.print_time) {
+      out += " (";
+      append_number(out, static_cast<std::uint64_t>(whole_milliseconds(e.duration)));
+      out += " ms)";
+    }
+    out += '\n';
   }
 
   void on(const RunFinished& e) {
     std::string& out = out_.buffer();
     const auto milliseconds = static_cast<std::uint64_t>(whole_milliseconds(e.duration));
     if (!style_.brief && test_count_ > 0) {
-      append_suite_line();
-      out += " (";
-      append_number(out, milliseconds);
-      out += " ms total)\n\n";
+      // The suite's closing line tells only its time: without times GoogleTest leaves it out.
+      if (style_.print_time) {
+        append_suite_line();
+        out += " (";
+        append_number(out, milliseconds);
+        out += " ms total)\n\n";
+      }
       paint(Colour::Green, "[----------] ");
       out += "Global test environment tear-down\n";
     }
     paint(Colour::Green, "[==========] ");
     append_counts();
-    out += " ran. (";
-    append_number(out, milliseconds);
-    out += " ms total)\n";
+    out += " ran.";
+    if (style_.print_time) {
+      out += " (";
+      append_number(out, milliseconds);
+      out += " ms total)";
+    }
+    out += '\n';
     paint(Colour::Green, "[  PASSED  ] ");
     append_count(out, e.counts.passed, "test", "tests");
     out += ".\n";

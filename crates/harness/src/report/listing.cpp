@@ -40,8 +40,7 @@ std::string gtest_list_file(std::string_view suite, std::size_t registered, std:
       append(out, "  <testsuite", XmlAttribute{"name", suite}, " tests=\"", tests.size(), "\">\n");
       for (const PlannedTest& planned : tests) {
         append(out, "    <testcase", XmlAttribute{"name", gtest_test_name(*planned.test)},
-               XmlAttribute{"file", planned.test->source.file}, " line=\"", planned.test->source.start_line,
-               "\" />\n");
+               XmlAttribute{"file", planned.test->source.file}, " line=\"", planned.test->source.start_line, "\" />\n");
       }
       out += "  </testsuite>\n";
     }

@@ -96,7 +96,8 @@ class TapReporter final : public StreamingReporter<TapReporter> {
   }
 
   void on(const TestFinished& e) {
-    const auto found = std::ranges::lower_bound(by_entry_, e.test, {}, &std::pair<const TestEntry*, std::size_t>::first);
+    const auto found = std::ranges::lower_bound(by_entry_, e.test, {},
+                                                &std::pair<const TestEntry*, std::size_t>::first);
     if (found == by_entry_.end() || found->first != e.test) {
       point(out_.buffer(), e, ++number_);
       return;

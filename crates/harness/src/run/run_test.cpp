@@ -1,5 +1,6 @@
 #include "run/runner.hpp"
 
+#include <csignal>
 #include <exception>
 
 #include "harness/assert.hpp"
@@ -9,16 +10,34 @@
 namespace harness {
 namespace {
 
+// call_body() for a debugger: only a failed assertion is caught, and any other
+// exception meets noexcept, which ends the process where it was thrown,
+// with the stack that threw it.
+std::optional<Failure> call_body_uncaught(const TestEntry& test, bool breaks) noexcept {
+  TestContext context(breaks);
+  try {
+    test.body();
+    return context.finish(std::nullopt);
+  } catch (const AssertionFailure& failure) {
+    return context.finish(Failure{failure.message(), std::string(failure.file()), failure.line()});
+  }
+}
+
 // The body's own failure, with its failed checks first, or nothing when it passed.
 std::optional<Failure> call_body(const TestEntry& test) {
   if (test.body == nullptr) return failure_at(test, "test has no body");
-  TestContext context;
+  const DebugSettings& debugging = debug_settings();
+  // A test that must fail fails on purpose: only its verdict breaks.
+  const bool breaks = debugging.break_on_failure && !test.expected_failure.must_fail;
+  if (!debugging.catch_exceptions) return call_body_uncaught(test, breaks);
+  TestContext context(breaks);
   try {
     test.body();
     return context.finish(std::nullopt);
   } catch (const AssertionFailure& failure) {
     return context.finish(Failure{failure.message(), std::string(failure.file()), failure.line()});
   } catch (...) {
+    break_at_failure();
     return context.finish(failure_at(test, "test threw " + detail::describe_current_exception()));
   }
 }
@@ -29,8 +48,13 @@ std::optional<Failure> run_test(const TestEntry& test) {
   std::optional<Failure> failure = call_body(test);
   const ExpectedFailure& expected = test.expected_failure;
   if (!expected.must_fail) return failure;
-  if (!failure) return failure_at(test, "test did not fail as expected");
+  const bool breaks = debug_settings().break_on_failure;
+  if (!failure) {
+    if (breaks) std::raise(SIGTRAP);
+    return failure_at(test, "test did not fail as expected");
+  }
   if (!failure->message.contains(expected.message_contains)) {
+    if (breaks) std::raise(SIGTRAP);
     return failure_at(test, "test failed, but not with the expected message\n  message: " + quote(failure->message) +
                                 "\n expected substring: " + quote(expected.message_contains));
   }

@@ -234,7 +234,8 @@ TEST(JsonFormat, ListingGivesEachTestsPlaceInItsSource) {
     ASSERT_EQ(e.at("type"), "test") << e;
     EXPECT_EQ(e.at("event"), "discovered") << e;
     const std::string name = e.at("name");
-    const auto test = std::ranges::find_if(fixture_tests(), [&](const FixtureTest& t) { return json_form(t.name) == name; });
+    const auto test = std::ranges::find_if(fixture_tests(),
+                                           [&](const FixtureTest& t) { return json_form(t.name) == name; });
     ASSERT_NE(test, fixture_tests().end()) << "unknown test " << name;
     const bool ignore = test->outcome == Expected::Ignored;
     ignored += ignore ? 1 : 0;

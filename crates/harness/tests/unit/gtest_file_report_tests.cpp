@@ -106,16 +106,15 @@ TEST_F(GtestFileReport, TestsOfARunWithoutTimesStartAtTheEpoch) {
 // tests as disabled, and reports each as run under its DISABLED_ name: so do
 // both files for an ignored test that ran, passed or failed.
 TEST_F(GtestFileReport, IgnoredTestsThatRanStillCountAsDisabled) {
-  static constexpr harness::TestEntry e_ignored =
-      harness::make_entry("e_ignored", sample_file, 50, nullptr, {.ignored = true});
+  static constexpr harness::TestEntry e_ignored = harness::make_entry("e_ignored", sample_file, 50, nullptr,
+                                                                      {.ignored = true});
   const harness::Failure failure{"boom", std::string(sample_file), 51};
   const harness::RunInfo info = sample_info({});
-  const std::vector<harness::Event> events{
-      harness::RunStarted{3, std::nullopt, &info},
-      harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}},
-      harness::TestFinished{&c_ignored, harness::Outcome::Passed, nullptr, {}},
-      harness::TestFinished{&e_ignored, harness::Outcome::Failed, &failure, {}},
-      harness::RunFinished{{.passed = 2, .failed = 1}, {}}};
+  const std::vector<harness::Event> events{harness::RunStarted{3, std::nullopt, &info},
+                                           harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}},
+                                           harness::TestFinished{&c_ignored, harness::Outcome::Passed, nullptr, {}},
+                                           harness::TestFinished{&e_ignored, harness::Outcome::Failed, &failure, {}},
+                                           harness::RunFinished{{.passed = 2, .failed = 1}, {}}};
   const std::string xml = report_text(xml_reporter, events);
   EXPECT_TRUE(xml.contains(R"(<testsuites tests="3" failures="1" disabled="2" errors="0")")) << xml;
   EXPECT_TRUE(xml.contains(R"(<testsuite name="dashboard_tests" tests="3" failures="1" disabled="2" skipped="0")"))

@@ -36,15 +36,15 @@ TEST(TapReporter, TestPointsAreNumberedByPlaceInThePlan) {
     if (test == &d_not_run) return harness::TestFinished{test, harness::Outcome::NotRun, nullptr, {}};
     return harness::TestFinished{test, harness::Outcome::Passed, nullptr, {}};
   };
-  const std::string expected = "TAP version 14\n1..4\nok 1 - a_passes\nnot ok 2 - b_fails\n  ---\n  message: "
-                               "\"left != right\"\n  severity: fail\n  at:\n    file: \"crates/x/tests/sample.cpp\"\n"
-                               "    line: 42\n  ...\nok 3 - c_ignored # SKIP needs a network\n"
-                               "ok 4 - d_not_run # SKIP not run\n";
+  const std::string expected =
+      "TAP version 14\n1..4\nok 1 - a_passes\nnot ok 2 - b_fails\n  ---\n  message: "
+      "\"left != right\"\n  severity: fail\n  at:\n    file: \"crates/x/tests/sample.cpp\"\n"
+      "    line: 42\n  ...\nok 3 - c_ignored # SKIP needs a network\n"
+      "ok 4 - d_not_run # SKIP not run\n";
   using Order = std::vector<const harness::TestEntry*>;
-  for (const Order& order : {Order{&a_passes, &b_fails, &c_ignored, &d_not_run},
-                             Order{&d_not_run, &c_ignored, &b_fails, &a_passes},
-                             Order{&b_fails, &d_not_run, &a_passes, &c_ignored},
-                             Order{&c_ignored, &a_passes, &d_not_run, &b_fails}}) {
+  for (const Order& order :
+       {Order{&a_passes, &b_fails, &c_ignored, &d_not_run}, Order{&d_not_run, &c_ignored, &b_fails, &a_passes},
+        Order{&b_fails, &d_not_run, &a_passes, &c_ignored}, Order{&c_ignored, &a_passes, &d_not_run, &b_fails}}) {
     std::vector<harness::Event> events{harness::RunStarted{4, std::nullopt, &info, plan}};
     for (const harness::TestEntry* test : order) events.push_back(finished(test));
     events.emplace_back(harness::RunFinished{{.passed = 1, .failed = 1, .ignored = 1, .not_run = 1}, {}});
