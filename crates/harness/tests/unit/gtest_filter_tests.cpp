@@ -153,6 +153,7 @@ TEST(GtestFilter, AnIgnoredTestIsMatchedAsDisabled) {
     const harness::Plan plan = harness::select_tests(
         tests, {.ignored = harness::IgnoredTests::Include, .gtest_filter = std::string(c.filter)}, "s");
     std::vector<std::string_view> selected;
+    selected.reserve(plan.tests.size());
     for (const harness::PlannedTest& planned : plan.tests) selected.push_back(planned.test->name);
     EXPECT_EQ(selected, c.selected) << c.filter;
   }
