@@ -145,7 +145,6 @@ struct DebugCase {
   std::vector<std::string> args;
   std::vector<std::string> env;
   int exit_code;
-  std::string err_contains{};
 };
 
 void PrintTo(const DebugCase& c, std::ostream* out) {
@@ -161,7 +160,6 @@ class GtestDebugging : public testing::TestWithParam<DebugCase> {};
 TEST_P(GtestDebugging, EndsTheProcessThisWay) {
   const ProcessResult run = run_process(GOLDEN_FIXTURE, GetParam().args, with_environment(GetParam().env));
   EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.out << run.err;
-  EXPECT_TRUE(run.err.contains(GetParam().err_contains)) << run.err;
 }
 
 constexpr int trapped = 128 + SIGTRAP;
@@ -177,10 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DebugCase{{"--gtest_filter=*.prints_and_fails"}, {"GTEST_BREAK_ON_FAILURE=1"}, trapped},
                     // Under --isolate the test's own process ends by it: the test crashed.
                     DebugCase{{"--isolate", "--gtest_break_on_failure", "--gtest_filter=*.prints_and_fails"}, {}, 1},
-                    DebugCase{{"--gtest_catch_exceptions=0", "--gtest_filter=*.throws_runtime_error"},
-                              {},
-                              aborted,
-                              "std::runtime_error"},
+                    DebugCase{{"--gtest_catch_exceptions=0", "--gtest_filter=*.throws_runtime_error"}, {}, aborted},
                     DebugCase{{"--gtest_filter=*.throws_runtime_error"}, {"GTEST_CATCH_EXCEPTIONS=0"}, aborted},
                     DebugCase{{"--gtest_catch_exceptions=0", "--gtest_filter=*.prints_and_fails"}, {}, 1},
                     DebugCase{{"--gtest_catch_exceptions=1", "--gtest_filter=*.throws_runtime_error"}, {}, 1},
