@@ -58,7 +58,8 @@ RunSettings run_settings(const RunOptions& run, const RunInfo& info) {
           .timeout_seconds = run.timeout_seconds,
           .no_time = run.no_time,
           .info = &info,
-          .retries = run.retries};
+          .retries = run.retries,
+          .leaks_fail = run.leaky_result == LeakyResult::Fail};
 }
 
 }  // namespace
