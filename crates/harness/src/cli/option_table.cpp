@@ -245,10 +245,10 @@ constexpr OptionRow rows[] = {
          }},
     {.name = "--gtest_death_test_style",
      .value = "STYLE",
-     .help = "accepted with a note: there are no death tests (--isolate runs each test in a process of its own)",
+     .help = "accepted with a note: a death check always runs its statement in a child process of its own",
      .group = OptionGroup::Gtest,
      .set_value = [](Parsed& p, std::string_view) -> Refusal {
-       p.notes.emplace_back("--gtest_death_test_style has no effect: there are no death tests");
+       p.notes.emplace_back("--gtest_death_test_style has no effect: a death check runs in a child process of its own");
        return std::nullopt;
      }},
     {.name = "--gtest_stack_trace_depth",

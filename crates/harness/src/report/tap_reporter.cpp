@@ -121,7 +121,7 @@ class TapReporter final : public StreamingReporter<TapReporter> {
     test_point(sink, e.outcome, *e.test, number);
     if (!ran(e.outcome)) {
       out += " # SKIP ";
-      append_tap_text(out, skip_reason(*e.test, e.outcome));
+      append_tap_text(out, skip_reason(*e.test, e.outcome, e.failure));
     }
     out += '\n';
     if (e.outcome == Outcome::Failed) diagnostics(out, *e.failure, e.output.get());

@@ -22,7 +22,11 @@ void set_debug_settings(const DebugSettings& settings) noexcept { debugging = se
 
 const DebugSettings& debug_settings() noexcept { return debugging; }
 
-TestContext::TestContext(bool breaks) noexcept : outer_(running), breaks_(breaks) { running = this; }
+TestContext::TestContext(const TestEntry* test, bool breaks) noexcept : outer_(running), test_(test), breaks_(breaks) {
+  running = this;
+}
+
+TestContext* running_test() noexcept { return running; }
 
 void break_at_failure() noexcept {
   if (running != nullptr && running->breaks_) std::raise(SIGTRAP);

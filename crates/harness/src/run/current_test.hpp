@@ -26,8 +26,9 @@ const DebugSettings& debug_settings() noexcept;
 // around each body; one made while another lives hides it until it ends.
 class TestContext {
  public:
-  // `breaks`: a failure raises SIGTRAP where it happens (break_at_failure).
-  explicit TestContext(bool breaks = false) noexcept;
+  // `test` is the test whose body runs, when it is known; `breaks`: a
+  // failure raises SIGTRAP where it happens (break_at_failure).
+  explicit TestContext(const TestEntry* test = nullptr, bool breaks = false) noexcept;
   ~TestContext();
   TestContext(const TestContext&) = delete;
   TestContext& operator=(const TestContext&) = delete;
@@ -40,13 +41,22 @@ class TestContext {
   // there is no failure at all.
   std::optional<Failure> finish(std::optional<Failure> ended);
 
+  const TestEntry* test() const noexcept { return test_; }
+  // Counts the body's death checks: 1 for its first, 2 for the next.
+  std::uint32_t next_death_check() noexcept { return ++death_checks_; }
+
  private:
   friend void break_at_failure() noexcept;
 
   std::vector<Failure> failures_;
   TestContext* outer_;
+  const TestEntry* test_;
+  std::uint32_t death_checks_ = 0;
   bool breaks_;
 };
+
+// This thread's running test; null when it runs none.
+TestContext* running_test() noexcept;
 
 // Raises SIGTRAP when this thread's running test breaks at its failures: a
 // debugger stops here, at the failure, with the failing check on the stack.

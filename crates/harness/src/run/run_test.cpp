@@ -5,21 +5,25 @@
 
 #include "harness/assert.hpp"
 #include "harness/debug_format.hpp"
+#include "harness/skip.hpp"
 #include "run/current_test.hpp"
 
 namespace harness {
 namespace {
 
-// call_body() for a debugger: only a failed assertion is caught, and any other
-// exception meets noexcept, which ends the process where it was thrown,
-// with the stack that threw it.
+// call_body() for a debugger: only a failed assertion and a skip are caught,
+// and any other exception meets noexcept, which ends the process where it
+// was thrown, with the stack that threw it.
 std::optional<Failure> call_body_uncaught(const TestEntry& test, bool breaks) noexcept {
-  TestContext context(breaks);
+  TestContext context(&test, breaks);
   try {
     test.body();
     return context.finish(std::nullopt);
   } catch (const AssertionFailure& failure) {
     return context.finish(Failure{failure.message(), std::string(failure.file()), failure.line()});
+  } catch (const TestSkipped& skipped) {
+    if (auto failed = context.finish(std::nullopt)) return failed;
+    return Failure{skipped.reason(), std::string(skipped.file()), skipped.line(), FailureKind::Skipped};
   }
 }
 
@@ -30,12 +34,16 @@ std::optional<Failure> call_body(const TestEntry& test) {
   // A test that must fail fails on purpose: only its verdict breaks.
   const bool breaks = debugging.break_on_failure && !test.expected_failure.must_fail;
   if (!debugging.catch_exceptions) return call_body_uncaught(test, breaks);
-  TestContext context(breaks);
+  TestContext context(&test, breaks);
   try {
     test.body();
     return context.finish(std::nullopt);
   } catch (const AssertionFailure& failure) {
     return context.finish(Failure{failure.message(), std::string(failure.file()), failure.line()});
+  } catch (const TestSkipped& skipped) {
+    // Failed checks before the skip still fail the test.
+    if (auto failed = context.finish(std::nullopt)) return failed;
+    return Failure{skipped.reason(), std::string(skipped.file()), skipped.line(), FailureKind::Skipped};
   } catch (...) {
     break_at_failure();
     return context.finish(failure_at(test, "test threw " + detail::describe_current_exception()));
@@ -47,7 +55,7 @@ std::optional<Failure> call_body(const TestEntry& test) {
 std::optional<Failure> run_test(const TestEntry& test) {
   std::optional<Failure> failure = call_body(test);
   const ExpectedFailure& expected = test.expected_failure;
-  if (!expected.must_fail) return failure;
+  if (!expected.must_fail || (failure && failure->kind == FailureKind::Skipped)) return failure;
   const bool breaks = debug_settings().break_on_failure;
   if (!failure) {
     if (breaks) std::raise(SIGTRAP);

@@ -243,7 +243,7 @@ TEST(GtestFlags, WithoutAMeaningHereAreAcceptedWithANote) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err,
             "note: --gtest_throw_on_failure has no effect: a failed assertion ends its test\n"
-            "note: --gtest_death_test_style has no effect: there are no death tests\n"
+            "note: --gtest_death_test_style has no effect: a death check runs in a child process of its own\n"
             "note: --gtest_stack_trace_depth has no effect: failures show no stack trace\n");
 }
 
