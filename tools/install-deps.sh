@@ -11,9 +11,9 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # The build, the suite's oracles (GoogleTest, nlohmann-json, expat, xmllint),
-# the clients it drives (Bazel, lit, prove, pkg-config) and Python for its scripts.
+# the clients it drives (Bazel, lit, prove, meson, pkg-config) and Python for its scripts.
 packages="cmake ninja-build g++ python3 libgtest-dev nlohmann-json3-dev libexpat1-dev libxml2-utils
-bazel-bootstrap llvm-19-tools perl pkg-config"
+bazel-bootstrap llvm-19-tools perl pkg-config meson"
 if [ "${1:-}" = --ci ]; then
     packages="$packages clang-19 libclang-rt-19-dev clang-format-14 clang-tidy-19 libbenchmark-dev doctest-dev catch2"
 fi

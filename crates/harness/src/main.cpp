@@ -19,6 +19,7 @@
 #include "protocol/runner_files.hpp"
 #include "report/listing.hpp"
 #include "report_outputs.hpp"
+#include "run/current_test.hpp"
 #include "run_selected.hpp"
 #include "select/plan.hpp"
 #include "select/registry.hpp"
@@ -50,6 +51,10 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   }
   const Options& options = command_line->options;
   const RunnerRequest& runner = command_line->runner;
+  for (const std::string& note : command_line->notes) std::fprintf(stderr, "note: %s\n", note.c_str());
+  // Before the fork server, whose copies run the tests with it.
+  set_debug_settings(
+      {.break_on_failure = options.gtest.break_on_failure, .catch_exceptions = options.gtest.catch_exceptions});
 
   // A test's child, the harness executed again: the parent checked the
   // registry, and the child finds its test by name without ordering it.
@@ -79,9 +84,18 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   if (!runner.gtest_shard_status_file.empty() && !create_shard_status_file(runner.gtest_shard_status_file)) {
     return cannot_run(reports, out, "cannot create the shard status file");
   }
-  if (options.gtest.list_tests) return list_gtest_tests(tests, options.selection, program, out);
+  if (options.gtest.list_tests) {
+    // GoogleTest writes its listing to the --gtest_output file too, which IDEs read for each test's place.
+    std::optional<Output> file;
+    if (options.gtest.output &&
+        !open_gtest_output(gtest_output_path(*options.gtest.output, options.gtest.output_path, program), file)) {
+      return cannot_run(reports, out, "cannot open the --gtest_output file");
+    }
+    return list_gtest_tests(tests, options.selection, program, out,
+                            {.out = file ? &*file : nullptr, .json = options.gtest.output == GtestOutputFormat::Json});
+  }
   const Plan plan = select_tests(tests, options.selection, program);
-  if (options.list) return list_tests(plan, options.show_tags, out);
+  if (options.list) return list_tests(plan, options.show_tags, options.format == Format::Json, out);
   return run_selected(plan, options,
                       {.program = program,
                        .argv0 = argv0,

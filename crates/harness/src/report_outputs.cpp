@@ -56,6 +56,7 @@ ReportSettings report_settings(const Options& options, int out_fd) {
           .tap_version = options.tap_version,
           .gtest_console = options.gtest.dialect,
           .gtest_brief = options.gtest.brief,
+          .gtest_print_time = options.gtest.print_time,
           .gtest_json = options.gtest.output == GtestOutputFormat::Json,
           .repeat = options.run.repeat};
 }

@@ -70,7 +70,8 @@ def check_report(code, events, expected, label):
         expect(name not in finished, f"{label}: {name} finished twice")
         finished[name] = event["event"]
         expect(event["event"] == expected[name], f"{label}: {name} was {event['event']}, not {expected[name]}")
-        expect((name in started) == (event["event"] != "ignored"), f"{label}: {name} start event wrong")
+        # Every test starts before its result, an ignored one too, as libtest has it.
+        expect(name in started, f"{label}: {name} start event wrong")
         want_message = MESSAGES.get(kind_of(name)) if event["event"] != "ok" else None
         expect(event.get("message") == want_message, f"{label}: {name} message {event.get('message')!r}")
         if event["event"] == "failed":
@@ -83,7 +84,8 @@ def check_report(code, events, expected, label):
            f"{label}: closing counts {last} differ from the events {tally}")
     expect(last["event"] == ("failed" if tally["failed"] else "ok"), f"{label}: suite verdict {last['event']}")
     expect(code == (1 if tally["failed"] else 0), f"{label}: exit status {code}")
-    return start_order, last
+    # The order the tests that ran started in.
+    return [name for name in start_order if finished.get(name) != "ignored"], last
 
 
 def main():

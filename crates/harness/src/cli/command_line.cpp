@@ -99,7 +99,8 @@ std::expected<CommandLine, std::string> parse_command_line(std::span<const std::
   if (child != given("--result-fd")) return std::unexpected(std::string("--run-one and --result-fd go together"));
   return CommandLine{.options = std::move(options),
                      .runner = std::move(parsed.runner),
-                     .child = child ? std::optional(std::move(parsed.child)) : std::nullopt};
+                     .child = child ? std::optional(std::move(parsed.child)) : std::nullopt,
+                     .notes = std::move(parsed.notes)};
 }
 
 }  // namespace harness

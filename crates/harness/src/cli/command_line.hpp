@@ -50,6 +50,9 @@ struct GtestOptions {
   std::optional<std::uint32_t> random_seed{};  // 0: from the clock
   std::optional<GtestOutputFormat> output{};   // --gtest_output=xml[:PATH] or json[:PATH]
   std::string output_path{};                   // PATH as given; empty: GoogleTest's test_detail.xml or .json
+  bool break_on_failure = false;               // SIGTRAP at a test's first failure, for a debugger
+  bool catch_exceptions = true;                // false: an exception a test throws ends the process where thrown
+  bool print_time = true;                      // the console's durations
 
   friend bool operator==(const GtestOptions&, const GtestOptions&) = default;
 };
@@ -119,6 +122,9 @@ struct CommandLine {
   Options options{};
   RunnerRequest runner{};
   std::optional<ChildRequest> child{};  // --run-one, --result-fd, --parent-pid
+  // One line each for standard error: GoogleTest's flags that are accepted
+  // but mean nothing here, and why.
+  std::vector<std::string> notes{};
 
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };

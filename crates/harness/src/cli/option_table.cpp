@@ -61,7 +61,8 @@ constexpr OptionRow rows[] = {
              "selected test once",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.selection.partition, partition(v)); }},
     {.name = "--list",
-     .help = "list the selected tests, one 'NAME: test' per line, and exit",
+     .help = "list the selected tests, one 'NAME: test' per line, and exit; with --format json, libtest's JSON "
+             "listing, each test with its file, line and columns",
      .set_flag = [](Parsed& p) { p.options.list = true; }},
     {.name = "--show-tags",
      .help = "with --list, end the line of each test that has tags with them: 'NAME: test [slow, db]'",
@@ -161,7 +162,9 @@ constexpr OptionRow rows[] = {
      .set_flag = [](Parsed& p) { p.options.help = true; }},
     {.name = "--gtest_list_tests",
      .help = "list the tests that --gtest_filter matches, in any shard, and exit: a line 'SUITE.', the suite "
-             "being this executable's name, then a line per test, its name indented by two spaces",
+             "being this executable's name, then a line per test, its name indented by two spaces (an ignored "
+             "test's DISABLED_NAME); with --gtest_output, also GoogleTest's listing file, each test with its file "
+             "and line",
      .group = OptionGroup::Gtest,
      .set_bool = [](Parsed& p, bool v) { p.options.gtest.list_tests = v; }},
     {.name = "--gtest_filter",
@@ -204,25 +207,58 @@ constexpr OptionRow rows[] = {
      .set_bool = [](Parsed& p, bool v) { p.options.run.shuffle = v; }},
     {.name = "--gtest_random_seed",
      .value = "N",
-     .help = "with --gtest_shuffle, shuffle with seed N (1 to 99999; 0 takes one from the clock)",
+     .help = "with --gtest_shuffle, shuffle with seed N (1 to 99999; 0 takes one from the clock); any other "
+             "32-bit N is brought into that range as GoogleTest does, (N - 1) mod 99999 + 1 on its unsigned value",
      .group = OptionGroup::Gtest,
-     .set_value = [](Parsed& p, std::string_view v) -> Refusal {
-       const auto seed = parse_number<std::uint32_t>(v);
-       if (!seed || *seed > 99999) return std::string("a whole number from 0 to 99999");
-       p.options.gtest.random_seed = seed;
-       return std::nullopt;
-     }},
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.gtest.random_seed, gtest_seed(v)); }},
     {.name = "--gtest_repeat",
      .value = "N",
      .help = "run the selected tests N times, one run after the other, a shuffled run with the seed after the "
-             "last run's; the exit status tells whether any run failed (-1, forever, is refused)",
+             "last run's; the exit status tells whether any run failed; 0 runs nothing and passes (-1, forever, "
+             "is refused)",
      .group = OptionGroup::Gtest,
      .set_value = [](Parsed& p,
-                     std::string_view v) { return store(p.options.run.repeat, whole_number<std::uint32_t>(v, 1)); }},
+                     std::string_view v) { return store(p.options.run.repeat, whole_number<std::uint32_t>(v, 0)); }},
     {.name = "--gtest_fail_fast",
      .help = "as --fail-fast",
      .group = OptionGroup::Gtest,
      .set_bool = [](Parsed& p, bool v) { p.options.run.fail_fast = v; }},
+    {.name = "--gtest_break_on_failure",
+     .help = "raise SIGTRAP at a test's first failure, where a debugger stops; without one the process ends by it",
+     .group = OptionGroup::Gtest,
+     .set_bool = [](Parsed& p, bool v) { p.options.gtest.break_on_failure = v; }},
+    {.name = "--gtest_catch_exceptions",
+     .help = "=0: an exception that escapes a test is not caught, so that it ends the process where it was thrown, "
+             "for a debugger (default 1: the test fails)",
+     .group = OptionGroup::Gtest,
+     .set_bool = [](Parsed& p, bool v) { p.options.gtest.catch_exceptions = v; }},
+    {.name = "--gtest_print_time",
+     .help = "=0: no durations on GoogleTest's console (default 1)",
+     .group = OptionGroup::Gtest,
+     .set_bool = [](Parsed& p, bool v) { p.options.gtest.print_time = v; }},
+    {.name = "--gtest_throw_on_failure",
+     .help = "accepted with a note: a failed assertion throws here anyway, ending its test",
+     .group = OptionGroup::Gtest,
+     .set_bool =
+         [](Parsed& p, bool v) {
+           if (v) p.notes.emplace_back("--gtest_throw_on_failure has no effect: a failed assertion ends its test");
+         }},
+    {.name = "--gtest_death_test_style",
+     .value = "STYLE",
+     .help = "accepted with a note: a death check always runs its statement in a child process of its own",
+     .group = OptionGroup::Gtest,
+     .set_value = [](Parsed& p, std::string_view) -> Refusal {
+       p.notes.emplace_back("--gtest_death_test_style has no effect: a death check runs in a child process of its own");
+       return std::nullopt;
+     }},
+    {.name = "--gtest_stack_trace_depth",
+     .value = "N",
+     .help = "accepted with a note: failures show no stack trace",
+     .group = OptionGroup::Gtest,
+     .set_value = [](Parsed& p, std::string_view) -> Refusal {
+       p.notes.emplace_back("--gtest_stack_trace_depth has no effect: failures show no stack trace");
+       return std::nullopt;
+     }},
     {.name = "--run-one",
      .value = "NAME",
      .help = "in a child process of --isolate: run this one test",

@@ -26,6 +26,7 @@ struct Parsed {
   bool include_ignored = false;
   bool also_run_disabled = false;     // --gtest_also_run_disabled_tests
   std::optional<NoTests> no_tests{};  // given: the default no longer depends on the filter
+  std::vector<std::string> notes{};   // as CommandLine's
 };
 
 // Nothing when a value is taken, else what a valid one looks like, as the

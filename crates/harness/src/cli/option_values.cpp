@@ -83,6 +83,14 @@ std::expected<std::string, std::string> tag_name(std::string_view text) {
   return std::string(text);
 }
 
+std::expected<std::uint32_t, std::string> gtest_seed(std::string_view text) {
+  constexpr std::uint32_t largest = 99999;
+  const auto seed = parse_number<std::int32_t>(text);
+  if (!seed) return std::unexpected(std::string("a 32-bit integer: 1 to 99999, 0 for a seed from the clock"));
+  if (*seed == 0) return 0u;
+  return (static_cast<std::uint32_t>(*seed) - 1) % largest + 1;
+}
+
 bool gtest_bool(std::string_view text) noexcept {
   return !(text.starts_with('0') || text.starts_with('f') || text.starts_with('F'));
 }

@@ -99,6 +99,12 @@ bool gtest_bool(std::string_view text) noexcept;
 // bool's spellings (true, t, 1, false, f, 0).
 std::expected<ColorMode, std::string> gtest_color(std::string_view text);
 
+// GoogleTest's seed: a 32-bit integer, 0 for one from the clock, any other
+// brought into 1 to 99999 as GoogleTest brings it, (N - 1) mod 99999 + 1 on
+// the unsigned value of N.
+//   gtest_seed("100000") -> 1, gtest_seed("-1") -> 10245
+std::expected<std::uint32_t, std::string> gtest_seed(std::string_view text);
+
 struct GtestOutput {
   GtestOutputFormat format;
   std::string path;  // as given; empty when none is

@@ -13,6 +13,7 @@ bool CollectedRun::collect(const Event& event) {
     tests_.reserve(started->test_count);
   } else if (const auto* finished = std::get_if<TestFinished>(&event)) {
     ++counts_[finished->outcome];
+    if (finished->test->ignored) ++disabled_;
     CollectedTest test{.test = finished->test,
                        .outcome = finished->outcome,
                        .duration = finished->duration,

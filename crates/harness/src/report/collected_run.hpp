@@ -48,6 +48,9 @@ class CollectedRun {
   // The tests so far, in name order, and how many of them had each outcome.
   std::span<const CollectedTest> tests() const noexcept { return tests_.in_order(); }
   const ByOutcome<std::size_t>& counts() const noexcept { return counts_; }
+  // The ignored tests among them, run or not: GoogleTest's disabled count,
+  // which counts its disabled tests under --gtest_also_run_disabled_tests too.
+  std::size_t disabled() const noexcept { return disabled_; }
   // The run's, once it has finished.
   Duration duration() const noexcept { return duration_; }
 
@@ -57,6 +60,7 @@ class CollectedRun {
   std::optional<std::uint64_t> shuffle_seed_;
   NameOrdered<CollectedTest, &CollectedTest::name> tests_;
   ByOutcome<std::size_t> counts_;
+  std::size_t disabled_ = 0;
   Duration duration_{};
 };
 

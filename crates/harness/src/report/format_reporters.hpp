@@ -37,6 +37,7 @@ std::unique_ptr<Reporter> make_gtest_json_reporter(Output& out, WallClock clock 
 struct GtestConsoleStyle {
   bool color = false;            // GoogleTest's ANSI colours on the bracketed tags
   bool brief = false;            // --gtest_brief=1: only failures and the summary
+  bool print_time = true;        // --gtest_print_time=0: no durations, nor the suite's closing line
   std::uint32_t repetition = 0;  // of a repeated run, from 1, which it announces; 0 for a run not repeated
 };
 

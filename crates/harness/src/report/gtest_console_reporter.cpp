@@ -7,6 +7,7 @@
 #include "report/outcome_words.hpp"
 #include "report/report_sink.hpp"
 #include "report/streaming_reporter.hpp"
+#include "select/gtest_filter.hpp"
 #include "text/ansi.hpp"
 #include "text/append.hpp"
 
@@ -31,7 +32,7 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
   void report_cut_short(const RunCutShort& cut) noexcept override {
     OutputSink sink{out_};
     for (const UnfinishedTest& test : cut.running) {
-      result(sink, Outcome::Failed, test.test->name);
+      result(sink, Outcome::Failed, *test.test);
       sink.text(" (");
       sink.text(cut.headline);
       sink.text(")\n");
@@ -90,11 +91,11 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     std::string& out = out_.buffer();
     const bool failed = e.outcome == Outcome::Failed;
     const bool skipped = !ran(e.outcome);
-    if (failed) failed_.add(e.test->name);
-    if (skipped) skipped_.add(e.test->name);
+    if (failed) failed_.add(gtest_test_name(*e.test));
+    if (skipped) skipped_.add(gtest_test_name(*e.test));
     if (!style_.brief) {
       paint(sink, Colour::Green, "[ RUN      ] ");
-      put_name(sink, e.test->name);
+      put_name(sink, *e.test);
       out += '\n';
     }
     // A test run in a process of its own wrote this where GoogleTest's own
@@ -126,28 +127,38 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
       out += '\n';
     }
     if (style_.brief && !failed) return;
-    result(sink, e.outcome, e.test->name);
-    out += " (";
-    append_number(out, static_cast<std::uint64_t>(whole_milliseconds(e.duration)));
-    out += " ms)\n";
+    result(sink, e.outcome, *e.test);
+    if (style_.print_time) {
+      out += " (";
+      append_number(out, static_cast<std::uint64_t>(whole_milliseconds(e.duration)));
+      out += " ms)";
+    }
+    out += '\n';
   }
 
   void on(const RunFinished& e) {
     std::string& out = out_.buffer();
     const auto milliseconds = static_cast<std::uint64_t>(whole_milliseconds(e.duration));
     if (!style_.brief && test_count_ > 0) {
-      append_suite_line();
-      out += " (";
-      append_number(out, milliseconds);
-      out += " ms total)\n\n";
+      // The suite's closing line tells only its time: without times GoogleTest leaves it out.
+      if (style_.print_time) {
+        append_suite_line();
+        out += " (";
+        append_number(out, milliseconds);
+        out += " ms total)\n\n";
+      }
       paint(Colour::Green, "[----------] ");
       out += "Global test environment tear-down\n";
     }
     paint(Colour::Green, "[==========] ");
     append_counts();
-    out += " ran. (";
-    append_number(out, milliseconds);
-    out += " ms total)\n";
+    out += " ran.";
+    if (style_.print_time) {
+      out += " (";
+      append_number(out, milliseconds);
+      out += " ms total)";
+    }
+    out += '\n';
     paint(Colour::Green, "[  PASSED  ] ");
     append_count(out, e.counts.passed, "test", "tests");
     out += ".\n";
@@ -174,9 +185,9 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
   }
 
   // The tests of `outcome` by their result lines' tag, a line each.
-  void list(Outcome outcome, const NameOrdered<std::string_view>& names) {
+  void list(Outcome outcome, const NameOrdered<std::string>& names) {
     BufferSink sink{out_};
-    for (const std::string_view name : names.in_order()) {
+    for (const std::string& name : names.in_order()) {
       result(sink, outcome, name);
       sink.text("\n");
     }
@@ -199,11 +210,12 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     append_count(out, test_count_ == 0 ? 0 : 1, "test suite", "test suites");
   }
 
-  // A test's result tag and name, "[  FAILED  ] SUITE.NAME", which the result's details follow.
-  template <class Sink>
-  void result(Sink& sink, Outcome outcome, std::string_view name) {
+  // A test's result tag and name, "[  FAILED  ] SUITE.NAME", which the
+  // result's details follow; `test` is an entry or its name in the dialect.
+  template <class Sink, class Test>
+  void result(Sink& sink, Outcome outcome, const Test& test) {
     paint(sink, gtest_colours[outcome], gtest_tags[outcome]);
-    put_name(sink, name);
+    put_name(sink, test);
   }
 
   template <class Sink>
@@ -211,6 +223,14 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     sink.text(suite_);
     sink.text(".");
     sink.text(name);
+  }
+  // Without allocating, for a run cut short too.
+  template <class Sink>
+  void put_name(Sink& sink, const TestEntry& test) {
+    sink.text(suite_);
+    sink.text(".");
+    sink.text(gtest_name_prefix(test));
+    sink.text(test.name);
   }
 
   template <class Sink>
@@ -225,8 +245,8 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
   GtestConsoleStyle style_;
   std::string_view suite_;
   std::size_t test_count_ = 0;
-  NameOrdered<std::string_view> failed_;
-  NameOrdered<std::string_view> skipped_;
+  NameOrdered<std::string> failed_;  // by their names in the dialect
+  NameOrdered<std::string> skipped_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
 #include "report/timestamps.hpp"
+#include "select/gtest_filter.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
 
@@ -52,7 +53,7 @@ struct JsonWriter {
 
   void test_case(const CollectedRun& run, const CollectedTest& c) {
     out += "        {\n";
-    text(10, "name", c.test->name);
+    text(10, "name", gtest_test_name(*c.test));
     out += ",\n";
     text(10, "file", c.test->source.file);
     out += ",\n";
@@ -82,7 +83,7 @@ struct JsonWriter {
   void counts(int indent, const CollectedRun& run) {
     number(indent, "tests", run.tests().size());
     number(indent, "failures", run.counts().failed);
-    number(indent, "disabled", run.counts().ignored);
+    number(indent, "disabled", run.disabled());
     number(indent, "errors", 0);
   }
 

@@ -5,6 +5,7 @@
 #include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
 #include "report/timestamps.hpp"
+#include "select/gtest_filter.hpp"
 #include "text/append.hpp"
 #include "text/escape.hpp"
 
@@ -26,7 +27,7 @@ struct XmlWriter {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites";
     number("tests", run.tests().size());
     number("failures", run.counts().failed);
-    number("disabled", run.counts().ignored);
+    number("disabled", run.disabled());
     number("errors", 0);
     time_attributes(run.duration(), run.info().started);
     if (run.shuffle_seed()) number("random_seed", *run.shuffle_seed());
@@ -37,7 +38,7 @@ struct XmlWriter {
       attribute("name", run.info().suite);
       number("tests", run.tests().size());
       number("failures", run.counts().failed);
-      number("disabled", run.counts().ignored);
+      number("disabled", run.disabled());
       number("skipped", run.counts().not_run + run.counts().skipped);
       number("errors", 0);
       time_attributes(run.duration(), run.info().started);
@@ -50,7 +51,7 @@ struct XmlWriter {
 
   void test_case(const CollectedRun& run, const CollectedTest& c) {
     out += "    <testcase";
-    attribute("name", c.test->name);
+    attribute("name", gtest_test_name(*c.test));
     attribute("file", c.test->source.file);
     number("line", c.test->source.start_line);
     attribute("status", gtest_xml_statuses[c.outcome]);

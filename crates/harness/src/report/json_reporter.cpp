@@ -56,8 +56,14 @@ class JsonReporter final : public StreamingReporter<JsonReporter> {
     append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds}, "}\n");
   }
 
+  // libtest announces an ignored test too, just before its result, and its
+  // readers pair each result with that start.
   void on(const TestFinished& e) {
     BufferSink sink{out_};
+    if (e.outcome == Outcome::Ignored) {
+      name_fields(sink, "started", *e.test);
+      sink.text("}\n");
+    }
     test_fields(sink, json_events[e.outcome], *e.test, e.duration);
     if (e.failure) {
       failure_fields(sink, e.failure->message, e.failure->file, e.failure->line, e.failure->kind);
@@ -139,6 +145,7 @@ class JsonReporter final : public StreamingReporter<JsonReporter> {
     field(R"(","passed":)", counts.passed);
     field(R"(,"failed":)", counts.failed);
     field(R"(,"ignored":)", counts.ignored);
+    field(R"(,"measured":)", 0);  // benchmarks, which libtest's readers require the count of
     field(R"(,"filtered_out":)", counts.filtered_out);
     if (counts.not_run > 0) field(R"(,"not_run":)", counts.not_run);
     if (counts.skipped > 0) field(R"(,"skipped":)", counts.skipped);

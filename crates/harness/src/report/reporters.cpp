@@ -26,6 +26,7 @@ ReporterList make_reporters(const ReportSettings& settings, const ReportOutputs&
   if (shown == Format::Pretty && settings.gtest_console) {
     reporters.add(make_gtest_console_reporter(outputs.out, {.color = settings.color,
                                                             .brief = settings.gtest_brief,
+                                                            .print_time = settings.gtest_print_time,
                                                             .repetition = settings.repeat > 1 ? repetition + 1 : 0}));
   } else {
     reporters.add(format_reporter(

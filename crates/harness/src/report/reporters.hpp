@@ -24,6 +24,7 @@ struct ReportSettings {
   std::uint32_t tap_version = 14;  // the latest TAP version the reader knows
   bool gtest_console = false;      // GoogleTest's console report in place of the pretty one
   bool gtest_brief = false;        // --gtest_brief=1: only failures and the summary
+  bool gtest_print_time = true;    // --gtest_print_time=0: GoogleTest's console without durations
   bool gtest_json = false;         // --gtest_output's file is JSON, else XML
   std::uint32_t repeat = 1;        // repetitions of the run, which GoogleTest's console report announces
 };

@@ -1,8 +1,14 @@
 // A TAP 14 stream (testanything.org), which TAP harnesses such as prove,
 // node-tap, tap-parser and meson's TAP protocol read. The plan comes first,
-// since a run knows how many tests it reports before any finishes; test points
-// are numbered in the order the tests finish.
+// since a run knows how many tests it reports before any finishes. A test
+// point's number is its test's place in the plan, whichever test finishes
+// first: readers such as meson name each test by its point ("3 - NAME"), and
+// such a name must stay the same from run to run. A point that finishes
+// before the ones above it waits for them, as TAP readers take the numbers in
+// sequence.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "report/format_reporters.hpp"
 #include "report/outcome_words.hpp"
@@ -29,13 +35,27 @@ class TapReporter final : public StreamingReporter<TapReporter> {
  public:
   TapReporter(Output& out, std::uint32_t version) : StreamingReporter(out), version_(std::min(version, 14u)) {}
 
-  // A failed test point for each running test, then a bail-out: the plan
-  // promised test points that will not come.
+  // The points still waiting and a failed one for each running test, in
+  // plan order, then a bail-out: the plan promised test points that will not
+  // come.
   void report_cut_short(const RunCutShort& cut) noexcept override {
     OutputSink sink{out_};
-    for (const UnfinishedTest& test : cut.running) {
-      test_point(sink, Outcome::Failed, *test.test);
-      sink.text("\n");
+    const auto running = [&cut](const TestEntry* test) {
+      return std::ranges::any_of(cut.running, [test](const UnfinishedTest& t) { return t.test == test; });
+    };
+    if (plan_.empty()) {
+      for (const UnfinishedTest& test : cut.running) {
+        test_point(sink, Outcome::Failed, *test.test, ++number_);
+        sink.text("\n");
+      }
+    }
+    for (std::size_t index = next_; index < plan_.size(); ++index) {
+      if (!waiting_[index].empty()) {
+        sink.text(waiting_[index]);
+      } else if (running(plan_[index].test)) {
+        test_point(sink, Outcome::Failed, *plan_[index].test, index + 1);
+        sink.text("\n");
+      }
     }
     bail_out(sink, cut.headline);
     out_.flush();
@@ -51,6 +71,13 @@ class TapReporter final : public StreamingReporter<TapReporter> {
   friend StreamingReporter;
 
   void on(const RunStarted& e) {
+    plan_ = e.tests;
+    by_entry_.clear();
+    by_entry_.reserve(plan_.size());
+    for (std::size_t index = 0; index < plan_.size(); ++index) by_entry_.emplace_back(plan_[index].test, index);
+    std::ranges::sort(by_entry_);
+    waiting_.assign(plan_.size(), std::string());
+    next_ = 0;
     std::string& out = out_.buffer();
     if (version_ >= 13) append(out, "TAP version ", version_, '\n');
     out += "1..";
@@ -69,19 +96,38 @@ class TapReporter final : public StreamingReporter<TapReporter> {
   }
 
   void on(const TestFinished& e) {
-    BufferSink sink{out_};
-    test_point(sink, e.outcome, *e.test);
-    std::string& out = out_.buffer();
+    const auto found = std::ranges::lower_bound(by_entry_, e.test, {},
+                                                &std::pair<const TestEntry*, std::size_t>::first);
+    if (found == by_entry_.end() || found->first != e.test) {
+      point(out_.buffer(), e, ++number_);
+      return;
+    }
+    const std::size_t index = found->second;
+    if (index != next_) {
+      point(waiting_[index], e, index + 1);
+      return;
+    }
+    point(out_.buffer(), e, index + 1);
+    // The points that waited for this one.
+    while (++next_ < waiting_.size() && !waiting_[next_].empty()) {
+      out_.buffer() += waiting_[next_];
+      std::string().swap(waiting_[next_]);
+    }
+  }
+
+  // The test point of `e` numbered `number`, with its directive and diagnostics.
+  static void point(std::string& out, const TestFinished& e, std::size_t number) {
+    TextSink sink{out};
+    test_point(sink, e.outcome, *e.test, number);
     if (!ran(e.outcome)) {
       out += " # SKIP ";
       append_tap_text(out, skip_reason(*e.test, e.outcome, e.failure));
     }
     out += '\n';
-    if (e.outcome == Outcome::Failed) diagnostics(*e.failure, e.output.get());
+    if (e.outcome == Outcome::Failed) diagnostics(out, *e.failure, e.output.get());
   }
 
-  void diagnostics(const Failure& failure, const CapturedOutput* output) {
-    std::string& out = out_.buffer();
+  static void diagnostics(std::string& out, const Failure& failure, const CapturedOutput* output) {
     out += "  ---\n  message: ";
     append_yaml_string(out, failure.message);
     out += "\n  severity: fail\n  at:\n    file: ";
@@ -104,18 +150,22 @@ class TapReporter final : public StreamingReporter<TapReporter> {
 
   void on(const RunFinished&) { out_.flush(); }
 
-  // The next test point, up to its directive: "not ok 3 - NAME".
+  // A test point, up to its directive: "not ok 3 - NAME".
   template <class Sink>
-  void test_point(Sink& sink, Outcome outcome, const TestEntry& test) {
+  static void test_point(Sink& sink, Outcome outcome, const TestEntry& test, std::size_t number) {
     sink.text(tap_points[outcome]);
     sink.text(" ");
-    sink.number(++number_);
+    sink.number(number);
     sink.text(" - ");
     sink.escaped(test.name, append_tap_text);
   }
 
   std::uint32_t version_;
-  std::size_t number_ = 0;
+  std::span<const PlannedTest> plan_;
+  std::vector<std::pair<const TestEntry*, std::size_t>> by_entry_;  // each planned test's place, by its entry
+  std::vector<std::string> waiting_;  // by place: the points finished before those above them
+  std::size_t next_ = 0;              // the place of the next point to write
+  std::size_t number_ = 0;            // the last number of a run that gave no plan: in the order tests finish
 };
 
 }  // namespace

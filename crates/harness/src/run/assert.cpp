@@ -57,6 +57,7 @@ std::string with_notes(std::string message, std::string_view note) {
 }
 
 [[noreturn]] void throw_failure(std::string message, const char* file, std::uint32_t line, std::string_view note) {
+  break_at_failure();
   throw AssertionFailure(with_notes(std::move(message), note), file, line);
 }
 

@@ -1,6 +1,7 @@
 // The running test on this thread and the failures its checks record.
 #include "run/current_test.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -13,11 +14,23 @@ namespace {
 // Constant initialised: a thread that runs no test pays nothing for it.
 constinit thread_local TestContext* running = nullptr;
 
+constinit DebugSettings debugging{};
+
 }  // namespace
 
-TestContext::TestContext(const TestEntry* test) noexcept : outer_(running), test_(test) { running = this; }
+void set_debug_settings(const DebugSettings& settings) noexcept { debugging = settings; }
+
+const DebugSettings& debug_settings() noexcept { return debugging; }
+
+TestContext::TestContext(const TestEntry* test, bool breaks) noexcept : outer_(running), test_(test), breaks_(breaks) {
+  running = this;
+}
 
 TestContext* running_test() noexcept { return running; }
+
+void break_at_failure() noexcept {
+  if (running != nullptr && running->breaks_) std::raise(SIGTRAP);
+}
 
 TestContext::~TestContext() { running = outer_; }
 
@@ -41,6 +54,7 @@ void record_failure(std::string message, const char* file, std::uint32_t line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::abort();
   }
+  break_at_failure();
   running->add({std::move(message), file, line});
 }
 

@@ -12,12 +12,23 @@
 
 namespace harness {
 
+// What a run under a debugger asks of the tests' failures, as GoogleTest's
+// --gtest_break_on_failure and --gtest_catch_exceptions=0 ask it. Set once,
+// before any test runs; every thread reads it after.
+struct DebugSettings {
+  bool break_on_failure = false;  // SIGTRAP at each failure, where it happens
+  bool catch_exceptions = true;   // false: an exception other than a failed assertion ends the process where thrown
+};
+void set_debug_settings(const DebugSettings& settings) noexcept;
+const DebugSettings& debug_settings() noexcept;
+
 // This thread's running test for as long as it lives. The runner makes one
 // around each body; one made while another lives hides it until it ends.
 class TestContext {
  public:
-  // `test` is the test whose body runs, when it is known.
-  explicit TestContext(const TestEntry* test = nullptr) noexcept;
+  // `test` is the test whose body runs, when it is known; `breaks`: a
+  // failure raises SIGTRAP where it happens (break_at_failure).
+  explicit TestContext(const TestEntry* test = nullptr, bool breaks = false) noexcept;
   ~TestContext();
   TestContext(const TestContext&) = delete;
   TestContext& operator=(const TestContext&) = delete;
@@ -35,14 +46,21 @@ class TestContext {
   std::uint32_t next_death_check() noexcept { return ++death_checks_; }
 
  private:
+  friend void break_at_failure() noexcept;
+
   std::vector<Failure> failures_;
   TestContext* outer_;
   const TestEntry* test_;
   std::uint32_t death_checks_ = 0;
+  bool breaks_;
 };
 
 // This thread's running test; null when it runs none.
 TestContext* running_test() noexcept;
+
+// Raises SIGTRAP when this thread's running test breaks at its failures: a
+// debugger stops here, at the failure, with the failing check on the stack.
+void break_at_failure() noexcept;
 
 // Adds a failed check to this thread's running test. On a thread running no
 // test, writes the failure on standard error and aborts.

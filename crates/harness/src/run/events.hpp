@@ -78,6 +78,7 @@ struct RunStarted {
   std::size_t test_count;  // the tests the run reports, ignored ones included
   std::optional<std::uint64_t> shuffle_seed;
   const RunInfo* info = nullptr;
+  std::span<const PlannedTest> tests{};  // the plan, in its order, which outlives the run; may be left empty
 };
 
 struct TestStarted {

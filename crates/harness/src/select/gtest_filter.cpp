@@ -22,6 +22,17 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view name
 
 }  // namespace
 
+void append_gtest_test_name(std::string& out, const TestEntry& test) {
+  out += gtest_name_prefix(test);
+  out += test.name;
+}
+
+std::string gtest_test_name(const TestEntry& test) {
+  std::string name;
+  append_gtest_test_name(name, test);
+  return name;
+}
+
 bool glob_matches(std::string_view pattern, std::string_view name) noexcept {
   std::size_t p = 0;
   std::size_t n = 0;

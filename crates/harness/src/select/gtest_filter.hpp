@@ -10,7 +10,25 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/registry.hpp"
+
 namespace harness {
+
+// GoogleTest's mark of a disabled test, which its clients look for in a name.
+inline constexpr std::string_view gtest_disabled_prefix = "DISABLED_";
+
+// A test's name in GoogleTest's dialect, in its listing, filters and reports:
+// an ignored test is a disabled one, DISABLED_NAME, so that every GoogleTest
+// client (gtest_discover_tests, gtest-parallel, lit) leaves it out as it
+// leaves out GoogleTest's own, and runs it only when asked to. A name that
+// has the prefix already keeps it once.
+//   gtest_test_name(make_entry("slow", ...)) == "slow", and "DISABLED_slow" when it is ignored
+std::string gtest_test_name(const TestEntry& test);
+// What the dialect puts before the test's name: the prefix, or nothing.
+inline std::string_view gtest_name_prefix(const TestEntry& test) noexcept {
+  return test.ignored && !test.name.starts_with(gtest_disabled_prefix) ? gtest_disabled_prefix : std::string_view();
+}
+void append_gtest_test_name(std::string& out, const TestEntry& test);
 
 // Whether `pattern` matches all of `name`. '*' matches any run of bytes, the
 // empty one included, '?' any one byte; every other byte matches itself. There

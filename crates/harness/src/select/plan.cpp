@@ -50,7 +50,8 @@ Plan select_tests(std::span<const TestEntry* const> tests, const Selection& sele
   std::string full_name;  // "SUITE.NAME"
   const auto gtest_selects = [&](const TestEntry& test) {
     if (!gtest_filter) return true;
-    full_name.assign(suite).append(1, '.').append(test.name);
+    full_name.assign(suite).append(1, '.');
+    append_gtest_test_name(full_name, test);
     return gtest_filter->matches(full_name);
   };
   Plan plan;

@@ -46,7 +46,7 @@ struct Plan {
 };
 
 // Applies the filters, the GoogleTest filter (on "SUITE.NAME", with `suite`
-// the executable's name), the skips, the ignored-test mode and then the
+// the executable's name and an ignored test's NAME DISABLED_NAME), the skips, the ignored-test mode and then the
 // partition to `tests`, keeping their order. Shuffling is left to shuffle().
 Plan select_tests(std::span<const TestEntry* const> tests, const Selection& selection, std::string_view suite = {});
 Plan select_tests(std::span<const TestEntry> tests, const Selection& selection, std::string_view suite = {});

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -138,7 +139,7 @@ TEST(JsonFormat, EveryLineParsesAndEventsFollowTheRun) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "");
   const std::vector<nlohmann::json> events = json_events(run);
-  ASSERT_EQ(events.size(), 2 + fixture_tests().size() * 2 - 2);  // ignored tests do not start
+  ASSERT_EQ(events.size(), 2 + fixture_tests().size() * 2);  // ignored tests start too, as in libtest
 
   EXPECT_EQ(events.front(), (nlohmann::json{{"type", "suite"}, {"event", "started"}, {"test_count", 27}}));
   std::set<std::string> started;
@@ -179,7 +180,7 @@ TEST(JsonFormat, EveryLineParsesAndEventsFollowTheRun) {
       }
       case Expected::Ignored:
         EXPECT_EQ(event, "ignored") << name;
-        EXPECT_FALSE(started.contains(name)) << name;
+        EXPECT_TRUE(started.contains(name)) << name;
         if (name == "ignored_passes") {
           EXPECT_EQ(e.at("message"), "needs a network");
         } else {
@@ -196,6 +197,7 @@ TEST(JsonFormat, EveryLineParsesAndEventsFollowTheRun) {
   EXPECT_EQ(last.at("passed"), counts["ok"]);
   EXPECT_EQ(last.at("failed"), counts["failed"]);
   EXPECT_EQ(last.at("ignored"), counts["ignored"]);
+  EXPECT_EQ(last.at("measured"), 0);
   EXPECT_EQ(last.at("filtered_out"), 0);
   EXPECT_GE(last.at("exec_time").get<double>(), 0.0);
 }
@@ -211,6 +213,53 @@ TEST(JsonFormat, PassingSelectionAndShuffleSeed) {
   EXPECT_EQ(events.back().at("event"), "ok");
   EXPECT_EQ(events.back().at("passed"), 5);
   EXPECT_EQ(events.back().at("filtered_out"), 22);
+}
+
+// libtest's JSON listing: each test with where its name stands in its source
+// file, which an editor opens at; its ignored mark and message; then the counts.
+TEST(JsonFormat, ListingGivesEachTestsPlaceInItsSource) {
+  const ProcessResult run = run_fixture({"--list", "--format", "json"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<nlohmann::json> events = json_events(run);
+  ASSERT_EQ(events.size(), fixture_tests().size() + 2) << run.out;
+  EXPECT_EQ(events.front(), (nlohmann::json{{"type", "suite"}, {"event", "discovery"}}));
+
+  std::vector<std::string> source_lines{""};  // from line 1
+  std::ifstream source(HARNESS_FIXTURE_SOURCE);
+  for (std::string line; std::getline(source, line);) source_lines.push_back(line);
+  std::size_t ignored = 0;
+  for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+    const nlohmann::json& e = events[i];
+    ASSERT_EQ(e.at("type"), "test") << e;
+    EXPECT_EQ(e.at("event"), "discovered") << e;
+    const std::string name = e.at("name");
+    const auto test = std::ranges::find_if(fixture_tests(),
+                                           [&](const FixtureTest& t) { return json_form(t.name) == name; });
+    ASSERT_NE(test, fixture_tests().end()) << "unknown test " << name;
+    const bool ignore = test->outcome == Expected::Ignored;
+    ignored += ignore ? 1 : 0;
+    EXPECT_EQ(e.at("ignore"), ignore) << e;
+    EXPECT_EQ(e.at("ignore_message"), name == "ignored_passes" ? "needs a network" : "") << e;
+    EXPECT_EQ(e.at("source_path"), HARNESS_FIXTURE_SOURCE_RELATIVE) << e;
+    const std::size_t line = e.at("start_line");
+    ASSERT_LT(line, source_lines.size()) << e;
+    EXPECT_EQ(e.at("end_line"), line) << e;
+    // A test that HARNESS_TEST defines has its name at the span.
+    if (source_lines[line].starts_with("HARNESS_TEST(")) {
+      const std::size_t start = e.at("start_col");
+      const std::size_t end = e.at("end_col");
+      ASSERT_LE(end, source_lines[line].size() + 1) << e;
+      EXPECT_EQ(source_lines[line].substr(start - 1, end - start), name) << e;
+    }
+  }
+  const std::size_t listed = events.size() - 2;
+  EXPECT_EQ(events.back(), (nlohmann::json{{"type", "suite"},
+                                           {"event", "completed"},
+                                           {"tests", listed},
+                                           {"benchmarks", 0},
+                                           {"total", listed},
+                                           {"ignored", ignored}}));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // How a run ends for the protocols' callers: the exit status of a selection
 // without tests under --no-tests and GoogleTest's filters, the shard status
-// file, GoogleTest's sharding variables and the TAP bail-out of a run that
-// cannot start.
+// file, GoogleTest's sharding variables, the TAP bail-out of a run that
+// cannot start, and what GoogleTest's debugging flags make of a failure.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -163,6 +164,87 @@ TEST(TapBailOut, RunThatCannotStartBailsOut) {
   EXPECT_EQ(pretty.exit_code, 2);
   EXPECT_EQ(pretty.out, "");
   std::filesystem::remove(blocker);
+}
+
+struct DebugCase {
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  int exit_code;
+};
+
+void PrintTo(const DebugCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.args) << " with " << testing::PrintToString(c.env);
+}
+
+class GtestDebugging : public testing::TestWithParam<DebugCase> {};
+
+// --gtest_break_on_failure stops a debugger at the first failure with SIGTRAP,
+// which ends a process that has none; --gtest_catch_exceptions=0 lets an
+// exception end the process where it was thrown (std::terminate, SIGABRT),
+// while failed assertions still fail their tests.
+TEST_P(GtestDebugging, EndsTheProcessThisWay) {
+  const ProcessResult run = run_process(GOLDEN_FIXTURE, GetParam().args, with_environment(GetParam().env));
+  EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.out << run.err;
+}
+
+constexpr int trapped = 128 + SIGTRAP;
+constexpr int aborted = 128 + SIGABRT;
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, GtestDebugging,
+    testing::Values(DebugCase{{"--gtest_break_on_failure", "--gtest_filter=*.prints_and_fails"}, {}, trapped},
+                    DebugCase{{"--gtest_break_on_failure", "--gtest_filter=*.throws_runtime_error"}, {}, trapped},
+                    DebugCase{{"--gtest_break_on_failure", "--gtest_filter=*.fails_unexpectedly_well"}, {}, trapped},
+                    // A test that fails on purpose passes, and so breaks nothing.
+                    DebugCase{{"--gtest_break_on_failure", "--gtest_filter=*.adds_up:*.fails_as_expected"}, {}, 0},
+                    DebugCase{{"--gtest_filter=*.prints_and_fails"}, {"GTEST_BREAK_ON_FAILURE=1"}, trapped},
+                    // Under --isolate the test's own process ends by it: the test crashed.
+                    DebugCase{{"--isolate", "--gtest_break_on_failure", "--gtest_filter=*.prints_and_fails"}, {}, 1},
+                    DebugCase{{"--gtest_catch_exceptions=0", "--gtest_filter=*.throws_runtime_error"}, {}, aborted},
+                    DebugCase{{"--gtest_filter=*.throws_runtime_error"}, {"GTEST_CATCH_EXCEPTIONS=0"}, aborted},
+                    DebugCase{{"--gtest_catch_exceptions=0", "--gtest_filter=*.prints_and_fails"}, {}, 1},
+                    DebugCase{{"--gtest_catch_exceptions=1", "--gtest_filter=*.throws_runtime_error"}, {}, 1},
+                    DebugCase{{"--gtest_filter=*.throws_runtime_error"}, {}, 1}),
+    [](const testing::TestParamInfo<DebugCase>& param) { return "case_" + std::to_string(param.index); });
+
+// GoogleTest runs nothing for --gtest_repeat=0 (also GTEST_REPEAT), and passes,
+// whatever the tests would do.
+TEST(GtestRepeat, ZeroRunsNothingAndPasses) {
+  for (const auto& [args, env] :
+       {std::pair<std::vector<std::string>, std::vector<std::string>>{{"--gtest_repeat=0"}, {}},
+        {{"--gtest_filter=*"}, {"GTEST_REPEAT=0"}}}) {
+    const ProcessResult run = run_process(GOLDEN_FIXTURE, args, with_environment(env));
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Without times GoogleTest's console drops each test's duration and the
+// suite's closing line, which only tells its time.
+TEST(GtestConsoleTimes, PrintTimeZeroLeavesThemOut) {
+  const ProcessResult run = run_process(GOLDEN_FIXTURE,
+                                        {"--gtest_print_time=0", "--gtest_filter=*.adds_up:*.prints_and_fails"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_FALSE(run.out.contains(" ms")) << run.out;
+  EXPECT_TRUE(run.out.contains("\n[       OK ] golden_fixture.adds_up\n")) << run.out;
+  EXPECT_TRUE(run.out.contains("\n[  FAILED  ] golden_fixture.prints_and_fails\n")) << run.out;
+  EXPECT_TRUE(
+      run.out.contains("\n[----------] Global test environment tear-down\n"
+                       "[==========] 2 tests from 1 test suite ran.\n"))
+      << run.out;
+}
+
+// The flags that mean nothing here are accepted, each with one note.
+TEST(GtestFlags, WithoutAMeaningHereAreAcceptedWithANote) {
+  const ProcessResult run = run_process(GOLDEN_FIXTURE, {"--gtest_throw_on_failure", "--gtest_death_test_style=fast",
+                                                         "--gtest_stack_trace_depth=5", "--gtest_throw_on_failure=0",
+                                                         "--gtest_filter=*.adds_up"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "note: --gtest_throw_on_failure has no effect: a failed assertion ends its test\n"
+            "note: --gtest_death_test_style has no effect: a death check runs in a child process of its own\n"
+            "note: --gtest_stack_trace_depth has no effect: failures show no stack trace\n");
 }
 
 }  // namespace

@@ -114,12 +114,13 @@ TEST(TagReport, JsonTestEventsCarryTheTags) {
 {"type":"test","event":"failed","name":"fails_tagged","tags":["db"],"exec_time":0.000000,"message":"assertion failed: 1 > 2","file":")" TAGS_FIXTURE_SOURCE_RELATIVE
             R"(","line":)" +
                 std::to_string(line) + R"(}
+{"type":"test","event":"started","name":"ignored_tagged","tags":["slow"]}
 {"type":"test","event":"ignored","name":"ignored_tagged","tags":["slow"],"exec_time":0.000000}
 {"type":"test","event":"started","name":"odd_tag","tags":["a\"<&>b"]}
 {"type":"test","event":"ok","name":"odd_tag","tags":["a\"<&>b"],"exec_time":0.000000}
 {"type":"test","event":"started","name":"untagged"}
 {"type":"test","event":"ok","name":"untagged","exec_time":0.000000}
-{"type":"suite","event":"failed","passed":2,"failed":1,"ignored":1,"filtered_out":4,"exec_time":0.000000}
+{"type":"suite","event":"failed","passed":2,"failed":1,"ignored":1,"measured":0,"filtered_out":4,"exec_time":0.000000}
 )");
   // Each tag as written, less the spaces around it and the empty pieces.
   const std::map<std::string, ReportedTest> tests = reported_tests(run_fixture(with_fixed({"--format", "json"})).out);

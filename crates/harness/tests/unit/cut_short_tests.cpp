@@ -92,7 +92,7 @@ TEST(CutShort, JsonFailsTheRunningTestAndClosesWithTheSuite) {
       "\n"
       R"json({"type":"test","event":"not_run","name":"d_not_run","exec_time":0.000000})json"
       "\n"
-      R"json({"type":"suite","event":"failed","passed":1,"failed":2,"ignored":0,"filtered_out":0,"not_run":1,"exec_time":1.234000,"cut_short":"test process crashed: SIGSEGV (Segmentation fault)"})json"
+      R"json({"type":"suite","event":"failed","passed":1,"failed":2,"ignored":0,"measured":0,"filtered_out":0,"not_run":1,"exec_time":1.234000,"cut_short":"test process crashed: SIGSEGV (Segmentation fault)"})json"
       "\n";
   EXPECT_TRUE(text.ends_with(expected_end)) << text;
   EXPECT_TRUE(text.contains(R"({"type":"test","event":"failed","name":"b_fails",)")) << text;

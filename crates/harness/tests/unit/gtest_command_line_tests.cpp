@@ -105,6 +105,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   dialect({.run = {.shuffle = true}, .gtest = {.random_seed = 0u}})},
         GtestCase{{"--gtest_repeat=3"}, {}, dialect({.run = {.repeat = 3}})},
+        // GoogleTest runs nothing, and passes, for --gtest_repeat=0.
+        GtestCase{{"--gtest_repeat=0"}, {}, dialect({.run = {.repeat = 0}})},
+        // Any other 32-bit seed is wrapped into 1 to 99999 as GoogleTest wraps it: (N - 1) mod 99999 + 1.
+        GtestCase{{"--gtest_random_seed=99999"}, {}, dialect({.gtest = {.random_seed = 99999u}})},
+        GtestCase{{"--gtest_random_seed=100000"}, {}, dialect({.gtest = {.random_seed = 1u}})},
+        GtestCase{{"--gtest_random_seed=2147483647"}, {}, dialect({.gtest = {.random_seed = 5122u}})},
+        GtestCase{{"--gtest_random_seed=-1", "--gtest_shuffle"},
+                  {},
+                  dialect({.run = {.shuffle = true, .shuffle_seed = 10245u}, .gtest = {.random_seed = 10245u}})},
+        // What a debugger asks for, and the console's times.
+        GtestCase{{"--gtest_break_on_failure"}, {}, dialect({.gtest = {.break_on_failure = true}})},
+        GtestCase{{"--gtest_catch_exceptions=0"}, {}, dialect({.gtest = {.catch_exceptions = false}})},
+        GtestCase{{"--gtest_catch_exceptions=1"}, {}, dialect({})},
+        GtestCase{{"--gtest_print_time=0"}, {}, dialect({.gtest = {.print_time = false}})},
+        // Flags that mean nothing here are accepted (with a note on standard error).
+        GtestCase{{"--gtest_throw_on_failure", "--gtest_death_test_style=threadsafe", "--gtest_stack_trace_depth=10"},
+                  {},
+                  dialect({})},
         // libtest's and nextest's words, ours.
         GtestCase{{"--nocapture", "--exact", "a"}, {}, {.selection = {.filters = {"a"}, .exact = true}}},
         GtestCase{{"--no-tests=fail"}, {}, {.run = {.no_tests = NoTests::Fail}}},
@@ -128,7 +146,25 @@ INSTANTIATE_TEST_SUITE_P(
         GtestCase{{"--color", "always"}, {{"GTEST_COLOR", "no"}}, {.color = ColorMode::Always}},
         GtestCase{{"--gtest_brief=0"}, {{"GTEST_BRIEF", "1"}}, dialect({})},
         // An empty variable counts as unset, and variables GoogleTest does not read here are ignored.
-        GtestCase{{}, {{"GTEST_FILTER", ""}, {"GTEST_OUTPUT", ""}, {"GTEST_SHUFFLE", "1"}}, {}},
+        GtestCase{{}, {{"GTEST_FILTER", ""}, {"GTEST_OUTPUT", ""}, {"GTEST_SHUFFLE", ""}, {"GTEST_FLAGFILE", "f"}}, {}},
+        // The variables GoogleTest reads for its flags, each as its flag.
+        GtestCase{{}, {{"GTEST_ALSO_RUN_DISABLED_TESTS", "1"}}, {.selection = {.ignored = IgnoredTests::Include}}},
+        GtestCase{{}, {{"GTEST_REPEAT", "2"}}, {.run = {.repeat = 2}}},
+        GtestCase{{},
+                  {{"GTEST_SHUFFLE", "1"}, {"GTEST_RANDOM_SEED", "7"}},
+                  {.run = {.shuffle = true, .shuffle_seed = 7u}, .gtest = {.random_seed = 7u}}},
+        GtestCase{{}, {{"GTEST_RANDOM_SEED", "100001"}}, {.gtest = {.random_seed = 2u}}},
+        GtestCase{{}, {{"GTEST_FAIL_FAST", "1"}}, {.run = {.fail_fast = true}}},
+        GtestCase{{}, {{"GTEST_FAIL_FAST", "0"}}, {}},
+        GtestCase{{}, {{"GTEST_BREAK_ON_FAILURE", "1"}}, {.gtest = {.break_on_failure = true}}},
+        GtestCase{{}, {{"GTEST_CATCH_EXCEPTIONS", "0"}}, {.gtest = {.catch_exceptions = false}}},
+        GtestCase{{}, {{"GTEST_PRINT_TIME", "0"}}, {.gtest = {.print_time = false}}},
+        // Our own flags win over them.
+        GtestCase{{"--shuffle-seed", "5"},
+                  {{"GTEST_SHUFFLE", "1"}, {"GTEST_RANDOM_SEED", "7"}},
+                  {.run = {.shuffle = true, .shuffle_seed = 5u}}},
+        GtestCase{
+            {"--ignored"}, {{"GTEST_ALSO_RUN_DISABLED_TESTS", "1"}}, {.selection = {.ignored = IgnoredTests::Only}}},
         // Shards count from 0 and become the partition INDEX+1/TOTAL; one shard is no sharding.
         GtestCase{
             {}, {{"GTEST_TOTAL_SHARDS", "4"}, {"GTEST_SHARD_INDEX", "0"}}, {.selection = {.partition = {{1, 4}}}}},
@@ -166,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, GtestRefuses,
     testing::Values(
         // Unknown GoogleTest flags are unknown options, and values come only after '='.
-        GtestRefusal{{"--gtest_print_time"}, "unrecognized option '--gtest_print_time'"},
+        GtestRefusal{{"--gtest_list_test"}, "unrecognized option '--gtest_list_test'"},
         GtestRefusal{{"--gtest_filter", "s.a"}, "--gtest_filter takes its value after '=', as --gtest_filter=FILTER"},
         GtestRefusal{{"--gtest_output=yaml"},
                      "invalid value 'yaml' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
@@ -174,11 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid value 'xml:' for --gtest_output: expected xml[:PATH] or json[:PATH]"},
         GtestRefusal{{"--gtest_color=maybe"}, "invalid value 'maybe' for --gtest_color: expected yes, no or auto"},
         GtestRefusal{{"--gtest_repeat=-1"},
-                     "invalid value '-1' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
-        GtestRefusal{{"--gtest_repeat=0"},
-                     "invalid value '0' for --gtest_repeat: expected a whole number from 1 to 4294967295"},
-        GtestRefusal{{"--gtest_random_seed=100000"},
-                     "invalid value '100000' for --gtest_random_seed: expected a whole number from 0 to 99999"},
+                     "invalid value '-1' for --gtest_repeat: expected a whole number from 0 to 4294967295"},
+        // GoogleTest's flag is a 32-bit integer.
+        GtestRefusal{{"--gtest_random_seed=2147483648"},
+                     "invalid value '2147483648' for --gtest_random_seed: expected a 32-bit integer: 1 to 99999, 0 "
+                     "for a seed from the clock"},
+        GtestRefusal{{"--gtest_death_test_style"},
+                     "--gtest_death_test_style takes its value after '=', as --gtest_death_test_style=STYLE"},
         GtestRefusal{{"--gtest_repeat=2", "--format", "tap"},
                      "--gtest_repeat cannot repeat a junit or tap report, which holds one run"},
         GtestRefusal{{"--no-tests", "maybe"}, "invalid value 'maybe' for --no-tests: expected pass, warn or fail"},

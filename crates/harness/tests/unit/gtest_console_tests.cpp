@@ -92,7 +92,8 @@ TEST(GtestConsole, CountsManyFailures) {
 
 TEST(GtestTestList, ListsTheSuiteThenEachTestIndented) {
   const std::vector<harness::PlannedTest> tests{{&a_passes, true}, {&c_ignored, false}};
-  EXPECT_EQ(harness::gtest_test_list("dashboard_tests", tests), "dashboard_tests.\n  a_passes\n  c_ignored\n");
+  // An ignored test is listed as GoogleTest lists a disabled one.
+  EXPECT_EQ(harness::gtest_test_list("dashboard_tests", tests), "dashboard_tests.\n  a_passes\n  DISABLED_c_ignored\n");
   EXPECT_EQ(harness::gtest_test_list("dashboard_tests", {}), "");
 }
 

@@ -102,6 +102,35 @@ TEST_F(GtestFileReport, TestsOfARunWithoutTimesStartAtTheEpoch) {
           "classname": "dashboard_tests")"));
 }
 
+// Under --gtest_also_run_disabled_tests GoogleTest still counts its disabled
+// tests as disabled, and reports each as run under its DISABLED_ name: so do
+// both files for an ignored test that ran, passed or failed.
+TEST_F(GtestFileReport, IgnoredTestsThatRanStillCountAsDisabled) {
+  static constexpr harness::TestEntry e_ignored = harness::make_entry("e_ignored", sample_file, 50, nullptr,
+                                                                      {.ignored = true});
+  const harness::Failure failure{"boom", std::string(sample_file), 51};
+  const harness::RunInfo info = sample_info({});
+  const std::vector<harness::Event> events{harness::RunStarted{3, std::nullopt, &info},
+                                           harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}},
+                                           harness::TestFinished{&c_ignored, harness::Outcome::Passed, nullptr, {}},
+                                           harness::TestFinished{&e_ignored, harness::Outcome::Failed, &failure, {}},
+                                           harness::RunFinished{{.passed = 2, .failed = 1}, {}}};
+  const std::string xml = report_text(xml_reporter, events);
+  EXPECT_TRUE(xml.contains(R"(<testsuites tests="3" failures="1" disabled="2" errors="0")")) << xml;
+  EXPECT_TRUE(xml.contains(R"(<testsuite name="dashboard_tests" tests="3" failures="1" disabled="2" skipped="0")"))
+      << xml;
+  EXPECT_TRUE(xml.contains(R"(<testcase name="DISABLED_c_ignored" file="crates/x/tests/sample.cpp" line="20" )"
+                           R"(status="run" result="completed")"))
+      << xml;
+  const nlohmann::json json = nlohmann::json::parse(report_text(json_reporter, events));
+  EXPECT_EQ(json.at("disabled"), 2);
+  const nlohmann::json& suite = json.at("testsuites").at(0);
+  EXPECT_EQ(suite.at("disabled"), 2);
+  EXPECT_EQ(suite.at("testsuite").at(1).at("name"), "DISABLED_c_ignored");
+  EXPECT_EQ(suite.at("testsuite").at(2).at("name"), "DISABLED_e_ignored");
+  EXPECT_EQ(suite.at("testsuite").at(2).at("status"), "RUN");
+}
+
 // GoogleTest's forms of a duration: the XML keeps the point and drops trailing
 // zeros, the JSON is C's "%g" with six significant digits.
 TEST_F(GtestFileReport, DurationsInGoogleTestsForms) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "select/gtest_filter.hpp"
+#include "select/plan.hpp"
 
 namespace harness_tests {
 namespace {
@@ -120,6 +121,41 @@ TEST(GtestFilter, NamesTestsOnlyWithoutWildcards) {
   };
   for (const auto& [filter, names] : cases) {
     EXPECT_EQ(harness::GtestFilter(filter).names_tests(), names) << "--gtest_filter=" << filter;
+  }
+}
+
+// In the dialect an ignored test is disabled, DISABLED_NAME, in the name the
+// filter matches as well: a filter on that name selects it, GoogleTest's
+// "-*DISABLED_*" leaves it out, and its plain name no longer names it.
+TEST(GtestFilter, AnIgnoredTestIsMatchedAsDisabled) {
+  static constexpr harness::TestEntry tests[] = {
+      harness::make_entry("plain", "t.cpp", 1, nullptr),
+      harness::make_entry("slow", "t.cpp", 2, nullptr, {.ignored = true}),
+      harness::make_entry("DISABLED_marked", "t.cpp", 3, nullptr, {.ignored = true}),
+  };
+  EXPECT_EQ(harness::gtest_test_name(tests[0]), "plain");
+  EXPECT_EQ(harness::gtest_test_name(tests[1]), "DISABLED_slow");
+  EXPECT_EQ(harness::gtest_test_name(tests[2]), "DISABLED_marked");  // the prefix once
+
+  struct Case {
+    std::string_view filter;
+    std::vector<std::string_view> selected;
+  };
+  const Case cases[] = {
+      {"*", {"plain", "slow", "DISABLED_marked"}},
+      {"s.DISABLED_slow", {"slow"}},
+      {"s.slow", {}},
+      {"-*DISABLED_*", {"plain"}},
+      {"s.DISABLED_*", {"slow", "DISABLED_marked"}},
+      {"s.DISABLED_DISABLED_marked", {}},
+  };
+  for (const Case& c : cases) {
+    const harness::Plan plan = harness::select_tests(
+        tests, {.ignored = harness::IgnoredTests::Include, .gtest_filter = std::string(c.filter)}, "s");
+    std::vector<std::string_view> selected;
+    selected.reserve(plan.tests.size());
+    for (const harness::PlannedTest& planned : plan.tests) selected.push_back(planned.test->name);
+    EXPECT_EQ(selected, c.selected) << c.filter;
   }
 }
 

@@ -1,4 +1,5 @@
-// The TAP 14 stream: plan first, test points numbered in finish order, YAML
+// The TAP 14 stream: plan first, test points numbered by their place in the
+// plan (in finish order when the run gives no plan), YAML
 // diagnostics for failures, SKIP directives, TAP's escapes for '#' and '\',
 // and a bail-out. The whole streams are in golden/reporters/.
 #include <gtest/gtest.h>
@@ -20,6 +21,62 @@ TEST(TapReporter, PlanThenTestPointsInFinishOrder) {
   const harness::RunInfo info = sample_info();
   const std::string text = report_text(tap, sample_events(info, failure, &output));
   EXPECT_EQ(text, golden_report("reporters/tap.tap", text)) << regenerate_golden;
+}
+
+// A point's number is its test's place in the plan, and the points come in
+// that order whatever order the tests finish in: a point waits for those
+// above it. Each case is the order the plan's four tests finish in.
+TEST(TapReporter, TestPointsAreNumberedByPlaceInThePlan) {
+  const harness::Failure failure{"left != right", std::string(sample_file), 42};
+  const harness::PlannedTest plan[] = {{&a_passes, true}, {&b_fails, true}, {&c_ignored, false}, {&d_not_run, true}};
+  const harness::RunInfo info = sample_info();
+  const auto finished = [&failure](const harness::TestEntry* test) -> harness::Event {
+    if (test == &b_fails) return harness::TestFinished{test, harness::Outcome::Failed, &failure, {}};
+    if (test == &c_ignored) return harness::TestFinished{test, harness::Outcome::Ignored, nullptr, {}};
+    if (test == &d_not_run) return harness::TestFinished{test, harness::Outcome::NotRun, nullptr, {}};
+    return harness::TestFinished{test, harness::Outcome::Passed, nullptr, {}};
+  };
+  const std::string expected =
+      "TAP version 14\n1..4\nok 1 - a_passes\nnot ok 2 - b_fails\n  ---\n  message: "
+      "\"left != right\"\n  severity: fail\n  at:\n    file: \"crates/x/tests/sample.cpp\"\n"
+      "    line: 42\n  ...\nok 3 - c_ignored # SKIP needs a network\n"
+      "ok 4 - d_not_run # SKIP not run\n";
+  using Order = std::vector<const harness::TestEntry*>;
+  for (const Order& order :
+       {Order{&a_passes, &b_fails, &c_ignored, &d_not_run}, Order{&d_not_run, &c_ignored, &b_fails, &a_passes},
+        Order{&b_fails, &d_not_run, &a_passes, &c_ignored}, Order{&c_ignored, &a_passes, &d_not_run, &b_fails}}) {
+    std::vector<harness::Event> events{harness::RunStarted{4, std::nullopt, &info, plan}};
+    for (const harness::TestEntry* test : order) events.push_back(finished(test));
+    events.emplace_back(harness::RunFinished{{.passed = 1, .failed = 1, .ignored = 1, .not_run = 1}, {}});
+    EXPECT_EQ(report_text(tap, events), expected) << order.front()->name << " first";
+  }
+}
+
+// Cut short, the points that wait come out in plan order among the failed
+// points of the tests still running, each numbered by its place.
+TEST(TapReporter, CutShortKeepsThePlanOrder) {
+  const harness::PlannedTest plan[] = {{&a_passes, true}, {&b_fails, true}, {&c_ignored, false}, {&d_not_run, true}};
+  const harness::RunInfo info = sample_info();
+  const harness::UnfinishedTest running[] = {{&b_fails, milliseconds{5}}};
+  const harness::TestEntry* const not_run[] = {&d_not_run};
+  const harness::RunCutShort cut{.crashed = true,
+                                 .cause = "SIGSEGV",
+                                 .headline = "test process crashed: SIGSEGV",
+                                 .message = "test process crashed: SIGSEGV while the test was running",
+                                 .running = running,
+                                 .not_run = not_run,
+                                 .counts = {.passed = 1, .failed = 1, .ignored = 1, .not_run = 1},
+                                 .duration = milliseconds{7}};
+  const std::string text = written_text([&](harness::Output& out) {
+    const std::unique_ptr<harness::Reporter> reporter = tap(out);
+    reporter->on_event(harness::RunStarted{4, std::nullopt, &info, plan});
+    reporter->on_event(harness::TestFinished{&c_ignored, harness::Outcome::Ignored, nullptr, {}});
+    reporter->on_event(harness::TestFinished{&a_passes, harness::Outcome::Passed, nullptr, {}});
+    reporter->report_cut_short(cut);
+  });
+  EXPECT_EQ(text,
+            "TAP version 14\n1..4\nok 1 - a_passes\nnot ok 2 - b_fails\nok 3 - c_ignored # SKIP needs a network\n"
+            "Bail out! test process crashed: SIGSEGV\n");
 }
 
 // A '#' in a name or reason would start a directive, and a line break would
