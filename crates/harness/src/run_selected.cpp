@@ -58,7 +58,8 @@ RunSettings run_settings(const RunOptions& run, const RunInfo& info) {
           .timeout_seconds = run.timeout_seconds,
           .no_time = run.no_time,
           .info = &info,
-          .retries = run.retries};
+          .retries = run.retries,
+          .flaky_fails = run.flaky_result == FlakyResult::Fail};
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
       counts = run_plan_on_threads(ordered, settings, reporters);
     }
     if (gtest_file && close_outputs(exit_success, {&*gtest_file}) != exit_success) return exit_write_error;
-    failed = failed || counts.failed > 0 || (run.flaky_result == FlakyResult::Fail && counts.flaky > 0);
+    failed = failed || !run_passed(counts, settings.flaky_fails);
     if (failed && run.fail_fast) break;
   }
   return close_outputs(finished_status(plan, options, failed, out), {&out, log_file, junit_file});
