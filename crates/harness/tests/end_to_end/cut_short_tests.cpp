@@ -55,30 +55,30 @@ TEST_P(ReportedOnce, TestsReportedBeforeTheEndAreNotListedAgain) {
   std::remove(log.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, ReportedOnce,
-    testing::Values(
-        ReportedOnceCase{"ignored",
-                         {"ignored_", "--test-threads", "1"},
-                         {{"ignored_1", {"ignored"}},
-                          {"ignored_2_calls_exit", {"failed"}},
-                          {"ignored_3_not_reached", {"not_run"}}},
-                         1,
-                         1},
-        ReportedOnceCase{"fail_fast",
-                         {"left_out_", "--test-threads", "2", "--fail-fast"},
-                         {{"left_out_1_exits_later", {"failed"}},
-                          {"left_out_2_fails", {"failed"}},
-                          {"left_out_3", {"not_run"}},
-                          {"left_out_4", {"not_run"}}},
-                         2,
-                         0}),
-    [](const testing::TestParamInfo<ReportedOnceCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, ReportedOnce,
+                         testing::Values(ReportedOnceCase{"ignored",
+                                                          {"ignored_", "--test-threads", "1"},
+                                                          {{"ignored_1", {"ignored"}},
+                                                           {"ignored_2_calls_exit", {"failed"}},
+                                                           {"ignored_3_not_reached", {"not_run"}}},
+                                                          1,
+                                                          1},
+                                         ReportedOnceCase{"fail_fast",
+                                                          {"left_out_", "--test-threads", "2", "--fail-fast"},
+                                                          {{"left_out_1_exits_later", {"failed"}},
+                                                           {"left_out_2_fails", {"failed"}},
+                                                           {"left_out_3", {"not_run"}},
+                                                           {"left_out_4", {"not_run"}}},
+                                                          2,
+                                                          0}),
+                         [](const testing::TestParamInfo<ReportedOnceCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 struct EndCase {
   const char* test;
-  int status;             // the process's: 1 after exit(), 128 + the signal after a crash
-  const char* headline;   // why the run ended, as the bail-out says
+  int status;            // the process's: 1 after exit(), 128 + the signal after a crash
+  const char* headline;  // why the run ended, as the bail-out says
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.test; }
@@ -101,8 +101,8 @@ TEST_P(CutShortEnd, TapEndReachesThePipeAndTheLogFile) {
   EXPECT_TRUE(piped.out.ends_with(expected)) << piped.out;
 
   const std::string log = temporary_path(std::string("cut_short_end.") + c.test + ".tap");
-  const ProcessResult logged =
-      run_process(CUT_SHORT_FIXTURE, {"--exact", c.test, "--color", "never", "--format", "tap", "--logfile", log});
+  const ProcessResult logged = run_process(CUT_SHORT_FIXTURE, {"--exact", c.test, "--color", "never", "--format", "tap",
+                                                               "--logfile", log});
   EXPECT_EQ(logged.exit_code, c.status) << logged.err;
   EXPECT_TRUE(read_file(log).ends_with(expected)) << read_file(log);
   EXPECT_TRUE(logged.out.contains("\ntest result: FAILED. 0 passed; 1 failed;")) << logged.out;

@@ -35,13 +35,10 @@ class CountingReporter final : public harness::Reporter {
 inline constexpr harness::TestEntry e_running = harness::make_entry("e_running", sample_file, 60, nullptr);
 inline constexpr harness::TestEntry f_never = harness::make_entry("f_never", sample_file, 70, nullptr);
 
-const harness::Plan plan{.tests = {{&a_passes, true},
-                                   {&c_ignored, false},
-                                   {&d_not_run, true},
-                                   {&e_running, true},
-                                   {&f_never, true}},
-                        .filtered_out = 0,
-                        .shuffle_seed = std::nullopt};
+const harness::Plan plan{
+    .tests = {{&a_passes, true}, {&c_ignored, false}, {&d_not_run, true}, {&e_running, true}, {&f_never, true}},
+    .filtered_out = 0,
+    .shuffle_seed = std::nullopt};
 
 // The end of a run, as a handler asks for it, with `running` running.
 bool cut(harness::RunRecorder& recorder, std::vector<harness::UnfinishedTest> running) {
