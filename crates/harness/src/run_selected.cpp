@@ -59,7 +59,8 @@ RunSettings run_settings(const RunOptions& run, const RunInfo& info) {
           .no_time = run.no_time,
           .info = &info,
           .retries = run.retries,
-          .flaky_fails = run.flaky_result == FlakyResult::Fail};
+          .flaky_fails = run.flaky_result == FlakyResult::Fail,
+          .leaks_fail = run.leaky_result == LeakyResult::Fail};
 }
 
 }  // namespace

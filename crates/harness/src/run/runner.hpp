@@ -19,6 +19,7 @@ struct RunSettings {
   const RunInfo* info = nullptr;  // passed on in RunStarted
   std::uint32_t retries = 0;      // further tries of a test that failed
   bool flaky_fails = false;       // a test that passed only on a retry fails the run
+  bool leaks_fail = false;        // isolated: a test that left processes running fails
 };
 
 // Calls one test's body and judges the result against its expected failure;
