@@ -2,7 +2,8 @@
 # Installs what the test suite needs on Debian 12: its Debian packages, then
 # the npm packages of the Slint checks (tools/slint/install-deps.sh). With
 # --ci, also what the other CI builds and checks need: clang-19 and its fuzzing
-# runtime, clang-format-14, clang-tidy-19, Google Benchmark, doctest and Catch2.
+# runtime, clang-format-14, clang-tidy-19, Google Benchmark, doctest, Catch2 and
+# valgrind.
 #
 # Installing takes root. Run by another user, it installs nothing when
 # packages are missing: it prints the one apt-get command to run and exits 1.
@@ -15,7 +16,7 @@ cd "$(dirname "$0")/.."
 packages="cmake ninja-build g++ python3 libgtest-dev nlohmann-json3-dev libexpat1-dev libxml2-utils
 bazel-bootstrap llvm-19-tools perl pkg-config meson"
 if [ "${1:-}" = --ci ]; then
-    packages="$packages clang-19 libclang-rt-19-dev clang-format-14 clang-tidy-19 libbenchmark-dev doctest-dev catch2"
+    packages="$packages clang-19 libclang-rt-19-dev clang-format-14 clang-tidy-19 libbenchmark-dev doctest-dev catch2 valgrind"
 fi
 
 # The packages of the list given that are not installed.

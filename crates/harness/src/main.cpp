@@ -81,7 +81,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
     out.write(help_text(program));
     return close_outputs(exit_success, {&out});
   }
-  if (!runner.gtest_shard_status_file.empty() && !create_shard_status_file(runner.gtest_shard_status_file)) {
+  if (!runner_files.create_shard_status_files(runner)) {
     return cannot_run(reports, out, "cannot create the shard status file");
   }
   if (options.gtest.list_tests) {

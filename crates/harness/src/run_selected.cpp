@@ -59,6 +59,7 @@ RunSettings run_settings(const RunOptions& run, const RunInfo& info) {
           .no_time = run.no_time,
           .info = &info,
           .retries = run.retries,
+          .flaky_fails = run.flaky_result == FlakyResult::Fail,
           .leaks_fail = run.leaky_result == LeakyResult::Fail};
 }
 
@@ -110,7 +111,7 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
       counts = run_plan_on_threads(ordered, settings, reporters);
     }
     if (gtest_file && close_outputs(exit_success, {&*gtest_file}) != exit_success) return exit_write_error;
-    failed = failed || counts.failed > 0 || (run.flaky_result == FlakyResult::Fail && counts.flaky > 0);
+    failed = failed || !run_passed(counts, settings.flaky_fails);
     if (failed && run.fail_fast) break;
   }
   return close_outputs(finished_status(plan, options, failed, out), {&out, log_file, junit_file});

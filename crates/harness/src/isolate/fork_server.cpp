@@ -323,10 +323,15 @@ ForkServer::~ForkServer() {
 
 std::expected<pid_t, int> ForkServer::start_test(const TestEntry& test, bool alone, int out, int err, int result) {
   if (!socket_) return std::unexpected(ESRCH);
-  const Request request{test, alone};
+  // Every byte sent is set, the padding in and after the entry too: built
+  // member by member, the request would carry whatever the stack held there.
+  Request request;
+  std::memset(static_cast<void*>(&request), 0, sizeof request);
+  std::memcpy(static_cast<void*>(&request.test), &test, sizeof test);
+  request.alone = alone;
   const int fds[passed_descriptors] = {out, err, result};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
-  iovec data{const_cast<Request*>(&request), sizeof request};
+  iovec data{&request, sizeof request};
   msghdr message{};
   message.msg_iov = &data;
   message.msg_iovlen = 1;

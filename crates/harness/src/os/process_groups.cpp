@@ -74,7 +74,9 @@ bool reap_ended_children() noexcept {
 
 }  // namespace
 
-void become_subreaper() noexcept { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+// Every argument given: prctl() is variadic, and the kernel is handed the
+// unused ones whatever they hold (memcheck reports them as uninitialised).
+void become_subreaper() noexcept { ::prctl(PR_SET_CHILD_SUBREAPER, 1UL, 0UL, 0UL, 0UL); }
 
 std::vector<pid_t> children_of(pid_t pid) {
   std::vector<pid_t> children;

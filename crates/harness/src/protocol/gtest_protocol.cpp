@@ -2,13 +2,8 @@
 #include "protocol/gtest_protocol.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include "text/escape.hpp"
 
 namespace harness {
 
@@ -29,18 +24,6 @@ bool create_parent_directories(const std::string& path, std::string& error) {
       return false;
     }
   }
-  return true;
-}
-
-bool create_shard_status_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int error = errno;
-    std::fprintf(stderr, "error: cannot create the shard status file '%s': %s\n", shown(path).c_str(),
-                 std::strerror(error));
-    return false;
-  }
-  ::close(fd);
   return true;
 }
 

@@ -21,9 +21,4 @@ std::string gtest_output_path(GtestOutputFormat format, std::string_view path, s
 // cannot be made.
 bool create_parent_directories(const std::string& path, std::string& error);
 
-// Creates the shard status file GTEST_SHARD_STATUS_FILE names, or empties
-// it. GoogleTest creates it whether or not it shards: the file says it could.
-// False, with the error written to standard error, when it cannot.
-bool create_shard_status_file(const std::string& path);
-
 }  // namespace harness

@@ -27,6 +27,15 @@ int touch(const std::string& path) {
   return error;
 }
 
+// Creates the file empty, or empties it, as GoogleTest does its shard status
+// file; the errno of a failure, else 0.
+int create_empty(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
 std::string cannot(std::string_view what, std::string_view variable, const std::string& path, int error) {
   return "cannot " + std::string(what) + " " + std::string(variable) + " '" + shown(path) +
          "': " + std::strerror(error);
@@ -45,15 +54,26 @@ RunnerFiles::RunnerFiles(const RunnerRequest& request)
     }
   }
   for (const std::string& warning : request.warnings) warn(warning);
-  if (request.error) {
-    write("error", *request.error);
-    return;
-  }
-  if (!request.shard_status_file.empty()) {
-    if (const int error = touch(request.shard_status_file)) {
-      warn(cannot("touch", "TEST_SHARD_STATUS_FILE", request.shard_status_file, error));
+  if (request.error) write("error", *request.error);
+}
+
+bool RunnerFiles::create_shard_status_files(const RunnerRequest& request) const {
+  // GoogleTest empties its file; Bazel's is touched.
+  struct StatusFile {
+    std::string_view variable;
+    const std::string* path;
+    int (*make)(const std::string&);
+  };
+  const StatusFile files[] = {{"GTEST_SHARD_STATUS_FILE", &request.gtest_shard_status_file, create_empty},
+                              {"TEST_SHARD_STATUS_FILE", &request.shard_status_file, touch}};
+  for (const auto& [variable, path, make] : files) {
+    if (path->empty()) continue;
+    if (const int error = make(*path)) {
+      write("error", cannot("create", variable, *path, error));
+      return false;
     }
   }
+  return true;
 }
 
 RunnerFiles::~RunnerFiles() {

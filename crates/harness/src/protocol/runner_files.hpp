@@ -14,9 +14,8 @@
 namespace harness {
 
 // The files a run keeps for its test runner while it lives. Made once the
-// request is read: writes the request's warnings and error, creates the
-// premature-exit file and, unless the request is refused, touches the shard
-// status file. Destroyed at the run's orderly end, whatever its outcome, it
+// request is read: writes the request's warnings and error and creates the
+// premature-exit file. Destroyed at the run's orderly end, whatever its outcome, it
 // puts the JUnit report in place and removes the premature-exit file; a run
 // that dies leaves the premature-exit file behind and no report.
 class RunnerFiles {
@@ -25,6 +24,14 @@ class RunnerFiles {
   RunnerFiles(const RunnerFiles&) = delete;
   RunnerFiles& operator=(const RunnerFiles&) = delete;
   ~RunnerFiles();
+
+  // Creates the shard status files the request names, GoogleTest's
+  // (GTEST_SHARD_STATUS_FILE, whether or not the run shards: the file says it
+  // could) and Bazel's (TEST_SHARD_STATUS_FILE, when its shard is honoured).
+  // The runner asked to be told that the executable shards, so a file that
+  // cannot be made is an error: false, with "error: MESSAGE" written as the
+  // request's error is, and the run must not go on.
+  bool create_shard_status_files(const RunnerRequest& request) const;
 
   // Where the JUnit report for XML_OUTPUT_FILE goes, made on the first call;
   // null when none is asked for or it cannot be made (with a warning). It is

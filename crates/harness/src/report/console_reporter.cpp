@@ -201,7 +201,7 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
     list(sink, successes, passed_);
     list(sink, flaky_tests, flaky_);
     list(sink, failures, failed_);
-    summary(sink, e.counts, e.duration, e.counts.failed == 0);
+    summary(sink, e.counts, e.duration, e.passed());
   }
 
   template <class Sink>

@@ -89,7 +89,7 @@ class JsonReporter final : public StreamingReporter<JsonReporter> {
 
   void on(const RunFinished& e) {
     BufferSink sink{out_};
-    suite_fields(sink, e.counts, e.duration, e.counts.failed == 0);
+    suite_fields(sink, e.counts, e.duration, e.passed());
     sink.text("}\n");
   }
 

@@ -104,9 +104,19 @@ struct TestFinished {
 // A test that passed only on a retry.
 inline bool is_flaky(const TestFinished& e) { return e.outcome == Outcome::Passed && !e.failed_tries.empty(); }
 
+// The verdict on a run with these counts, which its summary states and its
+// exit status follows: no test failed, nor, when flaky tests fail the run
+// (--flaky-result fail), passed only on a retry.
+inline bool run_passed(const Counts& counts, bool flaky_fails) noexcept {
+  return counts.failed == 0 && !(flaky_fails && counts.flaky > 0);
+}
+
 struct RunFinished {
   Counts counts;
   Duration duration;
+  bool flaky_fails = false;  // the flaky tests fail the run
+
+  bool passed() const noexcept { return run_passed(counts, flaky_fails); }
 };
 
 using Event = std::variant<RunStarted, TestStarted, TestSlow, TestFinished, RunFinished>;

@@ -56,7 +56,7 @@ void RunRecorder::finished(const TestEntry& test, const std::optional<Failure>& 
 
 Counts RunRecorder::finish(Duration run_duration) {
   const std::scoped_lock lock(mutex_);
-  deliver(RunFinished{counts_, shown(run_duration)});
+  deliver(RunFinished{counts_, shown(run_duration), settings_.flaky_fails});
   done_ = true;
   return counts_;
 }

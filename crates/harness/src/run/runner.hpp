@@ -18,6 +18,7 @@ struct RunSettings {
   bool no_time = false;           // report every duration as zero
   const RunInfo* info = nullptr;  // passed on in RunStarted
   std::uint32_t retries = 0;      // further tries of a test that failed
+  bool flaky_fails = false;       // a test that passed only on a retry fails the run
   bool leaks_fail = false;        // isolated: a test that left processes running fails
 };
 

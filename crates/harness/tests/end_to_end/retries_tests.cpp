@@ -121,7 +121,8 @@ TEST_P(Retries, PrettyAndJunitReportTheFailedTriesAsSurefireDoes) {
       << pretty;
 }
 
-// The run's status when the only failures were followed by a pass.
+// The run's status when the only failures were followed by a pass, and the
+// summaries' verdicts, which agree with it.
 TEST_P(Retries, FlakyResultDecidesTheStatus) {
   struct Case {
     std::vector<std::string> args;
@@ -145,6 +146,13 @@ TEST_P(Retries, FlakyResultDecidesTheStatus) {
     EXPECT_EQ(json.by_name.at("fails_once")["event"], retried ? "ok" : "failed");
     EXPECT_EQ(json.by_name.at("fails_once").contains("attempts"), retried);
     EXPECT_EQ(json.summary.contains("flaky"), retried);
+    EXPECT_EQ(json.summary["event"], c.status == 0 ? "ok" : "failed") << json.summary.dump();
+
+    args.back() = "pretty";
+    const RetriedRun pretty = run_retried("status.pretty", isolate(), args);
+    EXPECT_EQ(pretty.result.exit_code, c.status) << pretty.result.err;
+    EXPECT_TRUE(pretty.result.out.contains(c.status == 0 ? "\ntest result: ok. " : "\ntest result: FAILED. "))
+        << pretty.result.out;
   }
 }
 

@@ -100,6 +100,38 @@ TEST(RunnerEnvironment, ShardNamingNoneRefusesTheRun) {
   EXPECT_FALSE(exists(runner.folder / "premature")) << "a refusal is an orderly end";
 }
 
+// A runner that names a shard status file asks to be told that the executable
+// shards; one that cannot be told must not take the run for one that does not
+// shard. GoogleTest's file and Bazel's are refused alike, before anything runs.
+TEST(RunnerEnvironment, ShardStatusFileThatCannotBeMadeRefusesTheRun) {
+  struct Case {
+    std::string variable;
+    Variables shard;  // what makes the run honour the file
+  };
+  const Case cases[] = {{"GTEST_SHARD_STATUS_FILE", {}},
+                        {"TEST_SHARD_STATUS_FILE", {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "1"}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    const RunnerRun runner("runner_status_" + c.variable);
+    write_file(runner.folder / "blocker", "");
+    const std::string status = runner.folder / "blocker/status";
+    Variables variables = c.shard;
+    variables[c.variable] = status;
+    for (const std::string format : {"pretty", "tap"}) {
+      std::filesystem::remove(runner.folder / "warnings");
+      const ProcessResult run = run_process(GOLDEN_FIXTURE, with_fixed({"--format", format}),
+                                            with_environment(runner.environment(variables)));
+      EXPECT_EQ(run.exit_code, 2) << run.out;
+      EXPECT_EQ(run.out, format == "tap" ? "Bail out! cannot create the shard status file\n" : "");
+      const std::string error = "error: cannot create " + c.variable + " '" + status + "': Not a directory\n";
+      EXPECT_EQ(run.err, error);
+      EXPECT_EQ(read_file(runner.folder / "warnings"), error);
+      EXPECT_FALSE(exists(runner.folder / "test.xml"));
+      EXPECT_FALSE(exists(runner.folder / "premature")) << "a refusal is an orderly end";
+    }
+  }
+}
+
 // The premature-exit file tells a run that died, even with a status of 0,
 // from one that ended; isolated, a crash is one failed test of a run that ends.
 struct EndCase {

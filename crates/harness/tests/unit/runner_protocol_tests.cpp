@@ -31,6 +31,7 @@ TEST(RunnerFiles, MarkTheRunWhileItLasts) {
   {
     const harness::RunnerFiles files(request);
     EXPECT_TRUE(exists(folder / "premature"));
+    EXPECT_TRUE(files.create_shard_status_files(request));
     files.warn("three");
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: one\nwarning: two\nwarning: three\n");
@@ -55,16 +56,21 @@ TEST(RunnerFiles, ReportARefusalWithoutTouchingTheStatusFile) {
   EXPECT_FALSE(exists(folder / "premature"));
 }
 
+// The premature-exit file is the runner's check on the harness, which goes on
+// without it; a shard status file the runner asked for and cannot have is an error.
 TEST(RunnerFiles, WarnWhenAFileCannotBeMade) {
   const TemporaryFolder folder("runner_unwritable");
   const std::string missing = folder / "missing";
   const harness::RunnerRequest request{.shard_status_file = missing + "/status",
                                        .premature_exit_file = missing + "/premature"};
   testing::internal::CaptureStderr();
-  { const harness::RunnerFiles files(request); }
+  {
+    const harness::RunnerFiles files(request);
+    EXPECT_FALSE(files.create_shard_status_files(request));
+  }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: cannot create TEST_PREMATURE_EXIT_FILE '" + missing +
                                                         "/premature': No such file or directory\n"
-                                                        "warning: cannot touch TEST_SHARD_STATUS_FILE '" +
+                                                        "error: cannot create TEST_SHARD_STATUS_FILE '" +
                                                         missing + "/status': No such file or directory\n");
 }
 
