@@ -81,10 +81,13 @@ struct TestStarted {
   const TestEntry* test;
 };
 
-// A test that cannot be stopped has been running longer than the time limit.
+// A test has been running for longer than `limit_seconds`: past the time
+// limit, when it cannot be stopped, or past the slow threshold or a multiple
+// of it (`threshold` set), while it goes on.
 struct TestSlow {
   const TestEntry* test;
   double limit_seconds;
+  std::optional<double> threshold{};  // the slow threshold, when `limit_seconds` is a multiple of it
 };
 
 struct TestFinished {

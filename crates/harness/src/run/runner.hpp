@@ -3,6 +3,7 @@
 // (isolate/isolation.hpp), and the call of one test's body.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -18,7 +19,15 @@ struct RunSettings {
   bool no_time = false;           // report every duration as zero
   const RunInfo* info = nullptr;  // passed on in RunStarted
   std::uint32_t retries = 0;      // further tries of a test that failed
+  // A test running this long is named as slow, and again at each multiple.
+  std::optional<double> slow_seconds{};
+  bool slow_threshold_given = false;  // by the user, not the default
+  // The reporter is to be flushed every tick_interval while tests run, even
+  // when no event comes: a live status line shows the time.
+  bool ticks = false;
 };
+
+constexpr auto tick_interval = std::chrono::milliseconds(100);
 
 // Calls one test's body and judges the result against its expected failure;
 // nothing when the test passed.
