@@ -270,8 +270,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
       if (slow && child->stop == Stop::None && now >= next_slow(*child)) {
         // One line for the multiple it has reached, however many passed while the parent was busy.
         child->slow_named = static_cast<std::uint64_t>((now - child->start) / slow_every);
-        recorder.slow(*child->test, *settings.slow_seconds * static_cast<double>(child->slow_named),
-                      settings.slow_seconds);
+        recorder.slow(*child->test, multiple_of(*settings.slow_seconds, child->slow_named), settings.slow_seconds);
       }
       ++child;
     }

@@ -37,8 +37,8 @@ struct ProgressState {
   std::size_t passed = 0;
   std::size_t failed = 0;
   std::size_t ignored = 0;
-  std::size_t timed_out = 0;  // among the failed
-  bool isolate = false;       // the timed out are shown
+  std::size_t timed_out = 0;       // among the failed
+  bool isolate = false;            // the timed out are shown
   std::vector<Running> running{};  // in the order they started
 };
 

@@ -20,8 +20,9 @@ void append_shell_word(std::string& out, std::string_view word) {
     out += word;
     return;
   }
-  const bool controls = std::ranges::any_of(
-      word, [](char c) { return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F; });
+  const bool controls = std::ranges::any_of(word, [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+  });
   if (!controls) {
     out += '\'';
     for (const char c : word) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,6 +90,11 @@ struct TestSlow {
   double limit_seconds;
   std::optional<double> threshold{};  // the slow threshold, when `limit_seconds` is a multiple of it
 };
+
+// `multiple` times `seconds`, to the microsecond, so that 3 x 0.1 reads 0.3.
+inline double multiple_of(double seconds, std::uint64_t multiple) {
+  return std::round(seconds * static_cast<double>(multiple) * 1e6) / 1e6;
+}
 
 struct TestFinished {
   const TestEntry* test;

@@ -42,7 +42,8 @@ void LimitLook::look(const WorkerSlots& slots, Clock::time_point now, SlowTests&
       const auto multiple = running.duration / *slow_;
       const auto before = running.duration - std::min(since_last, running.duration);
       if (multiple >= 1 && before / *slow_ < multiple) {
-        report.slow(*running.test, *limits_.slow_seconds * static_cast<double>(multiple), limits_.slow_seconds);
+        report.slow(*running.test, multiple_of(*limits_.slow_seconds, static_cast<std::uint64_t>(multiple)),
+                    limits_.slow_seconds);
       }
     }
   });
