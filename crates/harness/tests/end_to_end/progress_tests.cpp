@@ -112,15 +112,16 @@ class Screen {
 
 // A terminal of 100 columns, where nothing of the environment turns the line off.
 ProcessOptions terminal(std::vector<std::pair<std::string, std::optional<std::string>>> more = {}) {
-  ProcessOptions options{.environment = {{"COLUMNS", "100"}, {"CI", std::nullopt}, {"NO_COLOR", std::nullopt},
-                                         {"TERM", "xterm"}},
-                         .terminal_output = true};
+  ProcessOptions options{
+      .environment = {{"COLUMNS", "100"}, {"CI", std::nullopt}, {"NO_COLOR", std::nullopt}, {"TERM", "xterm"}},
+      .terminal_output = true};
   options.environment.insert(options.environment.end(), more.begin(), more.end());
   return options;
 }
 
-const std::vector<std::string> run_args = {"--test-threads", "1", "--slow", "0.2", "--color", "never", "--progress",
-                                           "always", "--exact", "slow_first", "fail_fast_10", "then_quick"};
+const std::vector<std::string> run_args = {"--test-threads", "1",          "--slow",       "0.2",
+                                           "--color",        "never",      "--progress",   "always",
+                                           "--exact",        "slow_first", "fail_fast_10", "then_quick"};
 
 const std::regex status_line(R"(\[ *[0-9.]+s\] [0-3]/3: [0-3] passed, [01] failed, 0 ignored(; running 1: .*)?)");
 
@@ -173,8 +174,8 @@ TEST(ProgressOnTerminal, ShowsTheRunWhileItGoesAndLeavesNoTrace) {
 // watches it: a pipe, a --logfile, a dumb terminal, a CI run; and colours
 // off on a terminal leave none of any kind.
 TEST(ProgressOnTerminal, NeverReachesAPipeAFileOrADumbTerminal) {
-  const std::vector<std::string> auto_args = {"--test-threads", "1", "--slow", "0.2",
-                                              "--exact", "slow_first", "fail_fast_10", "then_quick"};
+  const std::vector<std::string> auto_args = {"--test-threads", "1",          "--slow",       "0.2",
+                                              "--exact",        "slow_first", "fail_fast_10", "then_quick"};
   const TemporaryFolder dir("progress_log");
   const std::string log = dir / "log.txt";
   std::vector<std::string> with_log = auto_args;
@@ -189,13 +190,15 @@ TEST(ProgressOnTerminal, NeverReachesAPipeAFileOrADumbTerminal) {
   cases.push_back({"pipe", auto_args, {}, false});
   cases.push_back({"dumb terminal", auto_args, terminal({{"TERM", "dumb"}})});
   cases.push_back({"CI", auto_args, terminal({{"CI", "true"}})});
-  cases.push_back({"colours off", [&] {
+  cases.push_back({"colours off",
+                   [&] {
                      std::vector<std::string> args = auto_args;
                      args.insert(args.end(), {"--color", "never"});
                      return args;
                    }(),
                    terminal(), false});
-  cases.push_back({"progress never", [&] {
+  cases.push_back({"progress never",
+                   [&] {
                      std::vector<std::string> args = auto_args;
                      args.insert(args.end(), {"--progress", "never"});
                      return args;

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "os/terminal.hpp"
 #include "report/format_reporters.hpp"
 #include "report/progress_line.hpp"
 #include "report/run_again.hpp"
@@ -22,6 +30,40 @@ using std::chrono::milliseconds;
 constexpr harness::TestEntry first = harness::make_entry("first", "x.cpp", 1, nullptr);
 constexpr harness::TestEntry second = harness::make_entry("second\x1b[2J", "x.cpp", 2, nullptr);
 constexpr harness::TestEntry wide = harness::make_entry("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "x.cpp", 3, nullptr);
+
+// The width is the terminal's; without a terminal COLUMNS, when it is a
+// number, else 80; SIGWINCH says that it changed, once.
+TEST(TerminalWidth, IsTheTerminalsElseColumnsElseEighty) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  winsize size{};
+  size.ws_col = 42;
+  size.ws_row = 10;
+  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+  ::setenv("COLUMNS", "77", 1);
+  EXPECT_EQ(harness::terminal_columns(terminal), 42u);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  EXPECT_EQ(harness::terminal_columns(pipe_fds[1]), 77u);
+  for (const char* columns : {"", "wide", "-3", "0", "12x"}) {
+    ::setenv("COLUMNS", columns, 1);
+    EXPECT_EQ(harness::terminal_columns(pipe_fds[1]), 80u) << columns;
+  }
+  ::unsetenv("COLUMNS");
+  EXPECT_EQ(harness::terminal_columns(pipe_fds[1]), 80u);
+
+  harness::watch_terminal_size();
+  harness::terminal_size_changed();  // whatever came before
+  EXPECT_FALSE(harness::terminal_size_changed());
+  ASSERT_EQ(::raise(SIGWINCH), 0);
+  EXPECT_TRUE(harness::terminal_size_changed());
+  EXPECT_FALSE(harness::terminal_size_changed());
+  for (const int fd : {pipe_fds[0], pipe_fds[1], terminal, master}) ::close(fd);
+}
 
 TEST(ProgressText, ShowsTheRunAsItStands) {
   const Clock::time_point start{};
@@ -45,7 +87,10 @@ TEST(ProgressText, ShowsTheRunAsItStands) {
        std::chrono::seconds(125),
        100,
        "[ 2m05s] 2/9: 0 passed, 2 failed, 0 ignored, 1 timed out"},
-      {"hours", {.run_start = start, .total = 1}, std::chrono::seconds(3600 * 2 + 60 * 7), 100,
+      {"hours",
+       {.run_start = start, .total = 1},
+       std::chrono::seconds(3600 * 2 + 60 * 7),
+       100,
        "[ 2h07m] 0/1: 0 passed, 0 failed, 0 ignored"},
       {"running, the longest first, names escaped",
        {.run_start = start, .total = 2, .running = running({{&first, start}, {&second, start + milliseconds(1500)}})},
@@ -107,9 +152,7 @@ TEST(ProgressLine, DrawsBelowTheTextAndErasesBeforeIt) {
 }
 
 // Status lines normalized: their times as T.
-std::string without_times(std::string text) {
-  return std::regex_replace(text, std::regex(R"([0-9]+\.[0-9]s)"), "T");
-}
+std::string without_times(std::string text) { return std::regex_replace(text, std::regex(R"([0-9]+\.[0-9]s)"), "T"); }
 
 const harness::Failure failure{"it broke", "x.cpp", 7};
 
@@ -165,9 +208,9 @@ TEST(ConsoleProgress, ShowsFailuresWhereAsked) {
     bool final;
     std::string shown;
   };
-  for (const Case& c : {Case{"immediate", true, false, line + block + names},
-                        Case{"final", false, true, line + final_list},
-                        Case{"both", true, true, line + block + final_list}}) {
+  for (const Case& c :
+       {Case{"immediate", true, false, line + block + names}, Case{"final", false, true, line + final_list},
+        Case{"both", true, true, line + block + final_list}}) {
     const std::string report = console({.immediate_failures = c.immediate, .final_failures = c.final});
     const auto from = report.find(line);
     const auto to = report.find("\ntest result:");
@@ -181,8 +224,7 @@ TEST(ConsoleProgress, ShowsFailuresWhereAsked) {
 TEST(ConsoleProgress, EndsARunWithTheRerunCommandOnATerminal) {
   using harness::Outcome;
   const std::vector<harness::Event> events = {
-      harness::RunStarted{3, std::nullopt},
-      harness::TestFinished{&first, Outcome::Failed, &failure, milliseconds(300)},
+      harness::RunStarted{3, std::nullopt}, harness::TestFinished{&first, Outcome::Failed, &failure, milliseconds(300)},
       harness::TestFinished{&second, Outcome::Passed, nullptr, milliseconds(6500)},
       harness::TestFinished{&wide, Outcome::Failed, &failure, milliseconds(20)},
       harness::RunFinished{{.passed = 1, .failed = 2}, milliseconds(6900)}};
