@@ -66,7 +66,7 @@ class Screen {
   // The sequence from `at`, its ESC; returns where it ends.
   std::size_t sequence(std::string_view bytes, std::size_t at) {
     if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
-      unknown_.push_back("ESC alone");
+      unknown_.emplace_back("ESC alone");
       return at;
     }
     std::size_t end = at + 2;
@@ -98,7 +98,7 @@ class Screen {
       case 'A': row_ -= std::min(row_, has_number ? number : 1); break;
       case 'C': column_ += has_number ? number : 1; break;
       case 'm': break;
-      default: unknown_.push_back(std::string(bytes.substr(at + 1, end - at)));
+      default: unknown_.emplace_back(bytes.substr(at + 1, end - at));
     }
     return end;
   }

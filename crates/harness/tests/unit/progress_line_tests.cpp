@@ -152,7 +152,9 @@ TEST(ProgressLine, DrawsBelowTheTextAndErasesBeforeIt) {
 }
 
 // Status lines normalized: their times as T.
-std::string without_times(std::string text) { return std::regex_replace(text, std::regex(R"([0-9]+\.[0-9]s)"), "T"); }
+std::string without_times(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([0-9]+\.[0-9]s)"), "T");
+}
 
 const harness::Failure failure{"it broke", "x.cpp", 7};
 
@@ -208,9 +210,10 @@ TEST(ConsoleProgress, ShowsFailuresWhereAsked) {
     bool final;
     std::string shown;
   };
+  const std::string immediate_block = line + block;
   for (const Case& c :
-       {Case{"immediate", true, false, line + block + names}, Case{"final", false, true, line + final_list},
-        Case{"both", true, true, line + block + final_list}}) {
+       {Case{"immediate", true, false, immediate_block + names}, Case{"final", false, true, line + final_list},
+        Case{"both", true, true, immediate_block + final_list}}) {
     const std::string report = console({.immediate_failures = c.immediate, .final_failures = c.final});
     const auto from = report.find(line);
     const auto to = report.find("\ntest result:");
