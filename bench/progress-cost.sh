@@ -19,6 +19,21 @@ script -qefc "hyperfine -N --output=inherit --style none --warmup 3 --runs $runs
   '$suite --progress never' '$suite --progress always'" /dev/null >/dev/null
 hyperfine -N --output=pipe --style none --warmup 3 --runs "$runs" --export-json "$results/progress_pipe.json" \
   "$suite" "$suite --progress never" >/dev/null
+# Instructions (callgrind's Ir), which the machine's load leaves alone.
+cg() { echo "valgrind --tool=callgrind --callgrind-out-file=$1.cg"; }
+for mode in never always; do
+  out=$(mktemp)
+  script -qec "$(cg "$out") $suite --progress $mode" /dev/null >/dev/null 2>&1
+  echo "instructions, terminal, --progress $mode: $(sed -n 's/^summary: *//p' "$out.cg")"
+  rm -f "$out" "$out.cg"
+done
+for flag in "" "--progress never"; do
+  out=$(mktemp)
+  # shellcheck disable=SC2086
+  $(cg "$out") $suite $flag >/dev/null 2>&1
+  echo "instructions, pipe, ${flag:-default}: $(sed -n 's/^summary: *//p' "$out.cg")"
+  rm -f "$out" "$out.cg"
+done
 python3 - "$results" <<'PY'
 import json, sys
 for name in ("progress_terminal", "progress_pipe"):
