@@ -170,6 +170,31 @@ TEST(ProgressOnTerminal, ShowsTheRunWhileItGoesAndLeavesNoTrace) {
       << screen_text;
 }
 
+// Under the terse report's line of marks the status line is drawn on the
+// line below and the cursor put back after the last mark, so that the marks
+// go on on their line: on the screen they stand together, the line gone.
+TEST(ProgressOnTerminal, LeavesTheTerseMarksTogether) {
+  const ProcessResult run = run_process(THREADS_FIXTURE,
+                                        {"-q", "--test-threads", "1", "--color", "never", "--progress", "always",
+                                         "--failure-output", "final", "--exact", "slow_first", "then_quick",
+                                         "fail_fast_01", "fail_fast_02"},
+                                        terminal());
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  Screen screen;
+  screen.play(run.out);
+  EXPECT_EQ(screen.unknown(), std::vector<std::string>{}) << run.out;
+  ASSERT_FALSE(screen.erased().empty()) << run.out;
+  for (const std::string& line : screen.erased()) {
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[ *[0-9.]+s\] [0-4]/4: [0-4] passed, 0 failed, 0 ignored.*)")))
+        << line;
+  }
+  const std::vector<std::string> lines = screen.lines();
+  ASSERT_GE(lines.size(), 4u) << run.out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{"", "running 4 tests", "....", ""}))
+      << run.out;
+}
+
 // No status line, and none of its control sequences, where no person
 // watches it: a pipe, a --logfile, a dumb terminal, a CI run; and colours
 // off on a terminal leave none of any kind.
