@@ -34,9 +34,12 @@ class InProcessRun final : public PoolWork, public SlowTests {
         slots_(slot_count_),
         pace_(slots_, slot_count_) {
     // A thread costs a short run more than the run takes: only a run asked
-    // for a time limit, a slow threshold of its own or ticks has one, and
-    // the keeper, when the run has one, looks for slow tests otherwise.
-    const bool watched = settings.timeout_seconds || settings.slow_threshold_given || settings.ticks;
+    // for a time limit or ticks has one, or on one thread a slow threshold
+    // of its own, where the keeper starts late. Otherwise the keeper, which
+    // a run on threads starts at once, looks for slow tests as it writes the
+    // report out, every flush_interval.
+    const bool watched = settings.timeout_seconds || settings.ticks ||
+                         (settings.slow_threshold_given && slot_count_ == 1);
     if (watched && !plan.tests.empty()) {
       try {
         watchdog_.emplace(slots_,
