@@ -1,7 +1,10 @@
 // note_preview over bodies from 16 bytes to 16 MiB of several kinds of text,
 // against a literal implementation that decodes the whole body, splits it into
 // words, joins them and then cuts the result. Each run reports the heap
-// allocations per call, counted by a replaced global operator new.
+// allocations per call, counted by a replaced global operator new. Bodies of
+// white space alone must be read to their end; for them, two yardsticks read
+// the same bytes: a plain loop that skips ASCII white space a byte at a
+// time, and memchr looking for a byte that is not there.
 #include <benchmark/benchmark.h>
 
 #include <app/dashboard_view_model.hpp>
@@ -9,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +80,10 @@ app::NotePreview literal_note_preview(const std::vector<app::NoteRecord>& notes)
 
 // ---- Bodies ----
 
-enum class Body : std::uint8_t { Prose, Cjk, Emoji, WhiteSpace, IllFormed };
+enum class Body : std::uint8_t { Prose, Cjk, Emoji, WhiteSpace, IllFormed, AsciiSpace, UnicodeSpace };
+
+constexpr Body all_bodies[] = {Body::Prose,     Body::Cjk,        Body::Emoji,       Body::WhiteSpace,
+                               Body::IllFormed, Body::AsciiSpace, Body::UnicodeSpace};
 
 // `size` bytes (to within one character) of one kind of text.
 std::string make_body(Body kind, std::size_t size) {
@@ -89,6 +96,12 @@ std::string make_body(Body kind, std::size_t size) {
     case Body::WhiteSpace: piece = "a \t\r\n  \u3000\u00a0\u2003 \n\n\t  b\u2028   \t"; break;
     // Truncated sequences, stray continuation bytes and bytes never valid.
     case Body::IllFormed: piece = "ok \xE2\x82 \x80\xBF \xC0\xAF \xF5 \xED\xA0\x80 x\xF0\x9F\x98 "; break;
+    // White space alone, mostly spaces and line ends: read to its end.
+    case Body::AsciiSpace: piece = "    \n  \t \r\n        \n\n   \t\t \v\f  \n"; break;
+    // White space alone outside ASCII, mostly the ideographic space.
+    case Body::UnicodeSpace:
+      piece = "\u3000\u3000\u2028\u3000\u00a0\u3000\u2003\u3000\u3000\u2029\u202f\u3000\u205f\u1680\u0085\u2000\u200a";
+      break;
   }
   std::string body;
   body.reserve(size + piece.size());
@@ -104,6 +117,8 @@ constexpr const char* body_name(Body kind) noexcept {
     case Body::Emoji: return "emoji";
     case Body::WhiteSpace: return "white_space";
     case Body::IllFormed: return "ill_formed";
+    case Body::AsciiSpace: return "ascii_space";
+    case Body::UnicodeSpace: return "unicode_space";
   }
   return "?";
 }
@@ -128,6 +143,31 @@ void note_preview(benchmark::State& state, Body kind) {
 
 void literal(benchmark::State& state, Body kind) { run(state, kind, literal_note_preview); }
 
+// The yardsticks of a body of white space: the bytes read to their end a
+// byte at a time, skipping ASCII white space, and by memchr for a byte none
+// of them is. Each gives the count of bytes read.
+std::size_t byte_loop(std::string_view body) {
+  std::size_t at = 0;
+  while (at < body.size() && (body[at] == ' ' || static_cast<unsigned char>(body[at] - '\t') <= '\r' - '\t')) ++at;
+  return at;
+}
+
+std::size_t memchr_read(std::string_view body) {
+  const void* found = std::memchr(body.data(), 'x', body.size());
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - body.data()) : body.size();
+}
+
+template <std::size_t (*read)(std::string_view)>
+void yardstick(benchmark::State& state) {
+  const std::string body = make_body(Body::AsciiSpace, static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(body.data());
+    std::size_t read_bytes = read(body);
+    benchmark::DoNotOptimize(read_bytes);
+    benchmark::ClobberMemory();
+  }
+}
+
 // Sizes 16 B, 64 B, 200 B (a typical note), 1 KiB, ... 16 MiB, and 10 MB.
 void sizes(benchmark::internal::Benchmark* b) {
   for (std::int64_t size = 16; size <= (16 << 20); size *= 4) {
@@ -146,19 +186,21 @@ void literal_sizes(benchmark::internal::Benchmark* b) {
 }
 
 void register_all() {
-  for (const Body kind : {Body::Prose, Body::Cjk, Body::Emoji, Body::WhiteSpace, Body::IllFormed}) {
+  for (const Body kind : all_bodies) {
     benchmark::RegisterBenchmark((std::string("note_preview/") + body_name(kind)).c_str(), note_preview, kind)
         ->Apply(sizes);
     benchmark::RegisterBenchmark((std::string("literal/") + body_name(kind)).c_str(), literal, kind)
         ->Apply(literal_sizes);
   }
+  benchmark::RegisterBenchmark("byte_loop/ascii_space", yardstick<byte_loop>)->Apply(sizes);
+  benchmark::RegisterBenchmark("memchr/ascii_space", yardstick<memchr_read>)->Apply(sizes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The literal version must agree with note_preview, or the comparison means nothing.
-  for (const Body kind : {Body::Prose, Body::Cjk, Body::Emoji, Body::WhiteSpace, Body::IllFormed}) {
+  for (const Body kind : all_bodies) {
     for (const std::size_t size : {0u, 16u, 200u, 5000u}) {
       const std::vector<app::NoteRecord> notes{{"", make_body(kind, size)}};
       if (!(app::note_preview(notes) == literal_note_preview(notes))) {
@@ -167,6 +209,12 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+  }
+  // The yardsticks read every byte of the white space, as note_preview must.
+  const std::string spaces = make_body(Body::AsciiSpace, 5000);
+  if (byte_loop(spaces) != spaces.size() || memchr_read(spaces) != spaces.size()) {
+    std::fprintf(stderr, "a yardstick stops short of the end of the white space\n");
+    return 1;
   }
   register_all();
   benchmark::Initialize(&argc, argv);

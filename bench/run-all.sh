@@ -62,6 +62,7 @@ startup() {
        "$root/$build/bench/empty_main" \
        "$root/$build/crates/app/tests/dashboard_layout_tests" \
        "$root/$build/crates/app/tests/dashboard_layout_tests --test-threads 1" \
+       "$root/$build/crates/app/tests/dashboard_layout_tests --exact dashboard_layout_tests_refresh_and_selection_defaults" \
        "$root/$build/bench/gtest_layout_checks")
     rounds+=("$results/startup_$round.json")
   done

@@ -88,6 +88,8 @@ class Goals:
 # key, goal, test of the number.
 GOAL_ROWS = [
     ("startup", "start-up <= 1.2x an empty program", lambda v: v <= 1.2),
+    ("startup_one_test", "start-up of one selected test (a CTest entry's run) <= 1.1x an empty program",
+     lambda v: v <= 1.1),
     ("one_thread_time", "cost per test, 1 thread, <= 1/5 of GoogleTest's (time)", lambda v: v <= 0.2),
     ("one_thread_instructions", "cost per test, 1 thread, <= 1/5 of GoogleTest's (instructions)", lambda v: v <= 0.2),
     ("threads_vs_one", "10,000 tests: default threads <= 1.0x `--test-threads 1`", lambda v: v <= 1.0),
@@ -99,7 +101,15 @@ GOAL_ROWS = [
      lambda v: v <= 1 / 3),
     ("note_preview_flat", "note_preview: 10 MB within 1.5x of 200 B (worst kind of body)", lambda v: v <= 1.5),
     ("allocations", "note_preview: at most one allocation per call", lambda v: v <= 1),
+    ("ascii_space_vs_byte_loop", "note_preview: 10 MB of ASCII white space <= a byte loop's time",
+     lambda v: v <= 1.0),
+    ("ascii_space_vs_memchr", "note_preview: 10 MB of ASCII white space within 3x of memchr", lambda v: v <= 3.0),
+    ("unicode_space_vs_ascii", "note_preview: 10 MB of Unicode white space <= 2x the ASCII one", lambda v: v <= 2.0),
 ]
+
+# Bodies of white space alone, read to their end: their cost grows with their
+# size by necessity, so they are judged against the yardsticks, not the 200 B body.
+WHITE_SPACE_ONLY = ("ascii_space", "unicode_space")
 
 
 def startup(results, goals):
@@ -116,6 +126,9 @@ def startup(results, goals):
     print()
     value = m["dashboard_layout_tests"] / empty
     goals.set("startup", value, f"{value:.2f}x ({m['dashboard_layout_tests'] * 1e3:.2f} ms vs {empty * 1e3:.2f} ms)")
+    one = next((seconds for command, seconds in m.items() if " --exact " in command), None)
+    if one is not None:
+        goals.set("startup_one_test", one / empty, f"{one / empty:.2f}x ({one * 1e3:.2f} ms vs {empty * 1e3:.2f} ms)")
 
 
 def instructions(results):
@@ -343,7 +356,7 @@ def note_preview(results, goals):
         name = b["run_name"]
         medians[name] = b["real_time"]  # ns
         allocs[name] = b.get("allocs_per_call")
-    kinds = sorted({n.split("/")[1] for n in medians})
+    kinds = sorted({n.split("/")[1] for n in medians if n.startswith("note_preview/")})
     heading(results, "note_preview", "note_preview (ns per call, median of 5 repetitions)")
     print("| body | 16 B | 200 B | 1 MiB | 10 MB | 16 MiB | 10 MB / 200 B | literal 200 B | literal / ours | allocations |")
     print("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
@@ -354,9 +367,10 @@ def note_preview(results, goals):
             return medians.get(f"{impl}/{kind}/{size}")
         most_allocs = max(a for n, a in allocs.items() if n.startswith(f"note_preview/{kind}/"))
         most = max(most, most_allocs)
-        flat[kind] = t(10_000_000) / t(200)
+        if kind not in WHITE_SPACE_ONLY:
+            flat[kind] = t(10_000_000) / t(200)
         print(f"| {kind} | {t(16):.0f} | {t(200):.0f} | {t(1 << 20):.0f} | {t(10_000_000):.0f} | "
-              f"{t(16 << 20):.0f} | {flat[kind]:.2f} | {t(200, 'literal'):.0f} | "
+              f"{t(16 << 20):.0f} | {fmt(flat.get(kind), '.2f')} | {t(200, 'literal'):.0f} | "
               f"{t(200, 'literal') / t(200):.1f}x | {most_allocs:.0f} |")
     print("\nallocations: the most heap allocations per call of note_preview at any size.\n")
     worst = max(flat, key=flat.get)
@@ -364,6 +378,27 @@ def note_preview(results, goals):
               f"{flat[worst]:.2f} ({worst}; the others {min(flat.values()):.2f} to "
               f"{max(v for k, v in flat.items() if k != worst):.2f})")
     goals.set("allocations", most, f"{most:.0f}")
+
+    size = 10_000_000
+    ascii_space, unicode_space = medians.get(f"note_preview/ascii_space/{size}"), medians.get(
+        f"note_preview/unicode_space/{size}")
+    byte_loop, memchr = medians.get(f"byte_loop/ascii_space/{size}"), medians.get(f"memchr/ascii_space/{size}")
+    if None in (ascii_space, unicode_space, byte_loop, memchr):
+        return
+    print("Bodies of white space alone, 10 MB, read to their end:\n")
+    print("| reading | ms | vs note_preview, ASCII |")
+    print("| --- | ---: | ---: |")
+    for label, ns in (("note_preview, ASCII white space", ascii_space),
+                      ("note_preview, Unicode white space", unicode_space),
+                      ("a byte loop skipping ASCII white space", byte_loop), ("memchr over the ASCII body", memchr)):
+        print(f"| {label} | {ns / 1e6:.3f} | {ns / ascii_space:.2f}x |")
+    print()
+    goals.set("ascii_space_vs_byte_loop", ascii_space / byte_loop,
+              f"{ascii_space / byte_loop:.2f} ({ascii_space / 1e6:.2f} vs {byte_loop / 1e6:.2f} ms)")
+    goals.set("ascii_space_vs_memchr", ascii_space / memchr,
+              f"{ascii_space / memchr:.2f}x ({ascii_space / 1e6:.2f} vs {memchr / 1e6:.2f} ms)")
+    goals.set("unicode_space_vs_ascii", unicode_space / ascii_space,
+              f"{unicode_space / ascii_space:.2f}x ({unicode_space / 1e6:.2f} vs {ascii_space / 1e6:.2f} ms)")
 
 
 def goal_table(before, after):

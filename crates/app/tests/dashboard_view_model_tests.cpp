@@ -115,6 +115,25 @@ HARNESS_TEST(note_preview_collapses_runs_of_white_space, integration) {
   });
 }
 
+// Runs of every length up to a few hundred bytes, starting at every offset
+// of a word of eight: the reading of long runs many bytes at a time stops at
+// the first byte that is not white space, wherever it falls.
+HARNESS_TEST(note_preview_collapses_runs_of_any_length_at_any_offset, integration) {
+  for (const std::string& space : {std::string(" "), std::string("\r\n"), utf8_of(U'\u3000'), utf8_of(U'\u00A0')}) {
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+      for (std::size_t count = 1; count <= 150; count += count < 20 ? 1 : 13) {
+        std::string run;
+        for (std::size_t i = 0; i < count; ++i) run += space;
+        const std::string name = code_point(utf8::decode(space).scalar) + " x" + std::to_string(count);
+        check_cases({
+            {name, {body(std::string(offset, ' ') + "x" + run + "y" + run)}, ready("x y")},
+            {name, {body(run + "\xE3\x80")}, ready("\uFFFD")},  // a cut ideographic space is no white space
+        });
+      }
+    }
+  }
+}
+
 HARNESS_TEST(note_preview_of_no_text_is_missing_note, integration) {
   check_cases({
       {"no records", {}, missing},

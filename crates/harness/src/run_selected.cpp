@@ -63,6 +63,7 @@ RunSettings run_settings(const RunOptions& run, const RunInfo& info, const Repor
           .no_time = run.no_time,
           .info = &info,
           .retries = run.retries,
+          .leaks_fail = run.leaky_result == LeakyResult::Fail,
           .slow_seconds = run.slow_seconds.value_or(default_slow_seconds),
           .slow_threshold_given = run.slow_seconds.has_value(),
           .ticks = reports.progress_fd >= 0};

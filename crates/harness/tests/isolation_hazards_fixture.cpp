@@ -1,7 +1,12 @@
 // A test executable whose tests misuse their own process: they leave a process
-// running, ignore SIGTERM, close descriptors they did not open, write more
-// than a run keeps and kill the fork server; and one that describes the
-// process it runs in. isolation_hazards_tests runs it with --isolate.
+// running, in their group or as a daemon in a session of its own, ignore
+// SIGTERM, close descriptors they did not open, write more than a run keeps
+// and kill the fork server; and one that describes the process it runs in.
+// isolation_hazards_tests runs it with --isolate; the tests that act on their
+// first try only count their tries in a file each under HAZARDS_COUNTERS.
+// With HAZARDS_TERM_FILE set,
+// the process leaves_process_that_cleans_up leaves writes "terminated" there
+// when SIGTERM comes.
 //
 // A test that starts a process appends "HARNESS_PID CHILD_PID STARTED_PID\n"
 // to the file HAZARDS_PID_FILE names, if set, so that the driver can check
@@ -18,6 +23,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +51,17 @@ void record(pid_t started) {
   ::close(fd);
 }
 
+// True once `pid` has a child.
+bool has_a_child(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  char text[256];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  return n > 0;
+}
+
 // Starts `sleep 120`, which inherits this process's standard output and error
 // (and so holds the capture pipes open), its signal dispositions and its group.
 void start_sleeper() {
@@ -56,11 +73,91 @@ void start_sleeper() {
   record(pid);
 }
 
+// Starts `sleep 120` as a daemon: in a session of its own, by a child that
+// ends at once, so that it is no child of the test's process either.
+void start_daemon() {
+  int ends[2];
+  HARNESS_ASSERT(::pipe2(ends, O_CLOEXEC) == 0);
+  const pid_t middle = ::fork();
+  HARNESS_ASSERT(middle >= 0);
+  if (middle == 0) {
+    ::setsid();
+    char sleep[] = "sleep";
+    char seconds[] = "120";
+    char* argv[] = {sleep, seconds, nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) ::_exit(1);
+    const ssize_t written = ::write(ends[1], &pid, sizeof pid);
+    ::_exit(written == sizeof pid ? 0 : 1);
+  }
+  ::close(ends[1]);
+  pid_t daemon = -1;
+  const ssize_t got = ::read(ends[0], &daemon, sizeof daemon);
+  ::close(ends[0]);
+  int status = 0;
+  HARNESS_ASSERT(::waitpid(middle, &status, 0) == middle);
+  HARNESS_ASSERT(got == sizeof daemon);
+  HARNESS_ASSERT(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  record(daemon);
+}
+
 [[noreturn]] void hang() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 HARNESS_TEST(leaves_background_process) { start_sleeper(); }
+
+HARNESS_TEST(leaves_daemon) { start_daemon(); }
+
+// Starts one in a session of its own, without a double fork.
+HARNESS_TEST(leaves_process_in_new_session) {
+  char sleep[] = "sleep";
+  char seconds[] = "120";
+  char* argv[] = {sleep, seconds, nullptr};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  HARNESS_ASSERT(::posix_spawnp(&pid, "sleep", nullptr, &attributes, argv, environ) == 0);
+  posix_spawnattr_destroy(&attributes);
+  record(pid);
+}
+
+// Leaves a shell that, at SIGTERM, notes it in HAZARDS_TERM_FILE and exits.
+HARNESS_TEST(leaves_process_that_cleans_up) {
+  const char* path = std::getenv("HAZARDS_TERM_FILE");
+  HARNESS_ASSERT(path != nullptr);
+  const std::string script = std::string("trap 'echo terminated > ") + path + "; exit 0' TERM; sleep 120 & wait";
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* argv[] = {sh, dash_c, const_cast<char*>(script.c_str()), nullptr};
+  pid_t pid = -1;
+  HARNESS_ASSERT(::posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) == 0);
+  // Until the shell has set its trap: it then starts sleep.
+  for (int tries = 0; tries < 500 && !has_a_child(pid); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  record(pid);
+}
+
+// Starts children and waits for each, or leaves one that has ended unreaped:
+// neither leaves a process running.
+HARNESS_TEST(waits_for_its_children) {
+  const pid_t waited = ::fork();
+  HARNESS_ASSERT(waited >= 0);
+  if (waited == 0) ::_exit(0);
+  HARNESS_ASSERT(::waitpid(waited, nullptr, 0) == waited);
+  const pid_t unreaped = ::fork();
+  HARNESS_ASSERT(unreaped >= 0);
+  if (unreaped == 0) ::_exit(0);
+  siginfo_t info{};
+  HARNESS_ASSERT(::waitid(P_PID, static_cast<id_t>(unreaped), &info, WEXITED | WNOWAIT) == 0);
+}
+
+HARNESS_TEST(hangs_with_daemon) {
+  start_daemon();
+  hang();
+}
 
 HARNESS_TEST(hangs_with_background_process) {
   start_sleeper();
@@ -71,6 +168,59 @@ HARNESS_TEST(hangs_ignoring_sigterm) {
   ::signal(SIGTERM, SIG_IGN);
   start_sleeper();  // which ignores it too
   hang();
+}
+
+HARNESS_TEST(closes_descriptors_then_passes) {
+  for (int fd = 3; fd <= 64; ++fd) ::close(fd);
+}
+
+HARNESS_TEST(killed_by_realtime_signal) { ::raise(SIGRTMIN + 5); }
+
+// Its last output goes straight to the pipe, and the process ends before the
+// test does.
+HARNESS_TEST(prints_then_exits) {
+  constexpr std::string_view words = "last words\n";
+  HARNESS_ASSERT(::write(STDOUT_FILENO, words.data(), words.size()) == static_cast<ssize_t>(words.size()));
+  ::_exit(3);
+}
+
+// This try's number, from 1, counted in the file `name` under HAZARDS_COUNTERS.
+int next_try(const std::string& name) {
+  const char* dir = std::getenv("HAZARDS_COUNTERS");
+  HARNESS_ASSERT(dir != nullptr);
+  const std::string path = std::string(dir) + "/" + name;
+  int tries = 0;
+  if (std::FILE* in = std::fopen(path.c_str(), "r")) {
+    if (std::fscanf(in, "%d", &tries) != 1) tries = 0;
+    std::fclose(in);
+  }
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  HARNESS_ASSERT(out != nullptr);
+  std::fprintf(out, "%d", ++tries);
+  std::fclose(out);
+  return tries;
+}
+
+HARNESS_TEST(hangs_once) {
+  if (next_try("hangs_once") == 1) hang();
+}
+
+HARNESS_TEST(fails_then_hangs) {
+  if (next_try("fails_then_hangs") > 1) hang();
+  harness::fail("first try");
+}
+
+// As much as the run keeps of one stream, on every try.
+HARNESS_TEST(floods_stdout_and_fails) {
+  const std::string out(std::size_t{8} * 1024 * 1024, 'o');
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  harness::fail("flooded");
+}
+
+HARNESS_TEST(says_hello_and_fails) {
+  std::fputs("hello\n", stdout);
+  std::fputs("said on standard error\n", stderr);
+  harness::fail("said hello");
 }
 
 HARNESS_TEST(closes_descriptors_then_fails) {
@@ -157,6 +307,9 @@ HARNESS_TEST(sees_a_fresh_process) {
   line("robust mutex list", robust_list != nullptr ? "registered" : "none");
   cpu_set_t cpus;
   line("CPUs it may run on", ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? std::to_string(CPU_COUNT(&cpus)) : "?");
+  int subreaper = 0;
+  ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
+  line("child subreaper", subreaper != 0 ? "yes" : "no");
   int death_signal = 0;
   ::prctl(PR_GET_PDEATHSIG, &death_signal);
   line("parent's death signal", death_signal == 0 ? "none" : sigabbrev_np(death_signal));
@@ -212,7 +365,35 @@ void floods_output() {
   harness::fail("flooded");
 }
 
+// All a stream keeps on standard error, a byte on standard output, and a
+// pass, from each of the stderr_flood_passes_N tests; stderr_flood_then_hello
+// runs after them.
+constexpr int stderr_flood_tests = 9;
+
+void floods_stderr_and_passes() {
+  const std::string err(std::size_t{8} * 1024 * 1024, 'e');
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  std::fputs("x", stdout);
+}
+
+void says_hello() {
+  std::fputs("hello\n", stdout);
+  harness::fail("said hello");
+}
+
 constexpr std::array fixed_tests{leaves_background_process_test,
+                                 leaves_daemon_test,
+                                 leaves_process_in_new_session_test,
+                                 leaves_process_that_cleans_up_test,
+                                 waits_for_its_children_test,
+                                 hangs_with_daemon_test,
+                                 closes_descriptors_then_passes_test,
+                                 killed_by_realtime_signal_test,
+                                 prints_then_exits_test,
+                                 hangs_once_test,
+                                 fails_then_hangs_test,
+                                 floods_stdout_and_fails_test,
+                                 says_hello_and_fails_test,
                                  hangs_with_background_process_test,
                                  hangs_ignoring_sigterm_test,
                                  closes_descriptors_then_fails_test,
@@ -240,8 +421,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < flood_tests; ++i) {
     flood_names.push_back((i < 10 ? "floods_output_0" : "floods_output_") + std::to_string(i));
   }
+  for (int i = 0; i < stderr_flood_tests; ++i) flood_names.push_back("stderr_flood_passes_" + std::to_string(i));
   for (const std::string& name : flood_names) {
-    registry.push_back(harness::make_entry(name, __FILE__, __LINE__, &floods_output));
+    registry.push_back(harness::make_entry(name, __FILE__, __LINE__,
+                                           name.starts_with("stderr") ? &floods_stderr_and_passes : &floods_output));
   }
+  registry.push_back(harness::make_entry("stderr_flood_then_hello", __FILE__, __LINE__, &says_hello));
   return harness::test_main(registry, argc, argv);
 }

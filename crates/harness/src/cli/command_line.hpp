@@ -26,6 +26,13 @@ enum class FlakyResult : std::uint8_t {
   Fail,  // a failure: the run exits as one whose tests failed
 };
 
+// What an isolated test that leaves processes running makes of its result.
+// Either way the processes are ended when the test does.
+enum class LeakyResult : std::uint8_t {
+  Warn,  // the result the test earned, and a warning on standard error
+  Fail,  // a failure, as cargo-nextest's leak-timeout result = "fail"
+};
+
 // What a run that selects no test ends with, as cargo-nextest's --no-tests.
 enum class NoTests : std::uint8_t {
   Pass,  // success, as a run whose tests all passed
@@ -69,6 +76,7 @@ struct RunOptions {
   bool fail_fast = false;
   std::uint32_t retries = 0;  // further tries of a failed test
   FlakyResult flaky_result = FlakyResult::Pass;
+  LeakyResult leaky_result = LeakyResult::Warn;
   bool no_time = false;              // zero durations, fixed timestamp and hostname
   NoTests no_tests = NoTests::Pass;  // when the selection holds no test
   std::uint32_t repeat = 1;          // runs of the selection, one after another

@@ -37,6 +37,7 @@ constexpr Choice<FailureOutput> failure_outputs[] = {{"immediate", FailureOutput
                                                      {"final", FailureOutput::Final},
                                                      {"both", FailureOutput::Both}};
 constexpr Choice<FlakyResult> flaky_results[] = {{"pass", FlakyResult::Pass}, {"fail", FlakyResult::Fail}};
+constexpr Choice<LeakyResult> leaky_results[] = {{"warn", LeakyResult::Warn}, {"fail", LeakyResult::Fail}};
 
 // In the order --help lists them.
 constexpr OptionRow rows[] = {
@@ -115,6 +116,12 @@ constexpr OptionRow rows[] = {
              "failed)",
      .set_value = [](Parsed& p,
                      std::string_view v) { return store(p.options.run.flaky_result, one_of(v, flaky_results)); }},
+    {.name = "--leaky-result",
+     .value = "WHAT",
+     .help = "with --isolate, what a test that leaves processes running makes of its result (they are ended "
+             "with it either way): warn (default: a warning on standard error) or fail",
+     .set_value = [](Parsed& p,
+                     std::string_view v) { return store(p.options.run.leaky_result, one_of(v, leaky_results)); }},
     {.name = "--report-time",
      .help = "show each test's duration in the pretty report",
      .set_flag = [](Parsed& p) { p.options.report_time = true; }},

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -20,6 +21,8 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "os/process_groups.hpp"
 
 namespace harness {
 namespace {
@@ -196,8 +199,11 @@ pid_t copy_server(const Lineage& lineage, bool alone) {
                            const TestEntry& test, ForkServer::Job run) noexcept {
   ::close(socket);
   ::setpgid(0, 0);  // before anything it runs can start a process; the harness sets it too
-  // The signal comes when the harness's main thread, which made the server, ends.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The signal comes when the harness's main thread, which made the server,
+  // ends: stopped, the copy starts nothing more, and the server, which sees
+  // the harness go too, kills it with all it started (end_copies). Killed at
+  // once, it would hand its descendants to a process that lets them run on.
+  ::prctl(PR_SET_PDEATHSIG, SIGSTOP);
   if (::getppid() != lineage.harness) ::_exit(1);  // no one is left to report to
   ::dup2(null, STDIN_FILENO);
   ::dup2(fds[0], STDOUT_FILENO);
@@ -207,9 +213,33 @@ pid_t copy_server(const Lineage& lineage, bool alone) {
   std::exit(run(test, fds[2]));
 }
 
-// The server's side: answers requests until the harness closes its end.
+// The copies the server made that may still run, each with a pidfd, which
+// shows whether it has ended and keeps its pid from naming another.
+struct Copy {
+  pid_t pid;
+  int pidfd;
+};
+
+// Forgets the copies that have ended.
+void forget_ended(std::vector<Copy>& copies) {
+  std::erase_if(copies, [](const Copy& copy) {
+    pollfd ended{copy.pidfd, POLLIN, 0};
+    if (::poll(&ended, 1, 0) == 0) return false;
+    ::close(copy.pidfd);
+    return true;
+  });
+}
+
+// The harness is gone: the copies still running, and all they started, are killed.
+void end_copies(std::vector<Copy>& copies) {
+  forget_ended(copies);
+  for (const Copy& copy : copies) kill_tree(copy.pid, true);
+}
+
+// The server's side: answers requests until the harness closes its end,
+// which it does when it ends, killed or not. The server has no parent's
+// death signal: killed with the harness, it could not kill the copies.
 [[noreturn]] void serve(const Lineage& lineage, int socket, ForkServer::Job run) noexcept {
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != lineage.harness) ::_exit(1);
   // Out of the harness's group, so that a ^C meant for the harness leaves the server be.
   ::setpgid(0, 0);
@@ -225,20 +255,35 @@ pid_t copy_server(const Lineage& lineage, bool alone) {
   if (null < 0) ::_exit(1);
   // Signals stay blocked here, as the harness blocked them to make the
   // server: each copy takes the harness's mask back once it is set up.
+  std::vector<Copy> copies;
   for (;;) {
     Request request{};
     int fds[passed_descriptors];
     int error = 0;
     const int received = receive(socket, request, fds, error);
-    if (received == 0) ::_exit(0);
+    if (received == 0) {
+      end_copies(copies);
+      ::_exit(0);
+    }
     if (received < 0) {
       reply(socket, -error);
       continue;
     }
     const pid_t pid = copy_server(lineage, request.alone);
-    if (pid == 0) run_copy(lineage, socket, null, fds, request.test, run);
+    if (pid == 0) {
+      for (const Copy& copy : copies) ::close(copy.pidfd);
+      run_copy(lineage, socket, null, fds, request.test, run);
+    }
     error = errno;
     for (const int fd : fds) ::close(fd);
+    forget_ended(copies);
+    if (pid > 0) {
+      const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+      if (pidfd >= 0) {
+        ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+        copies.push_back({pid, pidfd});
+      }
+    }
     reply(socket, pid > 0 ? pid : -error);
   }
 }

@@ -12,8 +12,9 @@
 //
 // Each copy is made with CLONE_PARENT, so that its parent is the harness, as
 // if the harness had started it: the harness reaps it, watches it by pidfd,
-// stops its process group, and it dies with the harness's main thread
-// (PR_SET_PDEATHSIG). The copies are made by the clone system call, not
+// stops its process group, and it stops when the harness's main thread ends
+// (PR_SET_PDEATHSIG), for the server to kill it and all it started: the
+// server sees the harness go when its end of the socket closes. The copies are made by the clone system call, not
 // fork(): fork() runs the pthread_atfork handlers and, under
 // ThreadSanitizer, starts a background thread in the copy, which a copy of
 // that copy could find holding a lock. What fork() does that a
@@ -77,6 +78,9 @@ class ForkServer {
   std::expected<pid_t, int> start_test(const TestEntry& test, bool alone, int out, int err, int result);
 
   bool usable() const noexcept { return static_cast<bool>(socket_); }
+
+  // The server's pid: a child of this process until it is destroyed.
+  pid_t pid() const noexcept { return pid_; }
 
  private:
   ForkServer(pid_t pid, UniqueFd socket) noexcept : pid_(pid), socket_(std::move(socket)) {}

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,17 +60,50 @@ struct RunningChild {
   std::uint64_t slow_named = 0;  // multiples of the slow threshold named this try
 };
 
-// The test's result from what its child wrote and how the child ended.
-std::optional<Failure> judge(const TestEntry& test, const ChildProcess& process) {
+// "N processes", "1 process".
+std::string processes(std::size_t count) { return std::to_string(count) + (count == 1 ? " process" : " processes"); }
+
+// The test's result from what its child wrote and how the child ended. A
+// test that passed but left processes running fails when `leaks_fail`, and
+// is warned of otherwise.
+std::optional<Failure> judge(const TestEntry& test, const ChildProcess& process, bool leaks_fail) {
   const ChildResult result = decode_result(process.result_record());
   if (!result.complete) {
     return failure_at(test, process.describe_end() + " before the test finished", FailureKind::Crashed);
+  }
+  if (result.leftovers > 0 && (result.failure || !leaks_fail)) {
+    std::string warning = "warning: test '";
+    warning += test.name;
+    warning += "' left " + processes(result.leftovers) + " running, ended when the test ended\n";
+    write_all(STDERR_FILENO, warning);
   }
   if (result.failure) return result.failure;  // the test's own failure says more than the exit status
   if (!process.exited_cleanly()) {
     return failure_at(test, process.describe_end() + " after the test passed", FailureKind::Crashed);
   }
+  if (result.leftovers > 0 && leaks_fail) {
+    return failure_at(test, "test left " + processes(result.leftovers) + " running (ended with it)",
+                      FailureKind::Failed);
+  }
   return std::nullopt;
+}
+
+// Ends what was handed to the harness, its subreaper, because a test's
+// process ended (crashed, timed out, was killed) before it could end it: the
+// children that are neither a running test's process nor the fork server,
+// and all beneath them.
+void end_strays(std::span<const pid_t> known) {
+  for (;;) {
+    bool found = false;
+    for (const pid_t pid : children_of(::getpid())) {
+      if (std::ranges::find(known, pid) != known.end()) continue;
+      found = true;
+      kill_tree(pid, true);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (!found) return;
+  }
 }
 
 // `fd` moved as high as the descriptor limit allows, up to result_fd_floor,
@@ -95,10 +129,14 @@ int milliseconds_until(Clock::duration wait) {
 
 int run_test_in_child(const TestEntry& test, int result_fd) {
   result_fd = move_high(result_fd);
+  // What the test starts is handed to this process when its parent ends, and
+  // not to the system's first process, which would let it run on.
+  become_subreaper();
   // Unbuffered, so that what a test printed before crashing is not lost with the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const std::optional<Failure> failure = run_test(test);
-  write_all(result_fd, encode_result(failure));
+  const std::size_t leftovers = end_leftovers(ProcessGroups::grace);
+  write_all(result_fd, encode_result(failure, leftovers));
   ::close(result_fd);
   return 0;
 }
@@ -127,6 +165,9 @@ std::optional<ForkServer> start_fork_server() {
 IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, const char* argv0, ForkServer* server,
                               Reporter& reporter) {
   const auto run_start = Clock::now();
+  // A test's process that crashes or is killed hands what it started to the
+  // harness, which ends it (end_strays), whatever group or session it is in.
+  become_subreaper();
   RunSignals signals;
   RunRecorder recorder(plan, settings, reporter);
   // Never more children than tests: the limit sizes an allocation, and may be
@@ -190,7 +231,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
 
   const auto failure_of = [&](const RunningChild& child) -> std::optional<Failure> {
     switch (child.stop) {
-      case Stop::None: return judge(*child.test, child.process);
+      case Stop::None: return judge(*child.test, child.process, settings.leaks_fail);
       case Stop::TimedOut: {
         std::string message = "test timed out after ";
         append_shortest(message, *settings.timeout_seconds);
@@ -199,7 +240,15 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
       }
       case Stop::Interrupted: return failure_at(*child.test, "interrupted", FailureKind::Interrupted);
     }
-    return judge(*child.test, child.process);
+    return judge(*child.test, child.process, settings.leaks_fail);
+  };
+  // The pids of the harness's own children: the fork server and the running tests' processes.
+  std::vector<pid_t> known;
+  const auto end_strays_now = [&] {
+    known.clear();
+    if (server != nullptr && server->pid() > 0) known.push_back(server->pid());
+    for (const RunningChild& child : running) known.push_back(child.process.group());
+    end_strays(known);
   };
 
   for (;;) {
@@ -242,8 +291,14 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
       ready = child->process.take_ready(ready);
       if (child->process.ended()) {
         std::optional<Failure> failure = failure_of(*child);
-        // What the test left running in its group goes with it.
+        // What the test left running in its group goes with it. A process
+        // that returned from its test ended all it left; one that did not
+        // handed it to the harness as it ended.
         groups.stop(child->process.group(), now);
+        if (child->stop != Stop::None || !child->process.exited_cleanly() ||
+            !decode_result(child->process.result_record()).complete) {
+          end_strays_now();
+        }
         if (failure && interrupted_by == 0 &&
             retry_after(child->tries, *failure, now - child->start, settings.retries)) {
           auto retry = ChildProcess::start(
@@ -290,6 +345,8 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
     }
   }
   groups.finish();
+  // And what a test's thread started after the test returned.
+  end_strays_now();
   const Counts counts = recorder.finish(Clock::now() - run_start);
   // A signal that came as the last test ended still asked to stop.
   if (const int late = signals.finish(); interrupted_by == 0) interrupted_by = late;

@@ -10,10 +10,14 @@
 // after it, failed as a crash.
 //
 // Nothing a child starts outlives the run: each child's process group is
-// stopped when the child ends or times out (process_groups.hpp), and a child
-// dies with the harness. SIGINT or SIGTERM stops the running children, which
-// fail as "interrupted", reports the tests not yet started as not run and
-// ends the run early (run_signals.hpp).
+// stopped when the child ends or times out (process_groups.hpp); the child
+// and the harness are subreapers, so that what a test started in another
+// group or session, or by a double fork, is still found and ended: by the
+// child when its test returns (and reported, a warning or a failure under
+// --leaky-result fail), or by the harness once the child ended otherwise. A
+// child dies with the harness, and with it all it started (fork_server.hpp). SIGINT or SIGTERM stops the running
+// children, which fail as "interrupted", reports the tests not yet started as not run and ends the run early
+// (run_signals.hpp).
 #pragma once
 
 #include <optional>

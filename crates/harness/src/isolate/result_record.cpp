@@ -20,11 +20,20 @@ std::optional<std::uint64_t> take_number(std::string_view& record) {
   return value;
 }
 
+// The record after its count of leftovers: the test's pass or failure.
+ChildResult decode_outcome(std::string_view record);
+
 }  // namespace
 
-std::string encode_result(const std::optional<Failure>& failure) {
-  if (!failure) return "P";
-  std::string record = "F";
+std::string encode_result(const std::optional<Failure>& failure, std::size_t leftovers) {
+  std::string record;
+  if (leftovers > 0) {
+    record += 'L';
+    append_number(record, leftovers);
+    record += '\n';
+  }
+  if (!failure) return record += 'P';
+  record += 'F';
   append_number(record, failure->line);
   record += '\n';
   append_number(record, failure->file.size());
@@ -35,6 +44,21 @@ std::string encode_result(const std::optional<Failure>& failure) {
 }
 
 ChildResult decode_result(std::string_view record) {
+  std::size_t leftovers = 0;
+  if (record.starts_with('L')) {
+    record.remove_prefix(1);
+    const auto count = take_number(record);
+    if (!count || *count == 0) return {};
+    leftovers = static_cast<std::size_t>(*count);
+  }
+  ChildResult result = decode_outcome(record);
+  if (result.complete) result.leftovers = leftovers;
+  return result;
+}
+
+namespace {
+
+ChildResult decode_outcome(std::string_view record) {
   if (record == "P") return {.complete = true, .failure = std::nullopt};
   if (!record.starts_with('F')) return {};
   record.remove_prefix(1);
@@ -48,4 +72,5 @@ ChildResult decode_result(std::string_view record) {
                              static_cast<std::uint32_t>(*line)}};
 }
 
+}  // namespace
 }  // namespace harness

@@ -1,9 +1,12 @@
 // The record a test's child process writes on its result descriptor, and how
 // the parent reads it back: "P" for a pass; for a failure "F", the line, '\n',
 // the file's length in bytes, '\n', then the file and the message, both as
-// they are. The message runs to the end of the record.
+// they are. The message runs to the end of the record. A test that left
+// processes running, which its child then ended, has the record begin with
+// "L", their number and '\n'.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +19,10 @@ namespace harness {
 struct ChildResult {
   bool complete = false;           // false: no record, or one cut short or malformed
   std::optional<Failure> failure;  // the test's own failure; nothing when it passed
+  std::size_t leftovers = 0;       // processes the test left running
 };
 
-std::string encode_result(const std::optional<Failure>& failure);
+std::string encode_result(const std::optional<Failure>& failure, std::size_t leftovers = 0);
 
 // A record cut short inside the message cannot be told from a shorter
 // message: it reads as complete. The failure's kind is always Failed.

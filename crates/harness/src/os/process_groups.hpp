@@ -2,15 +2,45 @@
 // test started outlives the run: each child leads a group of its own, which
 // its descendants share unless they leave it. A group is stopped with SIGTERM
 // and, after a short grace for a test that cleans up, SIGKILL.
+//
+// A process that leaves its group (setsid(), setpgid()) is still a
+// descendant, and one whose parent ended is handed to the nearest ancestor
+// that is a child subreaper (PR_SET_CHILD_SUBREAPER): the test's process and
+// the harness both are, so the functions below find and end every process a
+// test started, whatever group it moved to.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 namespace harness {
+
+// Makes this process the one that its orphaned descendants are handed to.
+void become_subreaper() noexcept;
+
+// The children of `pid`, of all its threads; zombies too.
+std::vector<pid_t> children_of(pid_t pid);
+
+// True when `pid` is a zombie, or gone.
+bool has_ended(pid_t pid);
+
+// Ends every descendant of `root` (and `root` too when `with_root`) at once:
+// each is stopped with SIGSTOP as it is found, so that none can start
+// another, until a pass over the tree finds no new one; all then get
+// SIGKILL. Orphans handed to `root` meanwhile are found on the next pass.
+// Returns how many processes were killed. Reaping them is their parents'
+// business: `root`'s own children are left for it to reap.
+std::size_t kill_tree(pid_t root, bool with_root);
+
+// In a subreaper, after a test: ends what the test left running beneath this
+// process, SIGTERM first and, after `grace`, kill_tree(), and reaps it all.
+// Returns how many processes were still running when it was called; children
+// that had ended already (unreaped zombies) are reaped and not counted.
+std::size_t end_leftovers(std::chrono::milliseconds grace);
 
 class ProcessGroups {
  public:

@@ -19,6 +19,7 @@ struct RunSettings {
   bool no_time = false;           // report every duration as zero
   const RunInfo* info = nullptr;  // passed on in RunStarted
   std::uint32_t retries = 0;      // further tries of a test that failed
+  bool leaks_fail = false;        // isolated: a test that left processes running fails
   // A test running this long is named as slow, and again at each multiple.
   std::optional<double> slow_seconds{};
   bool slow_threshold_given = false;  // by the user, not the default

@@ -55,12 +55,11 @@ class InProcessRun final : public PoolWork, public SlowTests {
 
   Counts run(Clock::time_point run_start) {
     const AbnormalEndWatch watch(recorder_, slots_, plan_.tests.size());
-    {
-      WorkerPool pool(slot_count_ - 1, *this);
-      if (slot_count_ > 1) pool.start_keeper();
-      take_tests(0, pool);
-      pool.finish();
-    }
+    // The pool's threads are joined once the summary is out: they end meanwhile.
+    WorkerPool pool(slot_count_ - 1, *this);
+    if (slot_count_ > 1) pool.start_keeper();
+    take_tests(0, pool);
+    pool.finish();
     watchdog_.reset();
     return recorder_.finish(Clock::now() - run_start);
   }

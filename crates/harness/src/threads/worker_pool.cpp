@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace harness {
 
@@ -17,12 +18,13 @@ struct PoolState {
   const std::chrono::steady_clock::time_point created;
   std::mutex mutex;
   std::condition_variable changed;
-  bool finished = false;      // the calling thread found no test left
-  bool holding = false;       // the keeper is using the pool and its work
-  std::size_t working = 0;    // threads started that may still use them
-  std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
-  std::size_t wanted = 0;     // the slots the last look asked for
-  bool cannot_start = false;  // a thread could not be started: no more are tried
+  bool finished = false;             // the calling thread found no test left
+  bool holding = false;              // the keeper is using the pool and its work
+  std::size_t working = 0;           // threads started that may still use them
+  std::size_t given = 0;             // the slots given to threads so far, 1 to `helpers`
+  std::size_t wanted = 0;            // the slots the last look asked for
+  bool cannot_start = false;         // a thread could not be started: no more are tried
+  std::vector<std::thread> threads;  // those started, joined by the pool's destructor
 };
 
 namespace {
@@ -39,9 +41,8 @@ void count_out(PoolState& state) {
 // tests are left, one after another. A new thread does not start others
 // before it works: where the kernel puts a new thread on its creator's CPU,
 // one that went on to run a test would keep them waiting for that CPU for a
-// time slice (3 ms here). The threads are not joined: once counted out they
-// touch nothing of the run, and waiting for them to end would only hold up
-// the run's end.
+// time slice (3 ms here). Each is joined by finish(): once counted out it
+// touches nothing of the run but its own end.
 void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, PoolWork& work) {
   while (work.has_work()) {
     std::size_t slot = 0;
@@ -52,10 +53,14 @@ void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, Po
       ++state->working;
     }
     try {
-      std::thread([state, &pool, &work, slot] {
+      std::thread thread([state, &pool, &work, slot] {
         work.work(slot, pool);
         count_out(*state);
-      }).detach();
+      });
+      // Kept before this thread counts out (it is counted in `working`, or
+      // holds the pool, or is the calling thread), so before finish() joins.
+      const std::scoped_lock lock(state->mutex);
+      state->threads.push_back(std::move(thread));
     } catch (const std::system_error&) {
       const std::scoped_lock lock(state->mutex);
       state->cannot_start = true;  // the threads already started carry the run
@@ -111,7 +116,7 @@ WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
 void WorkerPool::start_keeper() {
   if (keeper_started_.exchange(true, std::memory_order_relaxed)) return;
   try {
-    std::thread([state = state_, this] { keep(state, *this); }).detach();
+    keeper_ = std::thread([state = state_, this] { keep(state, *this); });
   } catch (const std::system_error&) {
     return;  // no thread to spare: the threads that run tests start the others themselves
   }
@@ -148,6 +153,14 @@ void WorkerPool::finish() {
   state_->finished = true;
   state_->changed.notify_all();
   state_->changed.wait(lock, [this] { return !state_->holding && state_->working == 0; });
+}
+
+// No thread starts another once finish() has returned: the keeper leaves at
+// its next wake, and the threads that ran tests have counted out.
+WorkerPool::~WorkerPool() {
+  finish();
+  if (keeper_.joinable()) keeper_.join();
+  for (std::thread& thread : state_->threads) thread.join();
 }
 
 }  // namespace harness

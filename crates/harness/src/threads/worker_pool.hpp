@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace harness {
 
@@ -66,9 +67,8 @@ struct PoolState;  // what the pool shares with its keeper (worker_pool.cpp)
 // report either. Until it starts the run writes the report out after every
 // event. A pool of helpers starts it at once (start_keeper()); a pool of
 // none, where no test can run beside another, after solo_tests tests. The
-// thread that looks starts them all. No thread of the pool is joined:
-// finish() waits until none of them uses the work, and the process ends
-// them as it ends.
+// thread that looks starts them all. The pool's destructor joins every
+// thread it started, the keeper among them, so that none outlives the run.
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
@@ -76,13 +76,11 @@ class WorkerPool {
   WorkerPool(std::size_t helpers, PoolWork& work);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
-  ~WorkerPool() { finish(); }
+  // Joins every thread the pool started, the keeper among them.
+  ~WorkerPool();
 
   // Starts the keeper, once. When it cannot be started, nothing calls
-  // flush() and the run goes on writing out after every event. When the run
-  // ends before the keeper has started any thread, the keeper is left to end
-  // by itself: waiting for it to wake only to leave would cost the run's end
-  // a CPU's waking up.
+  // flush() and the run goes on writing out after every event.
   void start_keeper();
 
   // On a thread that runs tests, after each test, which ended at `now`.
@@ -94,6 +92,8 @@ class WorkerPool {
 
   // Called when the calling thread finds no test left: waits for the tests
   // still running on the pool, and for the keeper to let go of the work.
+  // Once it returns no thread of the pool uses the work; they are left to
+  // end while the run writes its summary, and joined by the destructor.
   void finish();
 
  private:
@@ -107,11 +107,12 @@ class WorkerPool {
 
   std::size_t helpers_;
   PoolWork& work_;
-  std::shared_ptr<PoolState> state_;  // shared with the keeper, which may outlive the pool
+  std::shared_ptr<PoolState> state_;  // shared with the keeper and the threads that run tests
   std::atomic<Clock::rep> next_look_;
   std::mutex look_mutex_;
   std::atomic<bool> keeper_started_{false};  // or it could not be
   std::size_t solo_ended_ = 0;               // tests ended before the keeper was started
+  std::thread keeper_;                       // joined by the destructor
 };
 
 }  // namespace harness

@@ -117,6 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
         // result nor outlives the run.
         HazardCase{"left_process", "leaves_background_process", {}, {}, "ok", "", "", true},
         HazardCase{"left_process_without_pidfd", "leaves_background_process", {}, {no_pidfd}, "ok", "", "", true},
+        // Nor does a process that left the test's group and session, or its
+        // parent too (a daemon), when the test returns or times out.
+        HazardCase{"left_process_in_new_session", "leaves_process_in_new_session", {}, {}, "ok", "", "", true},
+        HazardCase{"left_daemon", "leaves_daemon", {}, {}, "ok", "", "", true},
+        HazardCase{"left_daemon_without_pidfd", "leaves_daemon", {}, {no_pidfd}, "ok", "", "", true},
+        HazardCase{"timeout_daemon",
+                   "hangs_with_daemon",
+                   {"--timeout", "0.5"},
+                   {},
+                   "failed",
+                   "timed_out",
+                   "test timed out after 0.5 s",
+                   true},
         // A timeout stops the test's whole group, by SIGKILL what ignores SIGTERM.
         HazardCase{"timeout",
                    "hangs_with_background_process",
@@ -163,6 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         // The same, the harness executed again for each test.
         HazardCase{"left_process_executed", "leaves_background_process", {}, {by_exec}, "ok", "", "", true},
+        HazardCase{"left_daemon_executed", "leaves_daemon", {}, {by_exec}, "ok", "", "", true},
+        HazardCase{"timeout_daemon_executed",
+                   "hangs_with_daemon",
+                   {"--timeout", "0.5"},
+                   {by_exec},
+                   "failed",
+                   "timed_out",
+                   "test timed out after 0.5 s",
+                   true},
         HazardCase{"timeout_sigterm_ignored_executed",
                    "hangs_ignoring_sigterm",
                    {"--timeout", "0.5"},
@@ -180,8 +202,166 @@ INSTANTIATE_TEST_SUITE_P(
                    "assertion failed: after_closing_descriptors",
                    false},
         HazardCase{
-            "sigchld_ignored_executed", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1", by_exec}, "ok", "", "", false}),
+            "sigchld_ignored_executed", "passes", {}, {"HAZARDS_IGNORE_SIGCHLD=1", by_exec}, "ok", "", "", false},
+        // A signal without a name is named by its number.
+        HazardCase{"realtime_signal",
+                   "killed_by_realtime_signal",
+                   {},
+                   {},
+                   "failed",
+                   "crashed",
+                   "test process killed by signal " + std::to_string(SIGRTMIN + 5) + " before the test finished",
+                   false},
+        HazardCase{"realtime_signal_executed",
+                   "killed_by_realtime_signal",
+                   {},
+                   {by_exec},
+                   "failed",
+                   "crashed",
+                   "test process killed by signal " + std::to_string(SIGRTMIN + 5) + " before the test finished",
+                   false}),
     [](const testing::TestParamInfo<HazardCase>& param) { return param.param.label; });
+
+class OutputBeforeExit : public testing::TestWithParam<std::vector<std::string>> {};
+
+// What a test wrote just before its process exited is kept, whether the exit
+// shows on a pidfd or is looked for.
+TEST_P(OutputBeforeExit, IsKept) {
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--format", "json", "--exact", "prints_then_exits"},
+                                        with_environment(GetParam()));
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains("prints_then_exits")) << run.out;
+  const nlohmann::json& event = events.at("prints_then_exits");
+  EXPECT_EQ(event.value("message", ""), "test process exited with status 3 before the test finished") << event.dump();
+  EXPECT_EQ(event.value("stdout", ""), "last words\n") << event.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, OutputBeforeExit,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{no_pidfd},
+                                         std::vector<std::string>{by_exec},
+                                         std::vector<std::string>{by_exec, no_pidfd}));
+
+struct StartCase {
+  std::string label;
+  std::string shell;  // run before the harness, in the shell that starts it
+  std::string test;
+  std::vector<std::string> env;
+  std::string output;  // part of the test's standard output
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.label; }
+
+class HostileStart : public testing::TestWithParam<StartCase> {};
+
+// A harness started with its standard input full, or few descriptors,
+// gives each test's process neither that input nor too few descriptors for
+// its result to survive the test closing those it did not open.
+TEST_P(HostileStart, LeavesTheTestItsResult) {
+  const StartCase& c = GetParam();
+  const std::string script = c.shell + R"( exec "$0" "$@")";
+  const ProcessResult run = run_process(
+      "/bin/sh", {"-c", script, ISOLATION_HAZARDS_FIXTURE, "--isolate", "--format", "json", "--exact", c.test},
+      with_environment(c.env));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains(c.test)) << run.out;
+  EXPECT_EQ(events.at(c.test)["event"], "ok") << events.at(c.test).dump();
+  EXPECT_TRUE(events.at(c.test).value("stdout", "").contains(c.output)) << events.at(c.test).dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Isolation, HostileStart,
+    testing::Values(
+        StartCase{"input", "echo from the harness |", "sees_a_fresh_process", {}, "standard input: at its end"},
+        StartCase{"input_executed",
+                  "echo from the harness |",
+                  "sees_a_fresh_process",
+                  {by_exec},
+                  "standard input: at its end"},
+        StartCase{"few_descriptors", "ulimit -n 100 &&", "closes_descriptors_then_passes", {}, ""},
+        StartCase{"few_descriptors_executed", "ulimit -n 100 &&", "closes_descriptors_then_passes", {by_exec}, ""}),
+    [](const testing::TestParamInfo<StartCase>& param) { return param.param.label; });
+
+struct RetryCase {
+  std::string label;
+  std::string test;
+  std::string retries;
+  std::string event;
+  std::string failure_kind;  // empty when none
+  int attempts;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.label; }
+
+class IsolatedRetry : public testing::TestWithParam<RetryCase> {};
+
+// A try that hangs is killed at the time limit, and the test tried again:
+// a test that hangs once is flaky, and one that hangs on a retry still ends.
+TEST_P(IsolatedRetry, OfAHangingTryEndsAtTheTimeLimit) {
+  const RetryCase& c = GetParam();
+  const std::string counters = temporary_path("retry_counters_" + c.label);
+  std::filesystem::remove_all(counters);
+  std::filesystem::create_directories(counters);
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--format", "json", "--timeout", "0.5", "--retries", c.retries,
+                                         "--exact", c.test},
+                                        with_environment({"HAZARDS_COUNTERS=" + counters}));
+  EXPECT_EQ(run.exit_code, c.event == "ok" ? 0 : 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains(c.test)) << run.out;
+  const nlohmann::json& event = events.at(c.test);
+  EXPECT_EQ(event["event"], c.event) << event.dump();
+  EXPECT_EQ(event.value("failure_kind", ""), c.failure_kind) << event.dump();
+  EXPECT_EQ(event.value("attempts", 1), c.attempts) << event.dump();
+  EXPECT_EQ(std::stoi(read_file(counters + "/" + c.test)), c.attempts);
+  std::filesystem::remove_all(counters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, IsolatedRetry,
+                         testing::Values(RetryCase{"hangs_once", "hangs_once", "1", "ok", "", 2},
+                                         RetryCase{"hangs_on_retries", "fails_then_hangs", "2", "failed", "timed_out",
+                                                   3}),
+                         [](const testing::TestParamInfo<RetryCase>& param) { return param.param.label; });
+
+// The output of a try that failed and was tried again goes back to what the
+// run may keep: eight retries of a test that writes all a stream keeps leave
+// room for the next test's output.
+TEST(Isolation, RetriedTriesGiveTheirOutputBack) {
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--test-threads", "1", "--format", "json", "--retries", "8",
+                                         "--exact", "floods_stdout_and_fails", "says_hello_and_fails"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains("floods_stdout_and_fails")) << run.err;
+  EXPECT_EQ(events.at("floods_stdout_and_fails").value("attempts", 0), 9);
+  ASSERT_TRUE(events.contains("says_hello_and_fails")) << run.err;
+  EXPECT_EQ(events.at("says_hello_and_fails").value("stdout", ""), "hello\n");
+  EXPECT_EQ(events.at("says_hello_and_fails").value("stderr", ""), "said on standard error\n");
+}
+
+// A passed test's output, more on standard error than on standard output,
+// goes back whole to what the run may keep once reported: nine that write
+// all a stream keeps leave room for the next test's output.
+TEST(Isolation, PassedTestsGiveTheirOutputBack) {
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--test-threads", "1", "--format", "json", "stderr_flood_"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains("stderr_flood_then_hello")) << run.err;
+  EXPECT_EQ(events.at("stderr_flood_then_hello").value("stdout", ""), "hello\n");
+}
+
+// A failed isolated test's TAP diagnostics hold what it wrote to standard error.
+TEST(Isolation, TapDiagnosticsHoldTheCapturedStandardError) {
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--format", "tap", "--exact", "says_hello_and_fails"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  const std::size_t failed = run.out.find("not ok 1 - says_hello_and_fails");
+  ASSERT_NE(failed, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("said on standard error", failed), std::string::npos) << run.out;
+}
 
 // The "what: value" lines that sees_a_fresh_process printed, run after
 // `before` in one run, isolated, with `env`; the run also writes a log, so
@@ -256,8 +436,12 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
     EXPECT_EQ(without_deleted_marks(copied["descriptors above 2 kept on exec"]),
               without_deleted_marks(descriptors_kept_on_exec()))
         << "what the harness inherited";
+    // A copy stops when the harness ends, for the fork server to kill it with
+    // all it started; an executed harness, which has no server, is killed.
+    EXPECT_EQ(copied["parent's death signal"], "STOP");
+    EXPECT_EQ(executed["parent's death signal"], "KILL");
     // Executed, the child's result descriptor takes the place of one the harness inherited as 3.
-    for (const char* differs : {"started", "descriptors above 2 kept on exec"}) {
+    for (const char* differs : {"started", "descriptors above 2 kept on exec", "parent's death signal"}) {
       copied.erase(differs);
       executed.erase(differs);
     }
@@ -269,7 +453,7 @@ TEST(Isolation, ATestsProcessIsTheSameCopiedOrExecuted) {
     EXPECT_EQ(copied["robust mutex list"], "registered");
     EXPECT_EQ(copied["CPUs it may run on"], std::to_string(cpus_of_this_process()));
     EXPECT_EQ(copied["own process group"], "yes");
-    EXPECT_EQ(copied["parent's death signal"], "KILL");
+    EXPECT_EQ(copied["child subreaper"], "yes");
     EXPECT_EQ(copied["standard input"], "at its end");
     EXPECT_EQ(copied["descriptor 0"], "/dev/null");
     EXPECT_EQ(copied["descriptor 1"], "pipe");
@@ -365,22 +549,102 @@ INSTANTIATE_TEST_SUITE_P(Isolation, Interrupt, testing::Values(InterruptCase{SIG
                            return std::string(sigabbrev_np(param.param.signal));
                          });
 
+class KilledHarness : public testing::TestWithParam<std::string> {};
+
 // Killed outright, the harness can stop nothing; its test's process still
-// dies with it. (What that process started lives on, and is killed here.)
-TEST(Isolation, TestProcessDiesWithAKilledHarness) {
-  const std::string pid_file = temporary_path("harness_killed");
+// dies with it, and so does what that process started, in its group or as a
+// daemon. (Whatever outlives the run is killed here.)
+TEST_P(KilledHarness, TakesTheTestsProcessAndAllItStarted) {
+  const std::string& test = GetParam();
+  const std::string pid_file = temporary_path("harness_killed_" + test);
   std::remove(pid_file.c_str());
   std::jthread signaller = signal_when_started(pid_file, 1, SIGKILL);
-  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
-                                        {"--isolate", "--timeout", "60", "--exact", "hangs_with_background_process"},
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, {"--isolate", "--timeout", "60", "--exact", test},
                                         with_environment({"HAZARDS_PID_FILE=" + pid_file}));
   signaller.request_stop();
   EXPECT_EQ(run.exit_code, 128 + SIGKILL);
   const std::vector<Started> started = read_started(pid_file);
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(gone(started.front().child)) << "test process " << started.front().child << " outlived the harness";
+  EXPECT_TRUE(gone(started.front().started))
+      << "process " << started.front().started << " started by a test outlived the harness";
   for (const pid_t pid : {started.front().child, started.front().started}) ::kill(pid, SIGKILL);
   std::remove(pid_file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, KilledHarness,
+                         testing::Values("hangs_with_background_process", "hangs_with_daemon"));
+
+struct LeakCase {
+  std::string label;
+  std::string test;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::string event;
+  std::string message;  // part of the failure message; empty when it passed
+  bool warned;          // a warning line on standard error names the test
+};
+
+void PrintTo(const LeakCase& c, std::ostream* out) { *out << c.label; }
+
+class Leak : public testing::TestWithParam<LeakCase> {};
+
+// A test that leaves processes running is told of: a warning, or a failure
+// under --leaky-result fail. One whose children all ended is not.
+TEST_P(Leak, IsReportedAsTheOptionSays) {
+  const LeakCase& c = GetParam();
+  std::vector<std::string> args = {"--isolate", "--format", "json", "--exact", c.test};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE, args, with_environment(c.env));
+  EXPECT_EQ(run.exit_code, c.event == "ok" ? 0 : 1) << run.err;
+  const auto events = read_json_report(run.out).by_name;
+  ASSERT_TRUE(events.contains(c.test)) << run.out << run.err;
+  const nlohmann::json& event = events.at(c.test);
+  EXPECT_EQ(event["event"], c.event) << event.dump();
+  EXPECT_TRUE(event.value("message", "").contains(c.message)) << event.dump();
+  const std::string warning = "warning: test '" + c.test + "' left 1 process running, ended when the test ended\n";
+  EXPECT_EQ(run.err.contains(warning), c.warned) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Isolation, Leak,
+    testing::Values(LeakCase{"warned", "leaves_background_process", {}, {}, "ok", "", true},
+                    LeakCase{"daemon_warned", "leaves_daemon", {"--leaky-result", "warn"}, {}, "ok", "", true},
+                    LeakCase{"failed",
+                             "leaves_background_process",
+                             {"--leaky-result", "fail"},
+                             {},
+                             "failed",
+                             "test left 1 process running (ended with it)",
+                             false},
+                    LeakCase{"daemon_failed",
+                             "leaves_daemon",
+                             {"--leaky-result", "fail"},
+                             {},
+                             "failed",
+                             "test left 1 process running",
+                             false},
+                    LeakCase{"executed_failed",
+                             "leaves_daemon",
+                             {"--leaky-result", "fail"},
+                             {by_exec},
+                             "failed",
+                             "test left 1 process running",
+                             false},
+                    LeakCase{
+                        "children_ended", "waits_for_its_children", {"--leaky-result", "fail"}, {}, "ok", "", false}),
+    [](const testing::TestParamInfo<LeakCase>& param) { return param.param.label; });
+
+// What a test leaves running gets SIGTERM, and time to act on it, before SIGKILL.
+TEST(Isolation, LeftProcessGetsSigtermAndItsGrace) {
+  const std::string term_file = temporary_path("term_file");
+  std::remove(term_file.c_str());
+  const ProcessResult run = run_process(ISOLATION_HAZARDS_FIXTURE,
+                                        {"--isolate", "--exact", "leaves_process_that_cleans_up"},
+                                        with_environment({"HAZARDS_TERM_FILE=" + term_file}));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(read_file(term_file), "terminated\n");
+  std::remove(term_file.c_str());
 }
 
 // Ten failing tests write 9 MiB to each stream, and the console report keeps

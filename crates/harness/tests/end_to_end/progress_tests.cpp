@@ -154,11 +154,13 @@ TEST(ProgressOnTerminal, ShowsTheRunWhileItGoesAndLeavesNoTrace) {
                                                    "test fail_fast_10 ... FAILED",
                                                    "",
                                                    "---- fail_fast_10 ----",
-                                                   "crates/harness/tests/threads_fixture.cpp:64: the one failure",
+                                                   "crates/harness/tests/threads_fixture.cpp:LINE: the one failure",
                                                    "SLOW [> 0.2 s] slow_first",
                                                    "test slow_first ... ok"};
   ASSERT_GE(lines.size(), expected_start.size()) << run.out;
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8), expected_start) << run.out;
+  std::vector<std::string> start(lines.begin(), lines.begin() + 8);
+  start[5] = std::regex_replace(start[5], std::regex(R"(\.cpp:[0-9]+:)"), ".cpp:LINE:");
+  EXPECT_EQ(start, expected_start) << run.out;
   const std::string screen_text = [&] {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";

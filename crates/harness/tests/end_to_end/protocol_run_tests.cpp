@@ -99,6 +99,31 @@ TEST(GtestSharding, ShardsRunEveryTestOnceAndSayTheyShard) {
   }
 }
 
+class ShardStatusFile : public testing::TestWithParam<std::vector<std::string>> {};
+
+// The shard status file is made as any file a program writes: readable by
+// all, under umask 022 mode 0644.
+TEST_P(ShardStatusFile, IsCreatedReadableByAll) {
+  const std::string status = temporary_path("shard_status_mode");
+  std::filesystem::remove(status);
+  std::vector<std::string> env = GetParam();
+  env.back() += status;
+  const ProcessResult run = run_process(
+      "/bin/sh", {"-c", R"(umask 022 && exec "$0" "$@")", GOLDEN_FIXTURE, "--exact", "adds_up", "--format", "json"},
+      with_environment(env));
+  EXPECT_NE(run.exit_code, 2) << run.err;
+  ASSERT_TRUE(std::filesystem::exists(status)) << run.err;
+  EXPECT_EQ(std::filesystem::status(status).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  std::filesystem::remove(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, ShardStatusFile,
+                         testing::Values(std::vector<std::string>{"GTEST_SHARD_STATUS_FILE="},
+                                         std::vector<std::string>{"TEST_TOTAL_SHARDS=1", "TEST_SHARD_INDEX=0",
+                                                                  "TEST_SHARD_STATUS_FILE="}));
+
 // Refused as Bazel's shard is: the error alone on standard error, and a TAP
 // reader of standard output told why.
 TEST(GtestSharding, InconsistentVariablesAreRefusedBeforeAnythingRuns) {

@@ -6,12 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "report_reading.hpp"
 #include "run_process.hpp"
+#include "test_files.hpp"
 
 namespace harness_tests {
 namespace {
@@ -146,6 +150,63 @@ TEST(SlowThreshold, IsAnEventOfTheJsonStream) {
             nlohmann::json::parse(R"({"type":"test","event":"slow","name":"slow_first","limit":0.1,"threshold":0.1})"))
       << run.out;
 }
+
+// Tests far too short to count as running long get more threads than the
+// calling one from the pace of those finished alone.
+TEST(ThreadsPace, QuickTestsGetThreadsFromTheirPace) {
+  const std::string threads_file = temporary_path("pace_threads");
+  const ProcessResult run = run_process(THREADS_FIXTURE, {"--test-threads", "8", "--color", "never", "pace_"},
+                                        with_environment({"PACE_THREADS_FILE=" + threads_file}));
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  std::istringstream lines(read_file(threads_file));
+  std::set<std::string> threads;
+  for (std::string line; std::getline(lines, line);) threads.insert(line);
+  std::remove(threads_file.c_str());
+  EXPECT_GT(threads.size(), 1u) << "every pace_ test ran on the calling thread";
+}
+
+// A run of one test, as each CTest entry of harness_discover_tests makes,
+// starts no thread, whatever the thread count; the test checks it.
+TEST(Threads, OneTestRunsWithoutAThreadOfTheRun) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--exact", "alone_on_its_thread"},
+                                             {"--test-threads", "8", "--exact", "alone_on_its_thread"},
+                                             {"alone_on_its"}}) {
+    const ProcessResult run = run_process(THREADS_FIXTURE, args);
+    EXPECT_EQ(run.exit_code, 0) << args.front() << "\n" << run.out;
+    EXPECT_TRUE(run.out.contains("1 passed")) << run.out;
+  }
+}
+
+// While the one test left sleeps, the run's own threads (the keeper, the
+// watchdog, the threads that ran tests) sleep too: the run costs as much
+// CPU as one whose test returns at once, give or take a sixth of the sleep.
+struct QuietCase {
+  const char* name;
+  std::vector<std::string> threads;
+};
+
+class ThreadsAtRest : public testing::TestWithParam<QuietCase> {};
+
+TEST_P(ThreadsAtRest, UseNoCpuWhileTheTestSleeps) {
+  const auto cpu = [](const std::string& test) {
+    std::vector<std::string> args = GetParam().threads;
+    args.insert(args.end(), {"--timeout", "10", "--color", "never", "--exact", test, "then_quick"});
+    const ProcessResult run = run_process(THREADS_FIXTURE, args);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    return run.cpu_time;
+  };
+  const auto sleeping = cpu("quiet_sleep");  // sleeps 600 ms
+  const auto quick = cpu("quiet_quick");
+  EXPECT_LT(sleeping - quick, std::chrono::milliseconds(100))
+      << "sleeping: " << sleeping.count() << " us, quick: " << quick.count() << " us";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ThreadsAtRest,
+                         testing::Values(QuietCase{"on_threads", {"--test-threads", "2"}},
+                                         QuietCase{"on_one_thread", {"--test-threads", "1"}}),
+                         [](const testing::TestParamInfo<QuietCase>& run) { return run.param.name; });
 
 }  // namespace
 }  // namespace harness_tests

@@ -2,6 +2,7 @@
 // way both test executables start the fixtures and the tools they check with.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ struct ProcessResult {
   int exit_code = -1;  // the exit status, or 128 + the signal that ended the process
   std::string out;
   std::string err;
+  std::chrono::microseconds cpu_time{};  // user and system time of the process and its threads
 };
 
 struct ProcessOptions {

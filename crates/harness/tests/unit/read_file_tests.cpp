@@ -78,6 +78,41 @@ TEST(ReadTextFile, WaitsForASlowWriterOfAFifo) {
   EXPECT_EQ(*read, text);
 }
 
+class ReadTextPipe : public testing::TestWithParam<std::size_t> {};
+
+// A pipe reports no size: it is read to its end up to the limit, the limit
+// itself included, and refused one byte past it.
+TEST_P(ReadTextPipe, IsReadUpToTheLimitAndRefusedPastIt) {
+  const std::size_t size = GetParam();
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const std::string text = text_of_size(size);
+  std::thread writer([&] {
+    for (std::size_t offset = 0; offset < text.size();) {
+      const ssize_t n = ::write(ends[1], text.data() + offset, text.size() - offset);
+      if (n <= 0) break;  // the reader gave up
+      offset += static_cast<std::size_t>(n);
+    }
+    ::close(ends[1]);
+  });
+  const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+  const auto read = harness::read_text_file(path.c_str());
+  ::close(ends[0]);  // a writer still blocked then sees the pipe broken
+  writer.join();
+  if (size <= harness::max_text_file_size) {
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    EXPECT_EQ(read->size(), size);
+    EXPECT_TRUE(*read == text);
+  } else {
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().code, std::errc::file_too_large);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadTextPipe,
+                         testing::Values(harness::max_text_file_size - 1, harness::max_text_file_size,
+                                         harness::max_text_file_size + 1));
+
 std::size_t open_descriptors() {
   DIR* directory = ::opendir("/proc/self/fd");
   if (directory == nullptr) return 0;

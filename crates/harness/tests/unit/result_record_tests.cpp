@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "isolate/result_record.hpp"
@@ -99,6 +100,29 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, MalformedRecord,
                                          "F99999999999999999999999999\n0\n",
                                          "F1\n3\nab",  // a file longer than the rest
                                          "F1\n18446744073709551615\nab", "F1\n18446744073709551616\n"));
+
+// The processes a test left running come back with its pass or failure, and
+// a record that does not count them reads as none left.
+TEST(ResultRecord, LeftoversRoundTripWithEitherOutcome) {
+  const Failure failure{"message", "file.cpp", 3};
+  for (const std::size_t leftovers : {std::size_t{0}, std::size_t{1}, std::size_t{12}, SIZE_MAX}) {
+    for (const std::optional<Failure>& written : {std::optional<Failure>{}, std::optional<Failure>{failure}}) {
+      SCOPED_TRACE(testing::Message() << leftovers << (written ? " failed" : " passed"));
+      const ChildResult result = decode_result(encode_result(written, leftovers));
+      ASSERT_TRUE(result.complete);
+      EXPECT_EQ(result.leftovers, leftovers);
+      ASSERT_EQ(result.failure.has_value(), written.has_value());
+      if (written) {
+        EXPECT_EQ(result.failure->message, written->message);
+      }
+    }
+  }
+  EXPECT_EQ(decode_result(encode_result(failure)).leftovers, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, MalformedRecord,
+                         testing::Values("L", "L1", "L1\n", "L0\nP", "L\nP", "L-1\nP", "L1\nL1\nP", "L1P",
+                                         "L18446744073709551616\nP", "PL1\n"));
 
 TEST(ResultRecord, LargestLineAndEmptyPartsAreAccepted) {
   const ChildResult result = decode_result("F4294967295\n0\n");
