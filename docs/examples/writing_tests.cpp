@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
@@ -111,9 +112,16 @@ HARNESS_TEST_TABLE(parses_count, counts) {
   HARNESS_ASSERT_EQ(parse_count(param.text), param.value);
 }
 
-// Writes a count to a file of its own and removes the file afterwards.
+// Writes a count to a file of its own and removes the file afterwards. Tests
+// run side by side on threads of one process, so the name is unique to the
+// fixture, not to the process: mkstemp makes a new file each time.
 struct CountFile {
-  CountFile() : path(std::filesystem::temp_directory_path() / ("count_" + std::to_string(::getpid()))) {
+  CountFile() : path(std::filesystem::temp_directory_path() / "count_XXXXXX") {
+    std::string name = path.string();
+    const int fd = ::mkstemp(name.data());
+    HARNESS_ASSERT(fd >= 0) << "cannot make " << name;
+    ::close(fd);
+    path = name;
     std::ofstream(path) << "3\n";
   }
   ~CountFile() {
@@ -131,6 +139,12 @@ HARNESS_TEST_F(CountFile, reads_the_count_from_a_file) {
   HARNESS_ASSERT_EQ(parse_count(line), 3);
 }
 
+// Two fixtures alive at once, as two tests on threads have them, have files of their own.
+HARNESS_TEST_F(CountFile, keeps_a_file_of_its_own) {
+  const CountFile other;
+  HARNESS_ASSERT_NE(other.path, fixture.path);
+}
+
 HARNESS_TEST(parses_counts_to_a_million, {.tags = "slow,parser"}) {
   for (int n = 0; n <= 1'000'000; n += 997) HARNESS_ASSERT_EQ(parse_count(std::to_string(n)), n);
 }
@@ -143,6 +157,45 @@ HARNESS_TEST(parses_hex, {.ignored = true, .ignore_message = "hexadecimal counts
 HARNESS_TEST(reads_the_count_from_the_environment) {
   ::setenv("COUNT", "12", 1);
   HARNESS_ASSERT_EQ(parse_count(std::getenv("COUNT")), 12);
+}
+
+HARNESS_TEST(reads_the_count_from_a_device) {
+  if (!std::filesystem::exists("/dev/count0")) HARNESS_SKIP("no counting device here");
+  std::ifstream device("/dev/count0");
+  std::string line;
+  HARNESS_ASSERT(std::getline(device, line));
+  HARNESS_ASSERT_EQ(parse_count(line), 1);
+}
+
+void check_count(std::string_view text, int expected) {
+  HARNESS_ASSERT_EQ(parse_count(text), expected);
+}
+
+HARNESS_TEST(parses_counts_through_a_helper) {
+  HARNESS_TRACE("small counts");
+  check_count("1", 1);
+  check_count("22", 22);
+}
+
+[[noreturn]] void parse_or_exit(std::string_view text) {
+  try {
+    std::exit(parse_count(text) == 0 ? 0 : 1);
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "bad count: %s\n", error.what());
+    std::exit(2);
+  }
+}
+
+HARNESS_TEST(exits_with_the_verdict) {
+  HARNESS_ASSERT_EXITS(parse_or_exit("0"), 0);
+  HARNESS_ASSERT_EXITS(parse_or_exit("x"), 2);
+  HARNESS_ASSERT_DIES(parse_or_exit("x"), "bad count: not a digit: x");
+  HARNESS_ASSERT_DIES(std::abort(), "");
+}
+
+HARNESS_TYPED_TEST(counts_fit_the_type, short, int, long long) {
+  const TestType count = static_cast<TestType>(parse_count("32767"));
+  HARNESS_ASSERT_EQ(count, TestType{32767});
 }
 
 }  // namespace

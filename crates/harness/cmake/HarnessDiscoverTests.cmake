@@ -6,7 +6,11 @@
 # `TARGET EXTRA_ARGS --no-tests fail --exact -- NAME`, so that ctest -R, -j,
 # --output-junit and TIMEOUT apply per test, and an entry whose test was
 # renamed away fails (exit status 4) instead of passing with nothing run.
-# PROPERTIES are set on every one of them.
+# A test that skips itself (HARNESS_SKIP) or is ignored shows in ctest as
+# skipped, not passed: each entry's SKIP_REGULAR_EXPRESSION matches the
+# summary of a run whose one test was ignored or skipped, as the console
+# report (the default, and --format terse) writes it. PROPERTIES are set on
+# every one of them, after that one, so that they may replace it.
 #
 # The tests are listed (TARGET --list) when ctest runs, not when the target is
 # built: a build never runs what it just linked (which may be cross-compiled or
@@ -125,6 +129,9 @@ function(_harness_add_discovered_tests target executable tests_file prefix direc
   _harness_bracket_list(properties ${arg_PROPERTIES})
   _harness_bracket(quoted_executable "${executable}")
   _harness_bracket(quoted_directory "${directory}")
+  # Nothing passed or failed, and the one test was ignored or skipped itself.
+  # Each ';' of the summary is matched by '.': the property is a list, split at ';'.
+  _harness_bracket(skipped_summary "test result: ok\\. 0 passed. 0 failed. (1 ignored. |0 ignored. 1 skipped. )")
   set(script "")
   # Line by line with FIND and SUBSTRING: a list of lines would split names at ; and [ ].
   set(suffix ": test")
@@ -150,7 +157,8 @@ function(_harness_add_discovered_tests target executable tests_file prefix direc
     _harness_bracket(quoted_test "${prefix}${name}")
     string(APPEND script
       "add_test(${quoted_test} ${quoted_executable}${extra_args} --no-tests fail --exact -- ${quoted_name})\n"
-      "set_tests_properties(${quoted_test} PROPERTIES WORKING_DIRECTORY ${quoted_directory}${properties})\n")
+      "set_tests_properties(${quoted_test} PROPERTIES WORKING_DIRECTORY ${quoted_directory}\n"
+      "  SKIP_REGULAR_EXPRESSION ${skipped_summary}${properties})\n")
   endwhile()
   file(WRITE "${tests_file}" "${script}")
   include("${tests_file}")

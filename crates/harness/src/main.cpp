@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
+#include "isolate/death_server.hpp"
 #include "isolate/fork_server.hpp"
 #include "isolate/isolation.hpp"
 #include "os/output.hpp"
@@ -53,6 +54,9 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   if (command_line->child) return run_requested_test(registry, *command_line->child);
   // First of all the run does: each test's process is a copy of this one as it is now.
   std::optional<ForkServer> fork_server = options.run.isolate ? start_fork_server() : std::nullopt;
+  // A run on threads copies a process made now for each death check, when there are any.
+  const bool runs_tests = !options.help && !options.list && !options.gtest.list_tests;
+  const DeathServer death_server(runs_tests && !options.run.isolate && holds_death_checks());
   const int out_fd = report_descriptor(stdout_closed);
   Output out = report_output(out_fd);
   const ReportSettings reports = report_settings(options, out_fd, argv0);

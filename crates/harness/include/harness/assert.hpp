@@ -46,6 +46,7 @@
 
 #include "harness/compare.hpp"
 #include "harness/debug_format.hpp"
+#include "harness/detail/decompose.hpp"
 #include "harness/failure.hpp"
 #include "harness/throws.hpp"
 
@@ -93,7 +94,12 @@ T expect(std::expected<T, E> result, std::string_view message,
 
 }  // namespace harness
 
-// Fails with "assertion failed: <condition as written>" when the condition is false.
-#define HARNESS_ASSERT(...) HARNESS_DETAIL_UNLESS(raise, static_cast<bool>(__VA_ARGS__), #__VA_ARGS__)
-// Records "assertion failed: <condition as written>" when the condition is false, and goes on.
-#define HARNESS_CHECK(...) HARNESS_DETAIL_UNLESS(record, static_cast<bool>(__VA_ARGS__), #__VA_ARGS__)
+// Fails with "assertion failed: <condition as written>" when the condition is
+// false. A condition that is one comparison (==, !=, <, <=, > or >=) also shows
+// both values, each evaluated once, and where they differ:
+//   assertion failed: v.size() == 7
+//     with: 8 == 7
+// Integers compare by value (-1 < 0u holds), everything else as written.
+#define HARNESS_ASSERT(...) HARNESS_DETAIL_CONDITION(raise, #__VA_ARGS__, __VA_ARGS__)
+// The same as a non-fatal check: records the failure and goes on.
+#define HARNESS_CHECK(...) HARNESS_DETAIL_CONDITION(record, #__VA_ARGS__, __VA_ARGS__)

@@ -1,9 +1,17 @@
 // Assertions that compare values: equality and order, floating-point
-// nearness, and text containing a part. Each failure shows the values in their
+// nearness (by a tolerance or in units in the last place), and text containing
+// a part. Each failure shows the values in their
 // debug form, one per line after the expression as written:
 //   assertion `left < right` failed: queue.size() < 3
 //     left: 5
 //    right: 3
+// Where two texts, ranges or maps differ, lines after the values say where
+// (harness/debug_format.hpp says how values print):
+//   assertion `left == right` failed: v == expected
+//     left: {1, 2, 3}
+//    right: {1, 5, 3, 4}
+//     size: 3 vs 4
+//       at: [1]: 2 vs 5
 // Each argument is evaluated exactly once; a note streamed after the macro
 // (HARNESS_ASSERT_LT(a, b) << "row " << i;) only when the check failed.
 #pragma once
@@ -80,6 +88,26 @@ struct Tolerance {
   HARNESS_DETAIL_NEAR(HARNESS_DETAIL_CHECK, #left, #right, #__VA_ARGS__, (left), (right), (__VA_ARGS__))
 #define HARNESS_CHECK_NEAR(left, right, ...) \
   HARNESS_DETAIL_NEAR(HARNESS_DETAIL_RECORD, #left, #right, #__VA_ARGS__, (left), (right), (__VA_ARGS__))
+
+#define HARNESS_DETAIL_ULP_EQ(fails, left_text, right_text, ulps_text, left, right, ulps) \
+  fails(::harness::detail::check_ulps(left, right, ulps, left_text " == " right_text " within " ulps_text " ulps"))
+
+// Fails unless the floating-point numbers `left` and `right` are equal within
+// `ulps` units in the last place: at most that many representable numbers
+// apart, in the precision of their common type (float, or else double).
+// GoogleTest's FLOAT_EQ and DOUBLE_EQ are 4. NaN equals nothing, not even NaN;
+// +0 and -0 are equal; the largest finite number and infinity are one apart.
+//   HARNESS_ASSERT_ULP_EQ(0.1 + 0.2, 0.3, 4);
+// The report shows both numbers, how many units apart they are and the limit:
+//   assertion `left == right within ulps` failed: 0.1 + 0.2 == 0.3 within 0 ulps
+//     left: 0.30000000000000004
+//    right: 0.3
+//     ulps: 1
+//    limit: 0
+#define HARNESS_ASSERT_ULP_EQ(left, right, ulps) \
+  HARNESS_DETAIL_ULP_EQ(HARNESS_DETAIL_CHECK, #left, #right, #ulps, (left), (right), (ulps))
+#define HARNESS_CHECK_ULP_EQ(left, right, ulps) \
+  HARNESS_DETAIL_ULP_EQ(HARNESS_DETAIL_RECORD, #left, #right, #ulps, (left), (right), (ulps))
 
 #define HARNESS_DETAIL_TEXT(fails, kind, verb, text_text, part_text, text, part)                            \
   fails(::harness::detail::check_text<::harness::detail::TextCheck::kind>(text, part, "text " verb " part", \

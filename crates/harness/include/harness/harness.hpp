@@ -2,8 +2,12 @@
 #pragma once
 
 #include "harness/assert.hpp"
+#include "harness/death.hpp"
 #include "harness/fixture.hpp"
 #include "harness/main.hpp"
 #include "harness/read_file.hpp"
 #include "harness/registry.hpp"
+#include "harness/skip.hpp"
 #include "harness/table.hpp"
+#include "harness/trace.hpp"
+#include "harness/typed.hpp"

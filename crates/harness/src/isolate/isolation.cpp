@@ -20,6 +20,7 @@
 #include "os/output.hpp"
 #include "os/process_groups.hpp"
 #include "os/run_signals.hpp"
+#include "run/death_process.hpp"
 #include "run/retries.hpp"
 #include "run/run_recorder.hpp"
 #include "text/append.hpp"
@@ -71,21 +72,24 @@ std::optional<Failure> judge(const TestEntry& test, const ChildProcess& process,
   if (!result.complete) {
     return failure_at(test, process.describe_end() + " before the test finished", FailureKind::Crashed);
   }
-  if (result.leftovers > 0 && (result.failure || !leaks_fail)) {
+  const bool skipped = result.failure && result.failure->kind == FailureKind::Skipped;
+  const bool failed = result.failure && !skipped;
+  if (result.leftovers > 0 && (failed || !leaks_fail)) {
     std::string warning = "warning: test '";
     warning += test.name;
     warning += "' left " + processes(result.leftovers) + " running, ended when the test ended\n";
     write_all(STDERR_FILENO, warning);
   }
-  if (result.failure) return result.failure;  // the test's own failure says more than the exit status
+  if (failed) return result.failure;  // the test's own failure says more than the exit status
   if (!process.exited_cleanly()) {
-    return failure_at(test, process.describe_end() + " after the test passed", FailureKind::Crashed);
+    return failure_at(test, process.describe_end() + (skipped ? " after the test skipped" : " after the test passed"),
+                      FailureKind::Crashed);
   }
   if (result.leftovers > 0 && leaks_fail) {
     return failure_at(test, "test left " + processes(result.leftovers) + " running (ended with it)",
                       FailureKind::Failed);
   }
-  return std::nullopt;
+  return result.failure;
 }
 
 // Ends what was handed to the harness, its subreaper, because a test's
@@ -128,6 +132,7 @@ int milliseconds_until(Clock::duration wait) {
 }  // namespace
 
 int run_test_in_child(const TestEntry& test, int result_fd) {
+  mark_own_process();  // the test's death checks copy this process
   result_fd = move_high(result_fd);
   // What the test starts is handed to this process when its parent ends, and
   // not to the system's first process, which would let it run on.

@@ -33,7 +33,7 @@ std::string encode_result(const std::optional<Failure>& failure, std::size_t lef
     record += '\n';
   }
   if (!failure) return record += 'P';
-  record += 'F';
+  record += failure->kind == FailureKind::Skipped ? 'S' : 'F';
   append_number(record, failure->line);
   record += '\n';
   append_number(record, failure->file.size());
@@ -60,7 +60,8 @@ namespace {
 
 ChildResult decode_outcome(std::string_view record) {
   if (record == "P") return {.complete = true, .failure = std::nullopt};
-  if (!record.starts_with('F')) return {};
+  if (!record.starts_with('F') && !record.starts_with('S')) return {};
+  const FailureKind kind = record.front() == 'S' ? FailureKind::Skipped : FailureKind::Failed;
   record.remove_prefix(1);
   const auto line = take_number(record);
   const auto file_length = take_number(record);
@@ -69,7 +70,7 @@ ChildResult decode_outcome(std::string_view record) {
   const auto file_size = static_cast<std::size_t>(*file_length);
   return {.complete = true,
           .failure = Failure{std::string(record.substr(file_size)), std::string(record.substr(0, file_size)),
-                             static_cast<std::uint32_t>(*line)}};
+                             static_cast<std::uint32_t>(*line), kind}};
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The record a test's child process writes on its result descriptor, and how
 // the parent reads it back: "P" for a pass; for a failure "F", the line, '\n',
 // the file's length in bytes, '\n', then the file and the message, both as
-// they are. The message runs to the end of the record. A test that left
-// processes running, which its child then ended, has the record begin with
-// "L", their number and '\n'.
+// they are. The message runs to the end of the record. A skip is recorded as
+// a failure is, with "S" for "F" and its reason as the message. A test that
+// left processes running, which its child then ended, has the record begin
+// with "L", their number and '\n'.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,8 @@ struct ChildResult {
 std::string encode_result(const std::optional<Failure>& failure, std::size_t leftovers = 0);
 
 // A record cut short inside the message cannot be told from a shorter
-// message: it reads as complete. The failure's kind is always Failed.
+// message: it reads as complete. The failure's kind is Failed, or Skipped
+// for a skip, recorded with "S" for "F" and its reason as the message.
 ChildResult decode_result(std::string_view record);
 
 }  // namespace harness

@@ -25,7 +25,8 @@ bool CollectedRun::collect(const Event& event) {
     }
     // The clock is read only when times are shown, so that a run without them
     // reports the same bytes every time.
-    if (ran(finished->outcome) && info_.started != std::chrono::system_clock::time_point{}) {
+    if ((ran(finished->outcome) || finished->outcome == Outcome::Skipped) &&
+        info_.started != std::chrono::system_clock::time_point{}) {
       test.started = clock_() - std::chrono::duration_cast<std::chrono::system_clock::duration>(finished->duration);
     }
     tests_.add(std::move(test));

@@ -233,6 +233,9 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
     if (e.outcome == Outcome::Ignored && e.test->ignore_message) {
       append(out, ", ", ConsoleLine{*e.test->ignore_message});
     }
+    if (e.outcome == Outcome::Skipped && !e.failure->message.empty()) {
+      append(out, ", ", ConsoleLine{e.failure->message});
+    }
     if (style_.report_time && e.outcome != Outcome::Ignored) append(out, " <", Seconds{e.duration, 3}, "s>");
     out += '\n';
   }
@@ -311,6 +314,7 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
     if (counts.flaky > 0) count(counts.flaky, " flaky; ");
     count(counts.failed, " failed; ");
     count(counts.ignored, " ignored; ");
+    if (counts.skipped > 0) count(counts.skipped, " skipped; ");
     count(counts.filtered_out, " filtered out; ");
     if (counts.not_run > 0) count(counts.not_run, " not run; ");
     sink.text("finished in ");

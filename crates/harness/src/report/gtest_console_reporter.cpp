@@ -111,11 +111,18 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
       out += ": Failure\n";
       out += e.failure->message;
       out += '\n';
+    } else if (e.outcome == Outcome::Skipped) {
+      // As GTEST_SKIP() reports itself: its place, then its message.
+      append_gtest_location(out, e.failure->file, e.failure->line);
+      out += ": Skipped\n";
+      out += e.failure->message;
+      out += '\n';
     } else if (skipped) {
       append_gtest_location(out, e.test->source.file, e.test->source.start_line);
       out += ": Skipped\n";
       // An ignored test's message, if it has one, as GTEST_SKIP() gives its own.
-      out += e.outcome == Outcome::Ignored ? e.test->ignore_message.value_or("") : skip_reason(*e.test, e.outcome);
+      out += e.outcome == Outcome::Ignored ? e.test->ignore_message.value_or("")
+                                           : skip_reason(*e.test, e.outcome, e.failure);
       out += '\n';
     }
     if (style_.brief && !failed) return;

@@ -35,14 +35,15 @@ void append_gtest_location(std::string& out, std::string_view file, std::uint32_
 
 std::string gtest_case_text(const CollectedTest& test) {
   std::string text;
-  if (test.outcome == Outcome::Failed) {
+  // A failure, and a skip of the body, as GTEST_SKIP() writes it, at their place.
+  if (test.outcome == Outcome::Failed || test.outcome == Outcome::Skipped) {
     append_gtest_location(text, test.failure.file, test.failure.line);
     text += '\n';
     text += test.failure.message;
   } else {
     append_gtest_location(text, test.test->source.file, test.test->source.start_line);
     text += '\n';
-    text += skip_reason(*test.test, test.outcome);
+    text += skip_reason(*test.test, test.outcome, nullptr);
   }
   return text;
 }

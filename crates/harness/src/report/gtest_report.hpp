@@ -23,8 +23,9 @@ constexpr std::int64_t whole_milliseconds(Duration duration) noexcept {
 // "FILE:LINE", the place of a failure as GoogleTest's files give it.
 void append_gtest_location(std::string& out, std::string_view file, std::uint32_t line);
 
-// What both files say of a failed test, or of one --fail-fast left out: the
-// place first, as GoogleTest puts it, then the message or "not run".
+// What both files say of a failed test, of one that skipped itself, or of one
+// --fail-fast left out: the place first, as GoogleTest puts it, then the
+// message, the reason or "not run".
 //   "crates/x/tests/sample.cpp:42\nleft != right"
 std::string gtest_case_text(const CollectedTest& test);
 

@@ -38,7 +38,7 @@ struct XmlWriter {
       number("tests", run.tests().size());
       number("failures", run.counts().failed);
       number("disabled", run.counts().ignored);
-      number("skipped", run.counts().not_run);
+      number("skipped", run.counts().not_run + run.counts().skipped);
       number("errors", 0);
       time_attributes(run.duration(), run.info().started);
       out += ">\n";
@@ -57,7 +57,7 @@ struct XmlWriter {
     attribute("result", gtest_xml_results[c.outcome]);
     time_attributes(c.duration, c.started);
     attribute("classname", run.info().suite);
-    if (c.outcome != Outcome::Failed && c.outcome != Outcome::NotRun) {
+    if (c.outcome != Outcome::Failed && c.outcome != Outcome::NotRun && c.outcome != Outcome::Skipped) {
       out += " />\n";
       return;
     }

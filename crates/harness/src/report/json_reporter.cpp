@@ -122,7 +122,8 @@ class JsonReporter final : public StreamingReporter<JsonReporter> {
     sink.escaped(file, append_json_string);
     sink.text(R"(,"line":)");
     sink.number(line);
-    if (kind != FailureKind::Failed) {
+    // A skip's reason, file and line come as a failure's do, with no kind: its event says it.
+    if (kind != FailureKind::Failed && kind != FailureKind::Skipped) {
       sink.text(R"(,"failure_kind":")");
       sink.text(json_failure_kinds[kind]);
       sink.text("\"");
@@ -142,6 +143,7 @@ class JsonReporter final : public StreamingReporter<JsonReporter> {
     field(R"(,"ignored":)", counts.ignored);
     field(R"(,"filtered_out":)", counts.filtered_out);
     if (counts.not_run > 0) field(R"(,"not_run":)", counts.not_run);
+    if (counts.skipped > 0) field(R"(,"skipped":)", counts.skipped);
     if (counts.flaky > 0) field(R"(,"flaky":)", counts.flaky);
     sink.text(R"(,"exec_time":)");
     sink.seconds(duration, 6);

@@ -91,7 +91,8 @@ class JunitReporter final : public Reporter {
   // (Only tests run in a process of their own have output, and such a run
   // is never cut short.)
   void hold_room_for(const TestFinished& e) {
-    std::size_t longest = std::max({e.test->name.size(), e.test->tags.size(), skip_reason(*e.test, e.outcome).size()});
+    std::size_t longest = std::max(
+        {e.test->name.size(), e.test->tags.size(), skip_reason(*e.test, e.outcome, e.failure).size()});
     const auto hold = [&longest](const Failure& f) { longest = std::max({longest, f.message.size(), f.file.size()}); };
     if (e.failure) hold(*e.failure);
     for (const Failure& tried : e.failed_tries) hold(tried);
@@ -117,7 +118,7 @@ class JunitReporter final : public Reporter {
           {" tests=\"", tests.size() + running.size() + not_run.size()},
           {"\" failures=\"", failures},
           {"\" errors=\"", errors},
-          {"\" skipped=\"", run_.counts().ignored + run_.counts().not_run + not_run.size()}};
+          {"\" skipped=\"", run_.counts().ignored + run_.counts().not_run + run_.counts().skipped + not_run.size()}};
       for (const auto& [field, count] : std::span(fields).first(with_skipped ? 4 : 3)) {
         sink.text(field);
         sink.number(count);
@@ -186,7 +187,10 @@ class JunitReporter final : public Reporter {
   // Errors likewise.
   template <class Sink>
   void test_case(Sink& sink, const CollectedTest& test) {
-    if (!case_start(sink, *test.test, test.outcome, test.duration, test.output || !test.failed_tries.empty())) return;
+    if (!case_start(sink, *test.test, test.outcome, test.duration, test.output || !test.failed_tries.empty(),
+                    &test.failure)) {
+      return;
+    }
     if (test.outcome == Outcome::Failed) failure(sink, junit_failure_elements, first_failure(test));
     if (ran(test.outcome) && !test.failed_tries.empty()) {
       const bool flaky = test.outcome == Outcome::Passed;
@@ -212,10 +216,12 @@ class JunitReporter final : public Reporter {
   }
 
   // The <testcase> start tag, its tags as properties "tag", and for a skipped
-  // test its <skipped/>; true when the element is left open for more, false
-  // when a passed test without tags or `more` closed it at once.
+  // test its <skipped/>, whose message a skip's `failure` gives; true when the
+  // element is left open for more, false when a passed test without tags or
+  // `more` closed it at once.
   template <class Sink>
-  bool case_start(Sink& sink, const TestEntry& test, Outcome outcome, Duration duration, bool more = false) {
+  bool case_start(Sink& sink, const TestEntry& test, Outcome outcome, Duration duration, bool more = false,
+                  const Failure* failure = nullptr) {
     sink.text("    <testcase name=");
     sink.escaped(test.name, append_xml_attribute);
     sink.text(" classname=");
@@ -239,7 +245,7 @@ class JunitReporter final : public Reporter {
     if (!first) sink.text("      </properties>\n");
     if (!ran(outcome)) {
       sink.text("      <skipped message=");
-      sink.escaped(skip_reason(test, outcome), append_xml_attribute);
+      sink.escaped(skip_reason(test, outcome, failure), append_xml_attribute);
       sink.text("/>\n");
     }
     return true;

@@ -62,6 +62,7 @@ std::string progress_text(const ProgressState& state, ProgressState::Clock::time
   if (elapsed.size() < 6) text.append(6 - elapsed.size(), ' ');
   append(text, elapsed, "] ", state.finished, '/', state.total, ": ", state.passed, " passed, ", state.failed,
          " failed, ", state.ignored, " ignored");
+  if (state.skipped > 0) append(text, ", ", state.skipped, " skipped");
   if (state.isolate) append(text, ", ", state.timed_out, " timed out");
   if (!state.running.empty()) {
     append(text, "; running ", state.running.size(), ':');
@@ -100,6 +101,7 @@ void ProgressLine::finished(const TestFinished& e) {
       if (e.failure != nullptr && e.failure->kind == FailureKind::TimedOut) ++state_.timed_out;
       break;
     case Outcome::Ignored: ++state_.ignored; break;
+    case Outcome::Skipped: ++state_.skipped; break;
     case Outcome::NotRun: break;
   }
   // A few tests run at once: the search is short.

@@ -2,7 +2,8 @@
 // while tests run:
 //   [ 12.3s] 120/400: 116 passed, 1 failed, 3 ignored; running 4: slow_one 8.1s, other 0.2s, ...
 // elapsed time, tests finished of those the run reports, the outcomes so far
-// (with --isolate, the timed out among the failed too) and the tests running
+// (the skipped when there are any; with --isolate, the timed out among the
+// failed too) and the tests running
 // now, the longest-running first, the whole cut to the terminal's width.
 //
 // The report's other lines scroll above it: before any text the line is
@@ -37,6 +38,7 @@ struct ProgressState {
   std::size_t passed = 0;
   std::size_t failed = 0;
   std::size_t ignored = 0;
+  std::size_t skipped = 0;         // shown when there are any
   std::size_t timed_out = 0;       // among the failed
   bool isolate = false;            // the timed out are shown
   std::vector<Running> running{};  // in the order they started

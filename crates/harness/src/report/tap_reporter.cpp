@@ -74,7 +74,7 @@ class TapReporter final : public StreamingReporter<TapReporter> {
     std::string& out = out_.buffer();
     if (!ran(e.outcome)) {
       out += " # SKIP ";
-      append_tap_text(out, skip_reason(*e.test, e.outcome));
+      append_tap_text(out, skip_reason(*e.test, e.outcome, e.failure));
     }
     out += '\n';
     if (e.outcome == Outcome::Failed) diagnostics(*e.failure, e.output.get());

@@ -101,6 +101,46 @@ std::string check_message(std::string_view check, std::string_view expression, s
   return message;
 }
 
+std::string comparison_message(std::string_view check, std::string_view expression, std::string_view symbol,
+                               const Compared& compared) {
+  // Values this long, on more than one line or with differences to point at
+  // are clearer one under the other.
+  constexpr std::size_t longest_on_one_line = 60;
+  const bool apart = !check.empty() || !compared.differences.empty() ||
+                     compared.left.size() + compared.right.size() > longest_on_one_line ||
+                     compared.left.find('\n') != std::string::npos || compared.right.find('\n') != std::string::npos;
+  std::string message;
+  if (check.empty()) {
+    message = "assertion failed: ";
+    message += expression;
+    if (apart) {
+      message += check_message("", "", {{"left", compared.left}, {"right", compared.right}})
+                     .substr(std::string_view("assertion `` failed: ").size());
+    } else {
+      std::string values = compared.left;
+      values += ' ';
+      values += symbol;
+      values += ' ';
+      values += compared.right;
+      // Values that read as the condition does (1 > 2) tell nothing more.
+      if (values != expression) {
+        message += "\n  with: ";
+        message += values;
+      }
+    }
+  } else {
+    message = check_message(check, expression, {{"left", compared.left}, {"right", compared.right}});
+  }
+  message += compared.differences;
+  return message;
+}
+
+CheckResult condition_failure(const char* expression) {
+  std::string message = "assertion failed: ";
+  message += expression;
+  return failure(std::move(message));
+}
+
 CheckResult failure(std::string message) { return &untaken_failures.emplace_back(std::move(message)); }
 
 std::string& note_of(CheckResult failure) noexcept { return failure->note; }

@@ -15,7 +15,9 @@ constinit thread_local TestContext* running = nullptr;
 
 }  // namespace
 
-TestContext::TestContext() noexcept : outer_(running) { running = this; }
+TestContext::TestContext(const TestEntry* test) noexcept : outer_(running), test_(test) { running = this; }
+
+TestContext* running_test() noexcept { return running; }
 
 TestContext::~TestContext() { running = outer_; }
 

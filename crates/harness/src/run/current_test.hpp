@@ -16,7 +16,8 @@ namespace harness {
 // around each body; one made while another lives hides it until it ends.
 class TestContext {
  public:
-  TestContext() noexcept;
+  // `test` is the test whose body runs, when it is known.
+  explicit TestContext(const TestEntry* test = nullptr) noexcept;
   ~TestContext();
   TestContext(const TestContext&) = delete;
   TestContext& operator=(const TestContext&) = delete;
@@ -29,10 +30,19 @@ class TestContext {
   // there is no failure at all.
   std::optional<Failure> finish(std::optional<Failure> ended);
 
+  const TestEntry* test() const noexcept { return test_; }
+  // Counts the body's death checks: 1 for its first, 2 for the next.
+  std::uint32_t next_death_check() noexcept { return ++death_checks_; }
+
  private:
   std::vector<Failure> failures_;
   TestContext* outer_;
+  const TestEntry* test_;
+  std::uint32_t death_checks_ = 0;
 };
+
+// This thread's running test; null when it runs none.
+TestContext* running_test() noexcept;
 
 // Adds a failed check to this thread's running test. On a thread running no
 // test, writes the failure on standard error and aborts.

@@ -1,14 +1,110 @@
-// The part of the debug form that needs string streams.
+// The out-of-line half of the debug form: numbers, addresses, bytes, type
+// names and the standard library's values, and what needs string streams.
 #include "harness/debug_format.hpp"
 
+#include <array>
+#include <charconv>
 #include <sstream>
 
 namespace harness::detail {
+namespace {
+
+template <class T>
+std::string chars_of(T value) {
+  std::array<char, 128> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  return {digits.data(), end};
+}
+
+}  // namespace
 
 std::string streamed(void (*write)(std::ostream&, const void*), const void* value) {
   std::ostringstream out;
   write(out, value);
   return std::move(out).str();
+}
+
+std::string number_text(long long value) { return chars_of(value); }
+std::string number_text(unsigned long long value) { return chars_of(value); }
+std::string number_text(double value) { return chars_of(value); }
+std::string number_text(float value) { return chars_of(value); }
+std::string number_text(long double value) { return chars_of(value); }
+
+std::string address_text(const void* address) {
+  if (address == nullptr) return "nullptr";
+  std::array<char, 32> digits{};
+  const auto end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), reinterpret_cast<std::uintptr_t>(address), 16).ptr;
+  return "0x" + std::string(digits.data(), end);
+}
+
+std::string bytes_text(const unsigned char* bytes, std::size_t size) {
+  constexpr std::string_view hex = "0123456789ABCDEF";
+  std::string out = chars_of(static_cast<unsigned long long>(size));
+  out += "-byte object <";
+  for (std::size_t i = 0; i < size; ++i) {
+    if (i != 0) out += ' ';
+    out += hex[bytes[i] >> 4U];
+    out += hex[bytes[i] & 0xFU];
+  }
+  out += '>';
+  return out;
+}
+
+std::string type_name_of(std::string_view signature) {
+  // GCC: "... type_signature() [with T = NAME]", Clang: "... [T = NAME]".
+  constexpr std::string_view marker = "T = ";
+  const std::size_t start = signature.find(marker);
+  if (start == std::string_view::npos) return "enum";
+  std::string_view name = signature.substr(start + marker.size());
+  std::size_t end = name.rfind(']');
+  if (end == std::string_view::npos) end = name.size();
+  name = name.substr(0, end);
+  if (const std::size_t more = name.find("; "); more != std::string_view::npos) name = name.substr(0, more);
+  // As the demangler and Clang name an unnamed namespace, whichever compiler built the test.
+  std::string out(name);
+  constexpr std::string_view gcc_unnamed = "{anonymous}";
+  for (std::size_t at = out.find(gcc_unnamed); at != std::string::npos; at = out.find(gcc_unnamed, at))
+    out.replace(at, gcc_unnamed.size(), "(anonymous namespace)");
+  return out;
+}
+
+std::string error_code_text(const char* category, int value, const std::string& message) {
+  std::string out = category;
+  out += ':';
+  out += chars_of(value);
+  out += " (";
+  out += message;
+  out += ')';
+  return out;
+}
+
+std::string duration_text(std::string count, std::intmax_t num, std::intmax_t den) {
+  struct Unit {
+    std::intmax_t num;
+    std::intmax_t den;
+    std::string_view suffix;
+  };
+  static constexpr std::array<Unit, 9> units{{{1, 1'000'000'000'000'000'000, "as"},
+                                              {1, 1'000'000'000'000'000, "fs"},
+                                              {1, 1'000'000'000'000, "ps"},
+                                              {1, 1'000'000'000, "ns"},
+                                              {1, 1'000'000, "us"},
+                                              {1, 1'000, "ms"},
+                                              {1, 1, "s"},
+                                              {60, 1, "min"},
+                                              {3600, 1, "h"}}};
+  for (const Unit& unit : units) {
+    if (unit.num == num && unit.den == den) return count += unit.suffix;
+  }
+  count += '[';
+  count += chars_of(num);
+  if (den != 1) {
+    count += '/';
+    count += chars_of(den);
+  }
+  count += "]s";
+  return count;
 }
 
 }  // namespace harness::detail

@@ -25,7 +25,8 @@ enum class Outcome : std::uint8_t {
   Passed,
   Failed,
   Ignored,
-  NotRun,  // left out after a failure under --fail-fast
+  NotRun,   // left out after a failure under --fail-fast
+  Skipped,  // the body skipped itself at run time (HARNESS_SKIP): neither a pass nor a failure
 };
 
 enum class FailureKind : std::uint8_t {
@@ -33,9 +34,10 @@ enum class FailureKind : std::uint8_t {
   Crashed,      // the test's process died or exited before the test finished
   TimedOut,     // the test's process ran past the time limit and was killed
   Interrupted,  // the run was interrupted (SIGINT, SIGTERM) while the test ran, and its process stopped
+  Skipped,      // no failure: the body skipped itself, and the message is why (Outcome::Skipped)
 };
 
-// Why a test failed and where.
+// Why a test failed and where; or, of kind Skipped, why and where it skipped itself.
 struct Failure {
   std::string message;
   std::string file;
@@ -61,7 +63,8 @@ struct Counts {
   std::size_t ignored = 0;
   std::size_t filtered_out = 0;
   std::size_t not_run = 0;
-  std::size_t flaky = 0;  // among the passed: failed before passing on a retry
+  std::size_t skipped = 0;  // skipped by their bodies; neither passed nor failed
+  std::size_t flaky = 0;    // among the passed: failed before passing on a retry
 };
 
 // What the run was asked for and where it ran, as machine-readable reports record it.
@@ -99,7 +102,7 @@ inline double multiple_of(double seconds, std::uint64_t multiple) {
 struct TestFinished {
   const TestEntry* test;
   Outcome outcome;
-  const Failure* failure;  // set when outcome is Failed
+  const Failure* failure;  // set when outcome is Failed, and when Skipped (the reason, of kind Skipped)
   Duration duration;
   std::shared_ptr<const CapturedOutput> output{};  // set when the test ran in a process of its own
   std::uint32_t attempts = 1;                      // tries, retries (--retries) included

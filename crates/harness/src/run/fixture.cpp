@@ -1,14 +1,22 @@
-// The out-of-line half of the tests with a fixture: a set-up that threw.
+// The out-of-line half of the tests with a fixture: a set-up that threw or skipped.
 #include "harness/fixture.hpp"
 
 #include <string>
 #include <utility>
 
+#include "harness/skip.hpp"
 #include "harness/throws.hpp"
 
 namespace harness::detail {
 
 void set_up_threw(std::string_view fixture, const char* file, std::uint32_t line) {
+  // A set-up that skips the test skips it, as its body would.
+  try {
+    throw;
+  } catch (const TestSkipped&) {
+    throw;
+  } catch (...) {  // NOLINT(bugprone-empty-catch): any other exception is the failure below
+  }
   std::string message = "set-up of ";
   message += fixture;
   message += " threw ";

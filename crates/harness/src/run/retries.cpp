@@ -5,7 +5,9 @@
 namespace harness {
 
 bool retry_after(Tries& tries, const Failure& failure, Duration duration, std::uint32_t retries) {
-  if (failure.kind == FailureKind::Interrupted || tries.failed.size() >= retries) return false;
+  if (failure.kind == FailureKind::Interrupted || failure.kind == FailureKind::Skipped ||
+      tries.failed.size() >= retries)
+    return false;
   tries.failed.push_back(failure);
   tries.earlier += duration;
   return true;

@@ -39,11 +39,13 @@ void RunRecorder::not_run(const TestEntry& test) {
 void RunRecorder::finished(const TestEntry& test, const std::optional<Failure>& failure, Duration duration,
                            std::shared_ptr<const CapturedOutput> output, const Tries* tries) {
   const std::scoped_lock lock(mutex_);
-  ++(failure ? counts_.failed : counts_.passed);
-  if (failure && settings_.fail_fast) stopped_.store(true, std::memory_order_relaxed);
+  const Outcome outcome = !failure                                ? Outcome::Passed
+                          : failure->kind == FailureKind::Skipped ? Outcome::Skipped
+                                                                  : Outcome::Failed;
+  ++(outcome == Outcome::Passed ? counts_.passed : outcome == Outcome::Skipped ? counts_.skipped : counts_.failed);
+  if (outcome == Outcome::Failed && settings_.fail_fast) stopped_.store(true, std::memory_order_relaxed);
   finished_.push_back(&test);
-  TestFinished e{&test, failure ? Outcome::Failed : Outcome::Passed, failure ? &*failure : nullptr, shown(duration),
-                 std::move(output)};
+  TestFinished e{&test, outcome, failure ? &*failure : nullptr, shown(duration), std::move(output)};
   if (tries != nullptr) {
     e.attempts = tries->count();
     e.failed_tries = tries->failed;

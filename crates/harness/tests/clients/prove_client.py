@@ -3,7 +3,11 @@ verdict and counts for a passing and a failing executable, and its report of
 a bail-out. prove's TAP::Parser sets TAP_VERSION=13 for the tests it runs, as
 the latest version it reads; the stream says "TAP version 13" then.
 
-usage: prove_client.py PROVE PASSING_EXE FAILING_EXE
+A third executable skips a test at run time, ignores one and passes a
+death check: prove passes it, and TAP::Parser, prove's reader, counts the two
+skipped test points as skipped.
+
+usage: prove_client.py PROVE PASSING_EXE FAILING_EXE [SKIPPING_EXE]
 """
 
 import os
@@ -22,6 +26,7 @@ def prove(prove_command, executable, *args):
 def main():
     prove_command = sys.argv[1] if os.path.exists(sys.argv[1]) else shutil.which("prove")
     passing, failing = sys.argv[2:4]
+    skipping = sys.argv[4] if len(sys.argv) > 4 else None
     if not prove_command or not os.path.exists(prove_command):
         missing("prove (Debian: perl)")
     checks = Checks()
@@ -49,6 +54,17 @@ def main():
     checks.expect(status != 0, "prove passed a run that bailed out", output)
     checks.expect("Bailout called.  Further testing stopped:  cannot open the --gtest_output file" in output,
                   "prove did not report the bail-out and its reason", output)
+    if skipping:
+        status, output = prove(prove_command, skipping, "--test-threads", "1")
+        checks.expect(status == 0 and "Result: PASS" in output, "prove did not pass the skipping executable", output)
+        checks.expect("Files=1, Tests=4," in output, "prove did not count 4 tests", output)
+        # TAP::Parser's own count of the points it read as skipped, and of those that passed.
+        reader = ("use TAP::Parser; my $p = TAP::Parser->new({exec => [@ARGV]}); while (my $r = $p->next) {} "
+                  "print 'skipped=', join(',', $p->skipped), ' passed=', scalar($p->passed), ' failed=', "
+                  "scalar($p->failed), \"\\n\";")
+        status, output = run(["perl", "-e", reader, skipping, "--format", "tap", "--test-threads", "1"])
+        checks.expect(status == 0 and "skipped=2,4 passed=4 failed=0" in output,
+                      "TAP::Parser did not read points 2 and 4 (in name order) as skipped", output)
     checks.finish()
 
 

@@ -54,7 +54,8 @@ const std::map<std::string, std::string>& expected_failures() {
        "assertion `expr does not throw` failed: parse_digit(\"\") does not throw\n"
        " threw: std::invalid_argument: not one character"},
       {"fail_assertion_passes_through", "assertion `left == right` failed: text.size() == 1\n  left: 2\n right: 1"},
-      {"fail_notes", "assertion failed: row < 2\n  note: reading config.ini\n  note: row 2\n  note: cell B2"},
+      {"fail_notes",
+       "assertion failed: row < 2\n  with: 2 < 2\n  note: reading config.ini\n  note: row 2\n  note: cell B2"},
       {"fail_explicit_with_note", "gave up\n  note: step 2 of 3"},
   };
   return failures;

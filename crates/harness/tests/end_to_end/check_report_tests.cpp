@@ -57,7 +57,8 @@ const std::map<std::string, std::vector<Expected>>& expected_failures() {
         {0,
          "assertion `left == right` failed: squares[static_cast<std::size_t>(i)] == i * i\n"
          "  left: 15\n right: 16\n  note: table squares\n  note: row 4"}}},
-      {"fail_check_then_assertion", {{0, "assertion failed: 1 + 1 == 3"}, {1, "assertion failed: 2 + 2 == 5"}}},
+      {"fail_check_then_assertion",
+       {{0, "assertion failed: 1 + 1 == 3\n  with: 2 == 3"}, {1, "assertion failed: 2 + 2 == 5\n  with: 4 == 5"}}},
       {"fail_check_then_throw",
        {{1, "assertion `left < right` failed: 3 < 2\n  left: 3\n right: 2"},
         {0, "test threw std::runtime_error: disk full"}}},
@@ -135,9 +136,9 @@ TEST(CheckReport, PrettyReportShowsEachFailureOnALineOfItsOwn) {
   EXPECT_EQ(run.out,
             "\nrunning 1 test\ntest fail_check_then_assertion ... FAILED\n\nfailures:\n\n"
             "---- fail_check_then_assertion ----\n" +
-                file + ":" + std::to_string(lines[0]) + ": assertion failed: 1 + 1 == 3\n" + file + ":" +
-                std::to_string(lines[1]) +
-                ": assertion failed: 2 + 2 == 5\n\nfailures:\n    fail_check_then_assertion\n\n"
+                file + ":" + std::to_string(lines[0]) + ": assertion failed: 1 + 1 == 3\n  with: 2 == 3\n" + file +
+                ":" + std::to_string(lines[1]) +
+                ": assertion failed: 2 + 2 == 5\n  with: 4 == 5\n\nfailures:\n    fail_check_then_assertion\n\n"
                 "test result: FAILED. 0 passed; 1 failed; 0 ignored; 8 filtered out; finished in 0.00s\n\n");
 }
 

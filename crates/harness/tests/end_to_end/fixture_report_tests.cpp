@@ -42,7 +42,8 @@ const std::map<std::string, Expected>& expected_tests() {
       // The body's check first, then the tear-down's, which stands earlier in the file.
       {"fail_tear_down_check",
        {"failed",
-        "assertion failed: fixture.open_files == 1\n{file}:0: assertion `left == right` failed: open_files == 0\n"
+        "assertion failed: fixture.open_files == 1\n  with: 0 == 1\n{file}:0: assertion `left == right` failed: "
+        "open_files == 0\n"
         "  left: 2\n right: 0\n  note: tear-down",
         ""}},
   };

@@ -107,7 +107,9 @@ TEST(TableReport, EachCaseGetsItsOwnValue) {
   ASSERT_EQ(tests.size(), 2u);
   EXPECT_EQ(tests.at("draws_shape/circle").event, "ok");
   EXPECT_EQ(tests.at("draws_shape/square").event, "failed");
-  EXPECT_EQ(tests.at("draws_shape/square").message, "assertion failed: param == Shape::Circle");
+  EXPECT_EQ(tests.at("draws_shape/square").message,
+            "assertion failed: param == Shape::Circle\n"
+            "  left: (anonymous namespace)::Shape(1)\n right: (anonymous namespace)::Shape(0)");
 }
 
 TEST(TableReport, JunitNamesEachCase) {

@@ -16,7 +16,7 @@ const std::vector<FixtureTest>& fixture_tests() {
       {"pass_assert_eq_c_strings", Ok},
       {"pass_expect_value", Ok},
       {"pass_evaluates_once", Ok},
-      {"fail_assert_condition", Failed, "assertion failed: answer == 42"},
+      {"fail_assert_condition", Failed, "assertion failed: answer == 42\n  with: 41 == 42"},
       {"fail_assert_condition_as_written", Failed, R"(assertion failed: std::string_view("a,b").size() == 2 && true)"},
       {"fail_assert_eq_numbers", Failed, "assertion `left == right` failed: 6 * 7 == 43\n  left: 42\n right: 43"},
       {"fail_assert_eq_strings", Failed,

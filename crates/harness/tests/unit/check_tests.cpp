@@ -95,7 +95,8 @@ TEST(Check, GoesOnAfterFailingAndRecordsEachFailureWhereItHappened) {
   EXPECT_EQ(reached, 2);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->line, first_line);
-  EXPECT_EQ(failure->message, "assertion failed: reached == 1\n" UNIT_TESTS_RELATIVE "/check_tests.cpp:" +
+  EXPECT_EQ(failure->message, "assertion failed: reached == 1\n  with: 0 == 1\n" UNIT_TESTS_RELATIVE
+                              "/check_tests.cpp:" +
                                   std::to_string(first_line + 3) +
                                   ": assertion `left == right` failed: reached == 2\n"
                                   "  left: 1\n right: 2\n  note: second");

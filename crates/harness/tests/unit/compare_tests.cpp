@@ -108,7 +108,8 @@ TEST(Compare, NullCharacterPointerIsNoText) {
 TEST(Compare, ArgumentsAsWritten) {
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_EQ(COMPARE_TESTS_SIX, 7); }),
             "assertion `left == right` failed: COMPARE_TESTS_SIX == 7\n  left: 6\n right: 7");
-  EXPECT_EQ(failure_of([] { HARNESS_ASSERT(COMPARE_TESTS_SIX == 7); }), "assertion failed: COMPARE_TESTS_SIX == 7");
+  EXPECT_EQ(failure_of([] { HARNESS_ASSERT(COMPARE_TESTS_SIX == 7); }),
+            "assertion failed: COMPARE_TESTS_SIX == 7\n  with: 6 == 7");
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_NEAR(COMPARE_TESTS_SIX, 7, 0.5); }),
             "assertion `left near right` failed: COMPARE_TESTS_SIX near 7 within 0.5\n"
             "  left: 6\n right: 7\n  diff: 1\n limit: 0.5");
@@ -118,7 +119,7 @@ TEST(Compare, ArgumentsAsWritten) {
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_EQ(COMPARE_TESTS_PAIR, std::pair(1, 2)); }), std::nullopt);
   EXPECT_EQ(failure_of([] { HARNESS_ASSERT_NE(COMPARE_TESTS_PAIR, std::pair(1, 2)); }),
             "assertion `left != right` failed: COMPARE_TESTS_PAIR != std::pair(1, 2)\n"
-            "  left: <value of unprintable type>\n right: <value of unprintable type>");
+            "  left: (1, 2)\n right: (1, 2)");
 }
 
 struct NearCase {

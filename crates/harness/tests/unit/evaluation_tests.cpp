@@ -37,6 +37,16 @@ TEST(EvaluatesOnce, Condition) {
   }
 }
 
+// A condition that is one comparison shows both values, still evaluating each once.
+TEST(EvaluatesOnce, ComparisonInACondition) {
+  for (const int right : {1, 2}) {
+    Probe a, b;
+    expect_once([&] { HARNESS_ASSERT(a(1) == b(right)); }, right == 1, {&a, &b});
+    Probe c, d;
+    expect_once([&] { HARNESS_ASSERT(c(1) < d(right)); }, right == 2, {&c, &d});
+  }
+}
+
 TEST(EvaluatesOnce, Comparisons) {
   for (const int right : {1, 2}) {  // 1 == 1 holds, 1 == 2 fails, and the other way round for !=
     const bool same = right == 1;

@@ -47,7 +47,8 @@ TEST_P(FailureRecord, RoundTripsEveryByte) {
   EXPECT_EQ(result.failure->file, written.file);
   EXPECT_EQ(result.failure->message, written.message);
   EXPECT_EQ(result.failure->line, written.line);
-  EXPECT_EQ(result.failure->kind, harness::FailureKind::Failed);
+  // A failure comes back a failure, a skip a skip, with its reason as the message.
+  EXPECT_EQ(result.failure->kind, written.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailureRecord,
@@ -57,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureRecord,
                                          Written{{"nul \0 inside"s, "f\0ile"s, 4}}, Written{{"\n", "\n", 1}},
                                          Written{{"5\nlooks like a header", "12\n3\n", 9}}, Written{{"P", "F", 1}},
                                          Written{{"\xff\xfe not UTF-8", "\xc3", 2}},
-                                         Written{{std::string(100000, 'm'), std::string(5000, '\n'), 6}}));
+                                         Written{{std::string(100000, 'm'), std::string(5000, '\n'), 6}},
+                                         Written{{"no network", "a.cpp", 3, harness::FailureKind::Skipped}},
+                                         Written{{"", "", 0, harness::FailureKind::Skipped}},
+                                         Written{{"F", "S\n", 1, harness::FailureKind::Skipped}}));
 
 // Cut anywhere before its message, a record is no result; cut inside the
 // message it reads as the shorter message, which the record cannot tell.

@@ -75,6 +75,28 @@ struct Detail {
 [[nodiscard]] std::string check_message(std::string_view check, std::string_view expression,
                                         std::initializer_list<Detail> details);
 
+// Two compared values as a failure shows them: each one's debug form, and the
+// lines that say where they differ (each "\n<label>: <text>"), empty when
+// nothing more is known.
+struct Compared {
+  std::string left;
+  std::string right;
+  std::string differences;
+};
+
+// The report of a failed comparison of `expression`. With a `check`, that of
+// a comparing assertion:
+//   assertion `left == right` failed: a == b\n  left: 1\n right: 2
+// without, that of a condition that compares, `symbol` its operator:
+//   assertion failed: a == b\n  with: 1 == 2
+// (the values on lines of their own, "left:" and "right:", when either is long
+// or holds a line break), then the differences.
+[[nodiscard]] std::string comparison_message(std::string_view check, std::string_view expression,
+                                             std::string_view symbol, const Compared& compared);
+
+// The failure of a condition, `expression` as written: "assertion failed: <expression>".
+[[gnu::cold]] CheckResult condition_failure(const char* expression);
+
 // A failed check on its way to Raise or Record: its failure, where the check
 // stands, and the note streamed after the macro onto the failure, text as it
 // is and anything else in its debug form. Built only when the check failed.

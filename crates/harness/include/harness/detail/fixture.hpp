@@ -11,7 +11,8 @@
 
 namespace harness::detail {
 
-// Fails the test with "set-up of <fixture> threw <the exception being handled>".
+// Fails the test with "set-up of <fixture> threw <the exception being handled>";
+// a skip (HARNESS_SKIP) it passes on, which skips the test.
 [[noreturn]] void set_up_threw(std::string_view fixture, const char* file, std::uint32_t line);
 
 // The test's body, as the registry calls it: the fixture made, `body` run on it, the fixture destroyed.

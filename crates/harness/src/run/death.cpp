@@ -1,0 +1,217 @@
+// Death checks: the child process a statement runs in, and the judgement of
+// how it ended. The child tells the parent on a channel what became of the
+// statement: "R" when it returned, "T" and a description when it threw, "M"
+// when the test, run again, ended without coming to the check; nothing when
+// the process ended inside the statement, which is what the checks look for.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "harness/death.hpp"
+#include "harness/debug_format.hpp"
+#include "harness/throws.hpp"
+#include "os/unique_fd.hpp"
+#include "run/current_test.hpp"
+#include "run/death_process.hpp"
+#include "text/append.hpp"
+
+namespace harness {
+namespace {
+
+std::atomic<DeathLauncher> launcher{nullptr};
+bool own_process = false;
+
+// In a copy running a test again: the death check whose statement to run, counted from 1.
+struct CopyTarget {
+  std::uint32_t check = 0;  // 0: this process is no such copy
+  int channel = -1;
+};
+CopyTarget copy_target;
+
+void write_all(int fd, std::string_view text) noexcept {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string read_to_end(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The child's side once it is at the statement: runs it and says how it came back.
+[[noreturn]] void run_statement(detail::DeathStatement statement, void* context, int channel) noexcept {
+  std::string said = "R";
+  try {
+    statement(context);
+  } catch (const AssertionFailure& failure) {
+    said = "Tfailed an assertion: " + failure.message();
+  } catch (...) {
+    said = "T" + detail::describe_current_exception();
+  }
+  write_all(channel, said);
+  ::_exit(0);
+}
+
+std::string signal_name(int signal) {
+  std::string name;
+  if (const char* abbreviation = ::sigabbrev_np(signal)) {
+    append(name, "SIG", abbreviation);
+    if (const char* description = ::sigdescr_np(signal)) append(name, " (", description, ')');
+  } else {
+    append(name, "signal ", static_cast<std::uint64_t>(signal));
+  }
+  return name;
+}
+
+struct ChildEnd {
+  std::string said;  // on the channel
+  int status = 0;    // from waitpid
+  std::string err;
+};
+
+// How the child ended, as the failure's "ended" line gives it.
+std::string describe(const ChildEnd& end) {
+  if (end.said == "R") return "the statement returned";
+  if (end.said.starts_with('T')) return "the statement threw " + end.said.substr(1);
+  if (end.said == "M") return "the test, run again in a process of its own, did not come to the statement";
+  std::string text;
+  if (WIFEXITED(end.status)) {
+    append(text, "exited with status ", static_cast<std::uint64_t>(WEXITSTATUS(end.status)));
+  } else if (WIFSIGNALED(end.status)) {
+    text = "killed by " + signal_name(WTERMSIG(end.status));
+  } else {
+    text = "ended";
+  }
+  return text;
+}
+
+bool held(const ChildEnd& end, const detail::DeathExpectation& expected) {
+  if (!end.said.empty()) return false;  // the statement came back: it did not end the process
+  if (!expected.dies) return WIFEXITED(end.status) && WEXITSTATUS(end.status) == expected.status;
+  const bool died = WIFSIGNALED(end.status) || (WIFEXITED(end.status) && WEXITSTATUS(end.status) != 0);
+  return died && end.err.find(expected.err_part) != std::string::npos;
+}
+
+// The failure; `err` is the child's standard error, when there was a child.
+detail::CheckResult failed(const detail::DeathExpectation& expected, std::string ended,
+                           const std::string* err = nullptr) {
+  const std::string_view check = expected.dies ? "statement dies with stderr containing part"
+                                               : "statement exits with code";
+  std::string expression(expected.expression);
+  append(expression, expected.dies ? " dies with " : " exits with ", expected.expected);
+  if (err == nullptr) return detail::failure(detail::check_message(check, expression, {{"ended", std::move(ended)}}));
+  return detail::failure(
+      detail::check_message(check, expression, {{"ended", std::move(ended)}, {"stderr", quote(*err)}}));
+}
+
+// Reads what the child says and writes, then reaps it.
+ChildEnd wait_for(pid_t pid, UniqueFd err, UniqueFd channel) {
+  ChildEnd end;
+  end.err = read_to_end(err.get());
+  end.said = read_to_end(channel.get());
+  while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
+  }
+  return end;
+}
+
+}  // namespace
+
+void set_death_launcher(DeathLauncher set) noexcept { launcher.store(set); }
+
+void mark_own_process() noexcept { own_process = true; }
+
+int run_death_copy(const TestEntry& test, int channel) {
+  std::uint32_t check = 0;
+  std::size_t got = 0;
+  while (got < sizeof check) {
+    const ssize_t n = ::read(channel, reinterpret_cast<char*>(&check) + got, sizeof check - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 2;
+    got += static_cast<std::size_t>(n);
+  }
+  copy_target = {check, channel};
+  {
+    TestContext context(&test);
+    try {
+      if (test.body != nullptr) test.body();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): any end of the body means the check was missed
+    }
+  }
+  write_all(channel, "M");
+  return 0;
+}
+
+namespace detail {
+
+CheckResult check_death(const DeathCheckMark* /*mark*/, DeathStatement statement, void* context,
+                        const DeathExpectation& expectation) {
+  TestContext* running = running_test();
+  const std::uint32_t check = running != nullptr ? running->next_death_check() : 0;
+  if (copy_target.check != 0) {
+    // A copy running the test again: the checks before its own hold unrun.
+    if (check == copy_target.check) run_statement(statement, context, copy_target.channel);
+    return nullptr;
+  }
+
+  const DeathLauncher launch = launcher.load();
+  if (!own_process && launch == nullptr) {
+    return failed(expectation, "not run: this process runs other threads and has no process to copy the test from");
+  }
+  if (!own_process && (running == nullptr || running->test() == nullptr)) {
+    return failed(expectation, "not run: a death check belongs to the thread that runs the test");
+  }
+  int err_ends[2];
+  if (::pipe2(err_ends, O_CLOEXEC) != 0)
+    return failed(expectation, "not run: no pipe: " + std::string(std::strerror(errno)));
+  UniqueFd err_read(err_ends[0]);
+  UniqueFd err_write(err_ends[1]);
+  int channel_ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel_ends) != 0) {
+    return failed(expectation, "not run: no socket: " + std::string(std::strerror(errno)));
+  }
+  UniqueFd channel(channel_ends[0]);
+  UniqueFd child_channel(channel_ends[1]);
+  const UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+
+  pid_t pid = -1;
+  if (own_process) {
+    std::fflush(nullptr);  // else the child would write again what the buffers hold
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(null.get(), STDOUT_FILENO);
+      ::dup2(err_write.get(), STDERR_FILENO);
+      run_statement(statement, context, child_channel.get());
+    }
+    if (pid < 0) return failed(expectation, "not run: fork failed: " + std::string(std::strerror(errno)));
+  } else {
+    const auto started = launch(*running->test(), null.get(), err_write.get(), child_channel.get());
+    if (!started) return failed(expectation, "not run: no copy: " + std::string(std::strerror(started.error())));
+    pid = *started;
+    write_all(channel.get(), std::string_view(reinterpret_cast<const char*>(&check), sizeof check));
+  }
+  err_write.reset();
+  child_channel.reset();
+  const ChildEnd end = wait_for(pid, std::move(err_read), std::move(channel));
+  if (held(end, expectation)) return nullptr;
+  return failed(expectation, describe(end), &end.err);
+}
+
+}  // namespace detail
+}  // namespace harness

@@ -1,0 +1,34 @@
+// Where a death check's child process comes from (harness/death.hpp). A run
+// on threads sets a launcher: the process the harness made before any thread,
+// which copies itself for each check and runs the test again up to it
+// (run_death_copy, its side). The test's own process (an isolated copy, or
+// the harness executed again for one test) is copied at the check itself.
+// With neither, a death check fails: copying a process that runs threads is
+// not safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+
+#include "harness/registry.hpp"
+
+namespace harness {
+
+// Starts the copy that runs `test` again up to its death check, with `out`,
+// `err` and `channel` as its standard output, standard error and channel;
+// returns its pid, a child of this process, or errno. Called from any thread.
+using DeathLauncher = std::expected<pid_t, int> (*)(const TestEntry& test, int out, int err, int channel);
+
+// Sets the launcher of this run's death checks; null for none.
+void set_death_launcher(DeathLauncher launcher) noexcept;
+
+// This process runs one test and nothing else: a death check copies it.
+void mark_own_process() noexcept;
+
+// The copy's side: reads from `channel` which death check of `test` is the
+// one to run, runs the body up to it, and runs its statement. Returns the
+// copy's exit status when the body ends without coming to it.
+int run_death_copy(const TestEntry& test, int channel);
+
+}  // namespace harness
