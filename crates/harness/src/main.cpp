@@ -66,7 +66,7 @@ int test_main(std::span<const TestEntry> registry, int argc, const char* const* 
   const DeathServer death_server(runs_tests && !options.run.isolate && holds_death_checks());
   const int out_fd = report_descriptor(stdout_closed);
   Output out = report_output(out_fd);
-  const ReportSettings reports = report_settings(options, out_fd);
+  const ReportSettings reports = report_settings(options, out_fd, argv0);
   const auto ordered = name_ordered(registry);
   if (!ordered) {
     std::fprintf(stderr, "error: %.*s\n", static_cast<int>(ordered.error().size()), ordered.error().data());

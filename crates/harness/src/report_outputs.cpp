@@ -25,6 +25,23 @@ bool use_color(ColorMode mode, int fd) {
   return false;
 }
 
+// Auto is a status line when standard output is a terminal showing the
+// pretty or terse report, unless colours are off (--color never, NO_COLOR):
+// the terminal is to get no control sequence then. CI and TERM=dumb, read
+// with the command line, have made it Never already.
+bool use_progress(const Options& options, bool terminal) {
+  const Format shown = options.logfile ? Format::Pretty : options.format;
+  if ((shown != Format::Pretty && shown != Format::Terse) || (shown == Format::Pretty && options.gtest.dialect)) {
+    return false;
+  }
+  switch (options.progress) {
+    case ProgressMode::Always: return true;
+    case ProgressMode::Never: return false;
+    case ProgressMode::Auto: return terminal && options.color != ColorMode::Never;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool open_log_file(const std::string& path, std::optional<Output>& log) {
@@ -47,7 +64,10 @@ bool open_gtest_output(const std::string& path, std::optional<Output>& file) {
   return open_log_file(path, file);
 }
 
-ReportSettings report_settings(const Options& options, int out_fd) {
+ReportSettings report_settings(const Options& options, int out_fd, std::string_view program) {
+  const bool terminal = ::isatty(out_fd) == 1;
+  const FailureOutput failure_output = options.failure_output.value_or(terminal ? FailureOutput::Both
+                                                                                : FailureOutput::Final);
   return {.format = options.format,
           .log_file = options.logfile.has_value(),
           .color = use_color(options.color, out_fd),
@@ -58,7 +78,13 @@ ReportSettings report_settings(const Options& options, int out_fd) {
           .gtest_brief = options.gtest.brief,
           .gtest_print_time = options.gtest.print_time,
           .gtest_json = options.gtest.output == GtestOutputFormat::Json,
-          .repeat = options.run.repeat};
+          .repeat = options.run.repeat,
+          .progress_fd = use_progress(options, terminal) ? out_fd : -1,
+          .isolate = options.run.isolate,
+          .immediate_failures = failure_output != FailureOutput::Final,
+          .final_failures = failure_output != FailureOutput::Immediate,
+          .terminal = terminal,
+          .program = program};
 }
 
 int cannot_run(const ReportSettings& settings, Output& out, std::string_view reason) {

@@ -22,9 +22,11 @@ bool open_log_file(const std::string& path, std::optional<Output>& log);
 // open_log_file() does.
 bool open_gtest_output(const std::string& path, std::optional<Output>& file);
 
-// What `options` ask of the reports, with colours on standard output (on
-// descriptor `out_fd`) as --color and the terminal decide.
-ReportSettings report_settings(const Options& options, int out_fd);
+// What `options` ask of the reports, with colours, the status line and the
+// failures' blocks on standard output (on descriptor `out_fd`) as the options
+// and the terminal decide. `program` is the executable as started, which a
+// terminal is shown the command to run the failed tests again with.
+ReportSettings report_settings(const Options& options, int out_fd, std::string_view program = {});
 
 // Ends a run that cannot start with exit_usage_error: the reporter of
 // standard output is told the reason (Reporter::run_aborted), which a TAP

@@ -51,8 +51,12 @@ int finished_status(const Plan& plan, const Options& options, bool failed, Outpu
   return fail ? exit_no_tests : exit_success;
 }
 
-// Each repetition's settings, the same for all.
-RunSettings run_settings(const RunOptions& run, const RunInfo& info) {
+// A test running this long is named as slow when no --slow says otherwise, as cargo-nextest's.
+constexpr double default_slow_seconds = 60;
+
+// Each repetition's settings, the same for all: a status line on the
+// console is flushed even while no event comes.
+RunSettings run_settings(const RunOptions& run, const RunInfo& info, const ReportSettings& reports) {
   return {.threads = run.test_threads.value_or(available_cpus()),
           .fail_fast = run.fail_fast,
           .timeout_seconds = run.timeout_seconds,
@@ -60,7 +64,10 @@ RunSettings run_settings(const RunOptions& run, const RunInfo& info) {
           .info = &info,
           .retries = run.retries,
           .flaky_fails = run.flaky_result == FlakyResult::Fail,
-          .leaks_fail = run.leaky_result == LeakyResult::Fail};
+          .leaks_fail = run.leaky_result == LeakyResult::Fail,
+          .slow_seconds = run.slow_seconds.value_or(default_slow_seconds),
+          .slow_threshold_given = run.slow_seconds.has_value(),
+          .ticks = reports.progress_fd >= 0};
 }
 
 }  // namespace
@@ -84,7 +91,7 @@ int run_selected(const Plan& plan, const Options& options, const RunContext& con
                      .started = run.no_time ? std::chrono::system_clock::time_point{}
                                             : std::chrono::system_clock::now(),
                      .selection = &options.selection};
-  const RunSettings settings = run_settings(run, info);
+  const RunSettings settings = run_settings(run, info, context.reports);
   const std::uint64_t seed = run.shuffle ? run.shuffle_seed.value_or(std::random_device{}()) : 0;
   bool failed = false;
   for (std::uint32_t repetition = 0; repetition < run.repeat; ++repetition) {

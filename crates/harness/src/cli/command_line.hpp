@@ -42,6 +42,15 @@ enum class NoTests : std::uint8_t {
 
 enum class GtestOutputFormat : std::uint8_t { Xml, Json };
 
+// The live status line at the bottom of a terminal. Auto is on when standard
+// output is a terminal, the report pretty or terse and colours not off
+// (--color never, NO_COLOR); under CI or TERM=dumb the parser makes it Never.
+enum class ProgressMode : std::uint8_t { Auto, Always, Never };
+
+// When a failed test's block is printed: as the test fails, in the list of
+// failures at the end, or both.
+enum class FailureOutput : std::uint8_t { Immediate, Final, Both };
+
 // What the GoogleTest flags ask for beyond the options they share with ours.
 struct GtestOptions {
   bool dialect = false;                        // a --gtest_* flag or GTEST_OUTPUT: GoogleTest's console report
@@ -66,6 +75,7 @@ struct RunOptions {
   std::optional<std::uint64_t> shuffle_seed{};
   bool isolate = false;                     // each test in a child process of its own
   std::optional<double> timeout_seconds{};  // > 0
+  std::optional<double> slow_seconds{};     // > 0; none: the default threshold
   bool fail_fast = false;
   std::uint32_t retries = 0;  // further tries of a failed test
   FlakyResult flaky_result = FlakyResult::Pass;
@@ -91,6 +101,8 @@ struct Options {
   bool show_output = false;              // show captured output of passed tests too
   std::optional<std::string> logfile{};  // the format goes here; the console stays pretty
   bool report_time = false;
+  ProgressMode progress = ProgressMode::Auto;
+  std::optional<FailureOutput> failure_output{};  // none: both on a terminal, final elsewhere
   GtestOptions gtest{};
   std::uint32_t tap_version = 14;  // TAP_VERSION: the latest the TAP harness reads, as prove sets it
 

@@ -30,6 +30,12 @@ constexpr Choice<ColorMode> color_modes[] = {{"auto", ColorMode::Auto},
 constexpr Choice<NoTests> no_tests_choices[] = {{"pass", NoTests::Pass},
                                                 {"warn", NoTests::Warn},
                                                 {"fail", NoTests::Fail}};
+constexpr Choice<ProgressMode> progress_modes[] = {{"auto", ProgressMode::Auto},
+                                                   {"always", ProgressMode::Always},
+                                                   {"never", ProgressMode::Never}};
+constexpr Choice<FailureOutput> failure_outputs[] = {{"immediate", FailureOutput::Immediate},
+                                                     {"final", FailureOutput::Final},
+                                                     {"both", FailureOutput::Both}};
 constexpr Choice<FlakyResult> flaky_results[] = {{"pass", FlakyResult::Pass}, {"fail", FlakyResult::Fail}};
 constexpr Choice<LeakyResult> leaky_results[] = {{"warn", LeakyResult::Warn}, {"fail", LeakyResult::Fail}};
 
@@ -91,6 +97,11 @@ constexpr OptionRow rows[] = {
      .help = "time limit per test, such as 10 or 0.5: with --isolate a test running longer is killed and "
              "fails as timed out; without it, a test running longer is reported once as slow and goes on",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.run.timeout_seconds, seconds(v)); }},
+    {.name = "--slow",
+     .value = "SECONDS",
+     .help = "name a test on a line of its own, 'SLOW [> 60 s] NAME', once it has run for SECONDS (default "
+             "60) and again at each further multiple, while it runs",
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.run.slow_seconds, seconds(v)); }},
     {.name = "--fail-fast",
      .help = "start no more tests after the first failure; the tests left are reported as not run",
      .set_flag = [](Parsed& p) { p.options.run.fail_fast = true; }},
@@ -115,6 +126,19 @@ constexpr OptionRow rows[] = {
     {.name = "--report-time",
      .help = "show each test's duration in the pretty report",
      .set_flag = [](Parsed& p) { p.options.report_time = true; }},
+    {.name = "--progress",
+     .value = "WHEN",
+     .help = "a live status line at the bottom of the terminal under the pretty or terse report: auto "
+             "(default: when standard output is a terminal, unless --color is never, CI or NO_COLOR is set or TERM "
+             "is dumb), "
+             "always or never",
+     .set_value = [](Parsed& p, std::string_view v) { return store(p.options.progress, one_of(v, progress_modes)); }},
+    {.name = "--failure-output",
+     .value = "WHEN",
+     .help = "where the pretty report prints a failed test's block: immediate (as the test fails), final (in "
+             "the list of failures at the end) or both (default on a terminal; final elsewhere)",
+     .set_value = [](Parsed& p,
+                     std::string_view v) { return store(p.options.failure_output, one_of(v, failure_outputs)); }},
     {.name = "--quiet",
      .short_name = "-q",
      .help = "same as --format terse",

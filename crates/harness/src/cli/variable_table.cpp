@@ -134,6 +134,19 @@ constexpr VariableRow rows[] = {
        if (p.options.color == ColorMode::Auto) p.options.color = ColorMode::Never;
        return std::nullopt;
      }},
+    // Hints about where the report is read, as NO_COLOR is.
+    {.name = "CI",
+     .help = "no status line under --progress auto",
+     .read = [](Parsed& p, std::string_view) -> Refusal {
+       if (p.options.progress == ProgressMode::Auto) p.options.progress = ProgressMode::Never;
+       return std::nullopt;
+     }},
+    {.name = "TERM",
+     .help = "dumb: no status line under --progress auto",
+     .read = [](Parsed& p, std::string_view v) -> Refusal {
+       if (v == "dumb" && p.options.progress == ProgressMode::Auto) p.options.progress = ProgressMode::Never;
+       return std::nullopt;
+     }},
 };
 
 // Each row is read one way, a pair's by read_shard, has help, and no name is

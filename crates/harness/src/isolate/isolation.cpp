@@ -59,6 +59,7 @@ struct RunningChild {
   ChildProcess process;
   Stop stop = Stop::None;
   Tries tries{};
+  std::uint64_t slow_named = 0;  // multiples of the slow threshold named this try
 };
 
 // "N processes", "1 process".
@@ -187,6 +188,16 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
   const bool has_limit = settings.timeout_seconds.has_value();
   const Clock::duration limit = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(settings.timeout_seconds.value_or(0)));
+  const bool slow = settings.slow_seconds.has_value();
+  // At least a tick of the clock, however small the threshold.
+  const Clock::duration slow_every = std::max(Clock::duration(1),
+                                              std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(settings.slow_seconds.value_or(0))));
+  // When the child passes its next multiple of the slow threshold.
+  const auto next_slow = [slow_every](const RunningChild& child) {
+    return child.start + slow_every * static_cast<Clock::rep>(child.slow_named + 1);
+  };
+  std::optional<Clock::time_point> last_tick;
   const auto budget = std::make_shared<CaptureBudget>(retained_output_limit);
   ProcessGroups groups;
 
@@ -260,7 +271,9 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
     for (const RunningChild& child : running) {
       if (has_limit && child.stop == Stop::None) wake_by(child.start + limit);
       if (child.process.needs_polling()) wake_by(before + exit_poll_interval);
+      if (slow && child.stop == Stop::None) wake_by(next_slow(child));
     }
+    if (settings.ticks) wake_by(last_tick.value_or(before) + tick_interval);
     const int wait_ms = wake ? milliseconds_until(*wake - before) : -1;
     if (::poll(polled.data(), polled.size(), wait_ms) < 0 && errno != EINTR) {
       // Not expected; wait a little rather than spin.
@@ -301,6 +314,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
             child->process = std::move(*retry);
             child->start = now;
             child->stop = Stop::None;
+            child->slow_named = 0;
             ++child;
             continue;
           }
@@ -315,7 +329,16 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
         child->stop = Stop::TimedOut;
         groups.stop(child->process.group(), now);
       }
+      if (slow && child->stop == Stop::None && now >= next_slow(*child)) {
+        // One line for the multiple it has reached, however many passed while the parent was busy.
+        child->slow_named = static_cast<std::uint64_t>((now - child->start) / slow_every);
+        recorder.slow(*child->test, multiple_of(*settings.slow_seconds, child->slow_named), settings.slow_seconds);
+      }
       ++child;
+    }
+    if (settings.ticks && (!last_tick || now - *last_tick >= tick_interval)) {
+      last_tick = now;
+      recorder.flush();
     }
   }
 

@@ -1,11 +1,16 @@
 // The human-readable report, one line per test (pretty) or one character per
 // test (terse), then the lists of successes with output, flaky tests and
 // failures, and a summary line. Names, file names and messages are escaped
-// for a terminal, which they must not drive.
+// for a terminal, which they must not drive. On a terminal a live status
+// line may stay below the lines as they come (progress_line.hpp).
+#include <optional>
+
 #include "report/format_reporters.hpp"
 #include "report/name_order.hpp"
 #include "report/outcome_words.hpp"
+#include "report/progress_line.hpp"
 #include "report/report_sink.hpp"
+#include "report/run_again.hpp"
 #include "report/streaming_reporter.hpp"
 #include "text/ansi.hpp"
 #include "text/append.hpp"
@@ -15,6 +20,11 @@ namespace harness {
 namespace {
 
 constexpr std::size_t terse_line_width = 88;
+
+// A run at least this long ends, on a terminal, with its slowest tests.
+constexpr auto long_run = std::chrono::seconds(5);
+
+using Clock = std::chrono::steady_clock;
 
 // A message for a terminal, its line breaks kept.
 void append_console_lines(std::string& out, std::string_view text) {
@@ -79,15 +89,18 @@ constexpr Title failures{"\nfailures:\n", "\nfailures:\n"};
 // A list the report ends with, when it has tests: each test's text and
 // output, then each one's name. The tests `running` when the run was cut
 // short close the list of failures, each failed with `message`.
+// Without `texts` only the names are listed, their texts shown before.
 template <class Sink>
 void list(Sink& sink, const Title& title, const ListedTests& tests, std::span<const UnfinishedTest> running = {},
-          std::string_view message = {}) {
+          std::string_view message = {}, bool texts = true) {
   if (tests.empty() && running.empty()) return;
-  sink.text(title.texts);
-  for (const Listed& test : tests.in_order()) {
-    sink.text(test.text);
-    captured_output(sink, test.name, test.output.get());
-    sink.end_piece();  // the tests' outputs together may be large
+  if (texts || !running.empty()) sink.text(title.texts);
+  if (texts) {
+    for (const Listed& test : tests.in_order()) {
+      sink.text(test.text);
+      captured_output(sink, test.name, test.output.get());
+      sink.end_piece();  // the tests' outputs together may be large
+    }
   }
   for (const UnfinishedTest& test : running) {
     failure_block(sink, test.test->name, 0, test.test->source.file, test.test->source.start_line, message);
@@ -105,11 +118,14 @@ void list(Sink& sink, const Title& title, const ListedTests& tests, std::span<co
 class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
  public:
   ConsoleReporter(Output& out, bool terse, const ConsoleStyle& style)
-      : StreamingReporter(out), terse_(terse), style_(style) {}
+      : StreamingReporter(out), terse_(terse), style_(style) {
+    if (style.progress_fd >= 0) progress_.emplace(style.progress_fd, style.isolate);
+  }
 
   // The running tests' lines, the failures with them, the summary.
   void report_cut_short(const RunCutShort& cut) noexcept override {
     OutputSink sink{out_};
+    if (progress_ && progress_->drawn()) sink.text(ProgressLine::erase);
     end_terse_line(sink);
     for (const UnfinishedTest& test : cut.running) {
       sink.text("test ");
@@ -123,7 +139,7 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
       sink.text(cut.headline);
       sink.text(" while no test was running\n");
     }
-    list(sink, failures, failed_, cut.running, cut.message);
+    list(sink, failures, failed_, cut.running, cut.message, style_.final_failures);
     summary(sink, cut.counts, cut.duration, false);
     out_.flush();
   }
@@ -131,23 +147,75 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
  private:
   friend StreamingReporter;
 
+  // The runner sends TestStarted only for the status line, which shows the running tests.
+  bool wants_started() const noexcept { return progress_.has_value(); }
+
+  // A status line not drawn anew for a while shows the time as it passes.
+  void before_flush() {
+    if (live_) progress_->refresh(out_.buffer(), terse_column_, Clock::now());
+  }
+
+  // Before text: the status line, when there is one, makes way.
+  void lift() {
+    if (live_) progress_->lift(out_.buffer());
+  }
+  // After text: the status line below it again.
+  void settle() {
+    if (live_) progress_->settle(out_.buffer(), terse_column_, Clock::now());
+  }
+
   void on(const RunStarted& e) {
     std::string& out = out_.buffer();
     append(out, "\nrunning ", e.test_count, e.test_count == 1 ? " test" : " tests");
     if (e.shuffle_seed) append(out, " (shuffle seed ", *e.shuffle_seed, ')');
     out += '\n';
+    if (progress_) {
+      progress_->run_started(e.test_count, Clock::now());
+      live_ = true;
+      settle();
+    }
+  }
+
+  void on(const TestStarted& e) {
+    if (!live_) return;
+    const auto now = Clock::now();
+    progress_->started(*e.test, now);
+    progress_->refresh(out_.buffer(), terse_column_, now);
   }
 
   void on(const TestSlow& e) {
+    lift();
     BufferSink sink{out_};
     end_terse_line(sink);
-    append(out_.buffer(), "test ", ConsoleLine{e.test->name}, " has been running for over ", Shortest{e.limit_seconds},
-           " s\n");
+    if (e.threshold) {
+      append(out_.buffer(), "SLOW [> ", Shortest{e.limit_seconds}, " s] ", ConsoleLine{e.test->name}, '\n');
+    } else {
+      append(out_.buffer(), "test ", ConsoleLine{e.test->name}, " has been running for over ",
+             Shortest{e.limit_seconds}, " s\n");
+    }
+    settle();
   }
 
   void on(const TestFinished& e) {
+    if (live_) progress_->finished(e);
     if (e.outcome == Outcome::NotRun) return;  // counted in the summary
     keep(e);
+    if (style_.end_of_run && (e.outcome == Outcome::Passed || e.outcome == Outcome::Failed)) {
+      slowest_.add(*e.test, e.duration);
+    }
+    lift();
+    line(e);
+    if (e.outcome == Outcome::Failed && style_.immediate_failures) {
+      BufferSink sink{out_};
+      end_terse_line(sink);
+      failure_block(sink, e.test->name, 0, e.failure->file, e.failure->line, e.failure->message);
+      captured_output(sink, e.test->name, e.output.get());
+    }
+    settle();
+  }
+
+  // The test's line, or in the terse report its mark.
+  void line(const TestFinished& e) {
     BufferSink sink{out_};
     if (terse_) {
       paint(sink, terse_marks, e.outcome);
@@ -185,9 +253,11 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
       flaky_.add(std::move(flaky));
     }
     if (e.outcome == Outcome::Failed) {
-      Listed failed{e.test->name, {}, e.output};
+      Listed failed{e.test->name, {}, style_.final_failures ? e.output : nullptr};
       TextSink sink{failed.text};
-      failure_block(sink, e.test->name, 0, e.failure->file, e.failure->line, e.failure->message);
+      if (style_.final_failures) {
+        failure_block(sink, e.test->name, 0, e.failure->file, e.failure->line, e.failure->message);
+      }
       failed_.add(std::move(failed));
     } else if (e.outcome == Outcome::Passed && style_.show_output && e.output &&
                !(e.output->out.empty() && e.output->err.empty())) {
@@ -196,12 +266,39 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
   }
 
   void on(const RunFinished& e) {
+    lift();
+    live_ = false;
     BufferSink sink{out_};
     end_terse_line(sink);
     list(sink, successes, passed_);
     list(sink, flaky_tests, flaky_);
-    list(sink, failures, failed_);
+    list(sink, failures, failed_, {}, {}, style_.final_failures);
     summary(sink, e.counts, e.duration, e.passed());
+    if (style_.end_of_run) end_of_run(e.duration);
+  }
+
+  // The slowest tests of a long run, then the command that runs the failed
+  // ones again:
+  //   slowest tests:
+  //       12.30s  NAME
+  //
+  //   run the failed tests again with:
+  //       PROGRAM --exact NAME...
+  void end_of_run(Duration duration) {
+    std::string& out = out_.buffer();
+    if (duration >= long_run && !slowest_.longest().empty()) {
+      out += "slowest tests:\n";
+      for (const SlowestTests::Timed& test : slowest_.longest()) {
+        append(out, "    ", Seconds{test.duration, 2}, "s  ", ConsoleLine{test.test->name}, '\n');
+      }
+      out += '\n';
+    }
+    if (failed_.empty()) return;
+    std::vector<std::string_view> names;
+    names.reserve(failed_.size());
+    for (const Listed& test : failed_.in_order()) names.push_back(test.name);
+    append(out, "run the failed tests again with:\n    ", run_again_command(style_.program, style_.isolate, names),
+           "\n\n");
   }
 
   template <class Sink>
@@ -241,6 +338,9 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
 
   bool terse_;
   ConsoleStyle style_;
+  std::optional<ProgressLine> progress_;  // on a terminal
+  bool live_ = false;                     // the status line is kept: the run has started and not finished
+  SlowestTests slowest_;
   std::size_t terse_column_ = 0;
   ListedTests failed_;
   ListedTests passed_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "os/output.hpp"
 #include "report/collected_run.hpp"
@@ -12,9 +13,17 @@
 namespace harness {
 
 struct ConsoleStyle {
-  bool color = false;        // ANSI colours
-  bool show_output = false;  // captured output of passed tests too
-  bool report_time = false;  // each test's duration
+  bool color = false;               // ANSI colours
+  bool show_output = false;         // captured output of passed tests too
+  bool report_time = false;         // each test's duration
+  int progress_fd = -1;             // the terminal a live status line is kept on (progress_line.hpp); -1: none
+  bool isolate = false;             // tests run in processes of their own: the status line counts the timed out
+  bool immediate_failures = false;  // a failed test's block as it fails
+  bool final_failures = true;       // the failed tests' blocks in the list of failures
+  // For a person at a terminal: after the summary, the slowest tests of a
+  // long run and the command that runs the failed tests again.
+  bool end_of_run = false;
+  std::string_view program{};  // the executable as it was started, for that command
 };
 
 // One line per test, or with `terse` one character per test, then the failures and a summary.

@@ -53,7 +53,9 @@ class JsonReporter final : public StreamingReporter<JsonReporter> {
   void on(const TestSlow& e) {
     BufferSink sink{out_};
     name_fields(sink, "slow", *e.test);
-    append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds}, "}\n");
+    append(out_.buffer(), R"(,"limit":)", Shortest{e.limit_seconds});
+    if (e.threshold) append(out_.buffer(), R"(,"threshold":)", Shortest{*e.threshold});
+    out_.buffer() += "}\n";
   }
 
   // libtest announces an ignored test too, just before its result, and its

@@ -29,10 +29,17 @@ ReporterList make_reporters(const ReportSettings& settings, const ReportOutputs&
                                                             .print_time = settings.gtest_print_time,
                                                             .repetition = settings.repeat > 1 ? repetition + 1 : 0}));
   } else {
-    reporters.add(format_reporter(
-        shown, outputs.out,
-        {.color = settings.color, .show_output = settings.show_output, .report_time = settings.report_time},
-        settings.tap_version));
+    reporters.add(format_reporter(shown, outputs.out,
+                                  {.color = settings.color,
+                                   .show_output = settings.show_output,
+                                   .report_time = settings.report_time,
+                                   .progress_fd = settings.progress_fd,
+                                   .isolate = settings.isolate,
+                                   .immediate_failures = settings.immediate_failures,
+                                   .final_failures = settings.final_failures,
+                                   .end_of_run = settings.terminal,
+                                   .program = settings.program},
+                                  settings.tap_version));
   }
   if (outputs.log) {
     reporters.add(

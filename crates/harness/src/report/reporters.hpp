@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "os/output.hpp"
@@ -16,17 +17,23 @@ namespace harness {
 // What the reports are asked for, read from the command line once for the
 // whole run (report_outputs.hpp).
 struct ReportSettings {
-  Format format = Format::Pretty;  // on standard output, or in the log file when there is one
-  bool log_file = false;           // --logfile: standard output shows the console report
-  bool color = false;              // ANSI colours on standard output
-  bool show_output = false;        // captured output of passed tests too
-  bool report_time = false;        // each test's duration in the console report on standard output
-  std::uint32_t tap_version = 14;  // the latest TAP version the reader knows
-  bool gtest_console = false;      // GoogleTest's console report in place of the pretty one
-  bool gtest_brief = false;        // --gtest_brief=1: only failures and the summary
-  bool gtest_print_time = true;    // --gtest_print_time=0: GoogleTest's console without durations
-  bool gtest_json = false;         // --gtest_output's file is JSON, else XML
-  std::uint32_t repeat = 1;        // repetitions of the run, which GoogleTest's console report announces
+  Format format = Format::Pretty;   // on standard output, or in the log file when there is one
+  bool log_file = false;            // --logfile: standard output shows the console report
+  bool color = false;               // ANSI colours on standard output
+  bool show_output = false;         // captured output of passed tests too
+  bool report_time = false;         // each test's duration in the console report on standard output
+  std::uint32_t tap_version = 14;   // the latest TAP version the reader knows
+  bool gtest_console = false;       // GoogleTest's console report in place of the pretty one
+  bool gtest_brief = false;         // --gtest_brief=1: only failures and the summary
+  bool gtest_print_time = true;     // --gtest_print_time=0: GoogleTest's console without durations
+  bool gtest_json = false;          // --gtest_output's file is JSON, else XML
+  std::uint32_t repeat = 1;         // repetitions of the run, which GoogleTest's console report announces
+  int progress_fd = -1;             // a live status line on the terminal on this descriptor (standard output's)
+  bool isolate = false;             // tests run in processes of their own
+  bool immediate_failures = false;  // a failed test's block on standard output as it fails
+  bool final_failures = true;       // and in the list of failures at the end
+  bool terminal = false;            // standard output is a terminal: a person reads the end of the run
+  std::string_view program{};       // the executable as started, which the rerun command names
 };
 
 // Where the reports go; each file is null when not asked for.

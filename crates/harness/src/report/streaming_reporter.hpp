@@ -13,7 +13,8 @@ namespace harness {
 
 // Derived has an on() for each event it writes something for, and may keep
 // them private with `friend StreamingReporter;`. It gets TestStarted only
-// when it has an on() for it.
+// when it has an on() for it and, if it has wants_started(), that says so.
+// Its before_flush(), if it has one, may add text before each flush().
 template <class Derived>
 class StreamingReporter : public Reporter {
  public:
@@ -27,10 +28,18 @@ class StreamingReporter : public Reporter {
   }
 
   bool wants_test_started() const noexcept final {
-    return requires(Derived & reporter, const TestStarted& e) { reporter.on(e); };
+    if constexpr (requires(const Derived& reporter) { reporter.wants_started(); }) {
+      return static_cast<const Derived&>(*this).wants_started();
+    } else {
+      return requires(Derived & reporter, const TestStarted& e) { reporter.on(e); };
+    }
   }
 
-  void flush() final { out_.flush(); }
+  void flush() final {
+    if constexpr (requires(Derived & reporter) { reporter.before_flush(); })
+      static_cast<Derived&>(*this).before_flush();
+    out_.flush();
+  }
 
  protected:
   Output& out_;

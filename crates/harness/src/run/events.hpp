@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,11 +86,19 @@ struct TestStarted {
   const TestEntry* test;
 };
 
-// A test that cannot be stopped has been running longer than the time limit.
+// A test has been running for longer than `limit_seconds`: past the time
+// limit, when it cannot be stopped, or past the slow threshold or a multiple
+// of it (`threshold` set), while it goes on.
 struct TestSlow {
   const TestEntry* test;
   double limit_seconds;
+  std::optional<double> threshold{};  // the slow threshold, when `limit_seconds` is a multiple of it
 };
+
+// `multiple` times `seconds`, to the microsecond, so that 3 x 0.1 reads 0.3.
+inline double multiple_of(double seconds, std::uint64_t multiple) {
+  return std::round(seconds * static_cast<double>(multiple) * 1e6) / 1e6;
+}
 
 struct TestFinished {
   const TestEntry* test;

@@ -16,10 +16,10 @@ RunRecorder::RunRecorder(const Plan& plan, const RunSettings& settings, Reporter
 }
 
 // Rare, so the search through every finished test costs the run nothing.
-void RunRecorder::slow(const TestEntry& test, double limit_seconds) {
+void RunRecorder::slow(const TestEntry& test, double limit_seconds, std::optional<double> threshold) {
   const std::scoped_lock lock(mutex_);
   if (std::ranges::find(finished_, &test) != finished_.end()) return;
-  deliver(TestSlow{&test, limit_seconds});
+  deliver(TestSlow{&test, limit_seconds, threshold});
 }
 
 void RunRecorder::ignored(const TestEntry& test) {

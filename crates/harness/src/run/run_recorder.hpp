@@ -29,7 +29,7 @@ class RunRecorder {
   }
 
   // Dropped once the test has finished: a warning never follows the result.
-  void slow(const TestEntry& test, double limit_seconds);
+  void slow(const TestEntry& test, double limit_seconds, std::optional<double> threshold = std::nullopt);
   void ignored(const TestEntry& test);
   void not_run(const TestEntry& test);
 

@@ -3,6 +3,7 @@
 // (isolate/isolation.hpp), and the call of one test's body.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -20,7 +21,15 @@ struct RunSettings {
   std::uint32_t retries = 0;      // further tries of a test that failed
   bool flaky_fails = false;       // a test that passed only on a retry fails the run
   bool leaks_fail = false;        // isolated: a test that left processes running fails
+  // A test running this long is named as slow, and again at each multiple.
+  std::optional<double> slow_seconds{};
+  bool slow_threshold_given = false;  // by the user, not the default
+  // The reporter is to be flushed every tick_interval while tests run, even
+  // when no event comes: a live status line shows the time.
+  bool ticks = false;
 };
+
+constexpr auto tick_interval = std::chrono::milliseconds(100);
 
 // Calls one test's body and judges the result against its expected failure;
 // nothing when the test passed.

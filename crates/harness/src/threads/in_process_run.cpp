@@ -26,15 +26,27 @@ class InProcessRun final : public PoolWork, public SlowTests {
  public:
   InProcessRun(const Plan& plan, const RunSettings& settings, Reporter& reporter)
       : plan_(plan),
+        settings_(settings),
         retries_(settings.retries),
         // The calling thread works too, so one thread means a pool of none.
         slot_count_(std::max<std::size_t>(1, std::min<std::size_t>(settings.threads, plan.tests.size()))),
         recorder_(plan, settings, reporter),
         slots_(slot_count_),
         pace_(slots_, slot_count_) {
-    if (settings.timeout_seconds && !plan.tests.empty()) {
+    // A thread costs a short run more than the run takes: only a run asked
+    // for a time limit or ticks has one, or on one thread a slow threshold
+    // of its own, where the keeper starts late. Otherwise the keeper, which
+    // a run on threads starts at once, looks for slow tests as it writes the
+    // report out, every flush_interval.
+    const bool watched = settings.timeout_seconds || settings.ticks ||
+                         (settings.slow_threshold_given && slot_count_ == 1);
+    if (watched && !plan.tests.empty()) {
       try {
-        watchdog_.emplace(slots_, *settings.timeout_seconds, *this);
+        watchdog_.emplace(slots_,
+                          WatchedLimits{.timeout_seconds = settings.timeout_seconds,
+                                        .slow_seconds = settings.slow_seconds,
+                                        .ticks = settings.ticks},
+                          *this);
       } catch (const std::system_error&) {
         // No thread to spare: the run goes on without slow-test warnings.
       }
@@ -64,10 +76,16 @@ class InProcessRun final : public PoolWork, public SlowTests {
     return pace_.threads_wanted(plan_.tests.size() - taken, Clock::now());
   }
 
-  void flush() override { recorder_.flush(); }
+  void flush() override {
+    if (!watchdog_ && settings_.slow_seconds) keeper_look_.look(slots_, Clock::now(), *this);
+    recorder_.flush();
+  }
   void keeper_started() override { recorder_.flusher_started(); }
 
-  void slow(const TestEntry& test, double limit_seconds) override { recorder_.slow(test, limit_seconds); }
+  void slow(const TestEntry& test, double limit_seconds, std::optional<double> threshold) override {
+    recorder_.slow(test, limit_seconds, threshold);
+  }
+  void tick() override { recorder_.flush(); }
 
  private:
   void take_tests(std::size_t slot, WorkerPool& pool) {
@@ -103,13 +121,15 @@ class InProcessRun final : public PoolWork, public SlowTests {
   }
 
   const Plan& plan_;
+  const RunSettings& settings_;
   const std::uint32_t retries_;  // more tries for a test that fails
   const std::size_t slot_count_;
   RunRecorder recorder_;
   std::atomic<std::size_t> next_{0};  // the next test to take off the plan
   WorkerSlots slots_;
   Pace pace_;
-  std::optional<Watchdog> watchdog_;  // after what it reads: stops first
+  LimitLook keeper_look_{WatchedLimits{.slow_seconds = settings_.slow_seconds}};  // on the keeper's thread
+  std::optional<Watchdog> watchdog_;                                              // after what it reads: stops first
 };
 
 }  // namespace

@@ -107,6 +107,50 @@ TEST(InProcessTimeout, WarnsOnceAndWaits) {
   EXPECT_TRUE(run.out.contains("1 passed")) << run.out;
 }
 
+// Past the slow threshold a test is named at each multiple while it runs,
+// before its result, in threads and in processes of their own alike; a
+// quick test never.
+TEST(SlowThreshold, NamesATestAtEachMultipleWhileItRuns) {
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{"--test-threads", "1"}, {"--test-threads", "2"}, {"--isolate"}}) {
+    std::vector<std::string> args{"--slow", "0.1", "--color", "never", "--exact", "slow_first", "then_quick"};
+    args.insert(args.end(), mode.begin(), mode.end());
+    const ProcessResult run = run_process(THREADS_FIXTURE, args);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    std::vector<std::string> named;
+    std::size_t last_named = 0;
+    std::size_t result = 0;
+    const std::vector<std::string> lines = lines_of(run.out);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].starts_with("SLOW ")) {
+        named.push_back(lines[i]);
+        last_named = i;
+      }
+      if (lines[i].starts_with("test slow_first ... ")) result = i;
+    }
+    // The test sleeps 0.3 s: past 0.3 too when the run is slow to end it.
+    ASSERT_GE(named.size(), 2u) << mode[0] << "\n" << run.out;
+    EXPECT_EQ(named[0], "SLOW [> 0.1 s] slow_first") << mode[0];
+    EXPECT_EQ(named[1], "SLOW [> 0.2 s] slow_first") << mode[0];
+    if (named.size() > 2) {
+      EXPECT_EQ(named[2], "SLOW [> 0.3 s] slow_first") << mode[0];
+    }
+    EXPECT_LE(named.size(), 3u) << run.out;
+    EXPECT_LT(last_named, result) << run.out;
+  }
+}
+
+TEST(SlowThreshold, IsAnEventOfTheJsonStream) {
+  const ProcessResult run = run_process(THREADS_FIXTURE,
+                                        {"--slow", "0.1", "--format", "json", "--exact", "slow_first"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const std::vector<std::string> lines = lines_of(run.out);
+  ASSERT_GE(lines.size(), 3u) << run.out;
+  EXPECT_EQ(nlohmann::json::parse(lines[2]),
+            nlohmann::json::parse(R"({"type":"test","event":"slow","name":"slow_first","limit":0.1,"threshold":0.1})"))
+      << run.out;
+}
+
 // Tests far too short to count as running long get more threads than the
 // calling one from the pace of those finished alone.
 TEST(ThreadsPace, QuickTestsGetThreadsFromTheirPace) {

@@ -30,11 +30,13 @@ constexpr harness::TestEntry next = harness::make_entry("next", "watchdog.cpp", 
 // The watchdog's warnings, "NAME LIMIT" each, as they come.
 class SlowNames final : public harness::SlowTests {
  public:
-  void slow(const harness::TestEntry& test, double limit_seconds) override {
+  void slow(const harness::TestEntry& test, double limit_seconds, std::optional<double> threshold) override {
     const std::scoped_lock lock(mutex_);
-    names_.push_back(std::string(test.name) + " " + std::to_string(limit_seconds));
+    names_.push_back(std::string(test.name) + " " + std::to_string(limit_seconds) +
+                     (threshold ? " of " + std::to_string(*threshold) : ""));
     changed_.notify_all();
   }
+  void tick() override {}
 
   // The warnings so far, once there are `count` or 10 s have passed.
   std::vector<std::string> after(std::size_t count) {
@@ -57,7 +59,7 @@ TEST(Watchdog, NamesEachTestOnceAfterItPassesTheLimit) {
   SlowNames names;
   slots.begin(0, early, Clock::now() - std::chrono::seconds(1));
   slots.begin(1, passes, Clock::now());
-  const harness::Watchdog watchdog(slots, 0.02, names);
+  const harness::Watchdog watchdog(slots, {.timeout_seconds = 0.02}, names);
   const std::string limit = " " + std::to_string(0.02);
   ASSERT_EQ(names.after(2), (std::vector<std::string>{"early" + limit, "passes" + limit}));
   slots.end(1);
@@ -65,6 +67,43 @@ TEST(Watchdog, NamesEachTestOnceAfterItPassesTheLimit) {
   ASSERT_EQ(names.after(3).size(), 3u);
   std::this_thread::sleep_for(milliseconds(200));
   EXPECT_EQ(names.after(3), (std::vector<std::string>{"early" + limit, "passes" + limit, "next" + limit}));
+}
+
+// The slow threshold names a test at each multiple it passes, once each,
+// whenever the looks come, and with the time limit both; the looks here are
+// at given times, the slots' start 0.
+TEST(LimitLook, NamesATestAtEachMultipleOfTheThreshold) {
+  struct Case {
+    const char* what;
+    harness::WatchedLimits limits;
+    std::vector<int> looks_ms;  // after the test's start
+    std::vector<std::string> named;
+  };
+  const std::string one = std::to_string(1.0);
+  const std::string two = std::to_string(2.0);
+  const std::string three = std::to_string(3.0);
+  const std::string half = std::to_string(0.5);
+  const std::vector<Case> cases = {
+      {"under the threshold", {.slow_seconds = 1}, {100, 500, 999}, {}},
+      {"each multiple once",
+       {.slow_seconds = 1},
+       {900, 1000, 1200, 1900, 2100, 2200, 3050},
+       {"early " + one + " of " + one, "early " + two + " of " + one, "early " + three + " of " + one}},
+      {"first look late", {.slow_seconds = 1}, {2500, 2600}, {"early " + two + " of " + one}},
+      {"time limit and threshold",
+       {.timeout_seconds = 0.5, .slow_seconds = 1},
+       {400, 600, 1100},
+       {"early " + half, "early " + one + " of " + one}},
+  };
+  for (const Case& test : cases) {
+    harness::WorkerSlots slots(1);
+    const auto start = Clock::now();
+    slots.begin(0, early, start);
+    SlowNames names;
+    harness::LimitLook look(test.limits);
+    for (const int at : test.looks_ms) look.look(slots, start + milliseconds(at), names);
+    EXPECT_EQ(names.after(0), test.named) << test.what;
+  }
 }
 
 // The events a run record sends, by kind and test name.
