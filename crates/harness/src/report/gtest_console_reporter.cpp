@@ -93,6 +93,7 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     const bool skipped = !ran(e.outcome);
     if (failed) failed_.add(gtest_test_name(*e.test));
     if (skipped) skipped_.add(gtest_test_name(*e.test));
+    if (is_flaky(e)) flaky_.add(gtest_test_name(*e.test));
     if (!style_.brief) {
       paint(sink, Colour::Green, "[ RUN      ] ");
       put_name(sink, *e.test);
@@ -159,8 +160,13 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
       out += " ms total)";
     }
     out += '\n';
+    // Where tests that passed only on a retry fail the run (--flaky-result
+    // fail), they are counted and listed as failed, as the status says.
+    if (e.flaky_fails) {
+      for (const std::string& name : flaky_.in_order()) failed_.add(name);
+    }
     paint(Colour::Green, "[  PASSED  ] ");
-    append_count(out, e.counts.passed, "test", "tests");
+    append_count(out, e.counts.passed - (e.flaky_fails ? flaky_.size() : 0), "test", "tests");
     out += ".\n";
     if (!skipped_.empty()) {
       paint(gtest_colours[Outcome::NotRun], gtest_tags[Outcome::NotRun]);
@@ -247,6 +253,7 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
   std::size_t test_count_ = 0;
   NameOrdered<std::string> failed_;  // by their names in the dialect
   NameOrdered<std::string> skipped_;
+  NameOrdered<std::string> flaky_;  // passed on a retry
 };
 
 }  // namespace

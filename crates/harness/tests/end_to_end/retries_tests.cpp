@@ -153,6 +153,15 @@ TEST_P(Retries, FlakyResultDecidesTheStatus) {
     EXPECT_EQ(pretty.result.exit_code, c.status) << pretty.result.err;
     EXPECT_TRUE(pretty.result.out.contains(c.status == 0 ? "\ntest result: ok. " : "\ntest result: FAILED. "))
         << pretty.result.out;
+
+    // GoogleTest's console: a run that fails lists as failed the tests that
+    // failed at first, whether or not a retry passed.
+    args.resize(args.size() - 2);
+    args.emplace_back("--gtest_print_time=0");
+    const RetriedRun gtest = run_retried("status.gtest", isolate(), args);
+    EXPECT_EQ(gtest.result.exit_code, c.status) << gtest.result.err;
+    const std::string failed = flaky_count() == 1 ? "\n 1 FAILED TEST\n" : "\n 2 FAILED TESTS\n";
+    EXPECT_EQ(gtest.result.out.contains(failed), c.status != 0) << gtest.result.out;
   }
 }
 
