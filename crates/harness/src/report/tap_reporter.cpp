@@ -109,7 +109,7 @@ class TapReporter final : public StreamingReporter<TapReporter> {
     }
     point(out_.buffer(), e, index + 1);
     // The points that waited for this one.
-    while (++next_ < waiting_.size() && !waiting_[next_].empty()) {
+    for (++next_; next_ < waiting_.size() && !waiting_[next_].empty(); ++next_) {
       out_.buffer() += waiting_[next_];
       std::string().swap(waiting_[next_]);
     }
