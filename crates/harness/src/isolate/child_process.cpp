@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "text/append.hpp"
+#include "text/signal_name.hpp"
 
 extern char** environ;
 
@@ -48,23 +49,6 @@ int open_pipe(Pipe& pipe) {
 std::unexpected<SpawnError> spawn_error(std::string_view what, int error) {
   const bool shortage = error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM;
   return std::unexpected(SpawnError{std::string(what) + std::strerror(error), shortage});
-}
-
-std::string signal_name(int signal) {
-  std::string name;
-  if (const char* abbreviation = ::sigabbrev_np(signal)) {
-    name = "SIG";
-    name += abbreviation;
-    if (const char* description = ::sigdescr_np(signal)) {
-      name += " (";
-      name += description;
-      name += ')';
-    }
-  } else {
-    name = "signal ";
-    append_number(name, static_cast<std::uint64_t>(signal));
-  }
-  return name;
 }
 
 // Starts /proc/self/exe to run the test named `test_name`, with the pipes'

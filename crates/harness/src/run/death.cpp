@@ -21,6 +21,7 @@
 #include "run/current_test.hpp"
 #include "run/death_process.hpp"
 #include "text/append.hpp"
+#include "text/signal_name.hpp"
 
 namespace harness {
 namespace {
@@ -67,17 +68,6 @@ std::string read_to_end(int fd) {
   }
   write_all(channel, said);
   ::_exit(0);
-}
-
-std::string signal_name(int signal) {
-  std::string name;
-  if (const char* abbreviation = ::sigabbrev_np(signal)) {
-    append(name, "SIG", abbreviation);
-    if (const char* description = ::sigdescr_np(signal)) append(name, " (", description, ')');
-  } else {
-    append(name, "signal ", static_cast<std::uint64_t>(signal));
-  }
-  return name;
 }
 
 struct ChildEnd {
