@@ -134,7 +134,7 @@ int milliseconds_until(Clock::duration wait) {
 
 int run_test_in_child(const TestEntry& test, int result_fd) {
   own_this_process();
-  mark_own_process();  // the test's death checks copy this process
+  mark_one_test_process();  // the test's death checks copy this process
   result_fd = move_high(result_fd);
   // What the test starts is handed to this process when its parent ends, and
   // not to the system's first process, which would let it run on.

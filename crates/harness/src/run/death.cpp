@@ -27,7 +27,7 @@ namespace harness {
 namespace {
 
 std::atomic<DeathLauncher> launcher{nullptr};
-bool own_process = false;
+bool one_test_process = false;
 
 // In a copy running a test again: the death check whose statement to run, counted from 1.
 struct CopyTarget {
@@ -125,7 +125,7 @@ ChildEnd wait_for(pid_t pid, UniqueFd err, UniqueFd channel) {
 
 void set_death_launcher(DeathLauncher set) noexcept { launcher.store(set); }
 
-void mark_own_process() noexcept { own_process = true; }
+void mark_one_test_process() noexcept { one_test_process = true; }
 
 int run_death_copy(const TestEntry& test, int channel) {
   std::uint32_t check = 0;
@@ -161,10 +161,10 @@ CheckResult check_death(const DeathCheckMark* /*mark*/, DeathStatement statement
   }
 
   const DeathLauncher launch = launcher.load();
-  if (!own_process && launch == nullptr) {
+  if (!one_test_process && launch == nullptr) {
     return failed(expectation, "not run: this process runs other threads and has no process to copy the test from");
   }
-  if (!own_process && (running == nullptr || running->test() == nullptr)) {
+  if (!one_test_process && (running == nullptr || running->test() == nullptr)) {
     return failed(expectation, "not run: a death check belongs to the thread that runs the test");
   }
   int err_ends[2];
@@ -181,7 +181,7 @@ CheckResult check_death(const DeathCheckMark* /*mark*/, DeathStatement statement
   const UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
 
   pid_t pid = -1;
-  if (own_process) {
+  if (one_test_process) {
     std::fflush(nullptr);  // else the child would write again what the buffers hold
     pid = ::fork();
     if (pid == 0) {

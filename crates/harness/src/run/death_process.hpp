@@ -24,7 +24,7 @@ using DeathLauncher = std::expected<pid_t, int> (*)(const TestEntry& test, int o
 void set_death_launcher(DeathLauncher launcher) noexcept;
 
 // This process runs one test and nothing else: a death check copies it.
-void mark_own_process() noexcept;
+void mark_one_test_process() noexcept;
 
 // The copy's side: reads from `channel` which death check of `test` is the
 // one to run, runs the body up to it, and runs its statement. Returns the
