@@ -2,6 +2,8 @@
 // loop of flushes and looks.
 #include "threads/worker_pool.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <limits>
@@ -113,13 +115,19 @@ WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
       state_(std::make_shared<PoolState>(helpers, Clock::now())),
       next_look_((state_->created + first_look).time_since_epoch().count()) {}
 
+// The keeper's thread allocates nothing and frees nothing of its own (see
+// keeper_ in worker_pool.hpp): `this` is all it is given.
 void WorkerPool::start_keeper() {
   if (keeper_started_.exchange(true, std::memory_order_relaxed)) return;
-  try {
-    keeper_ = std::thread([state = state_, this] { keep(state, *this); });
-  } catch (const std::system_error&) {
-    return;  // no thread to spare: the threads that run tests start the others themselves
-  }
+  const auto keeper = [](void* pool) -> void* {
+    auto& self = *static_cast<WorkerPool*>(pool);
+    keep(self.state_, self);
+    return nullptr;
+  };
+  pthread_t thread{};
+  // No thread to spare: the threads that run tests start the others themselves.
+  if (::pthread_create(&thread, nullptr, keeper, this) != 0) return;
+  keeper_ = thread;
   work_.keeper_started();
 }
 
@@ -159,7 +167,7 @@ void WorkerPool::finish() {
 // its next wake, and the threads that ran tests have counted out.
 WorkerPool::~WorkerPool() {
   finish();
-  if (keeper_.joinable()) keeper_.join();
+  if (keeper_) ::pthread_join(*keeper_, nullptr);
   for (std::thread& thread : state_->threads) thread.join();
 }
 

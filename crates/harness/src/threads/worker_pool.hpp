@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
+
+#include <pthread.h>
 
 namespace harness {
 
@@ -112,7 +114,11 @@ class WorkerPool {
   std::mutex look_mutex_;
   std::atomic<bool> keeper_started_{false};  // or it could not be
   std::size_t solo_ended_ = 0;               // tests ended before the keeper was started
-  std::thread keeper_;                       // joined by the destructor
+  // Joined by the destructor. Started with pthread_create rather than as a
+  // std::thread, whose new thread frees the state it was started with: a
+  // thread's first free() makes malloc set up an arena of its own (a 64 MiB
+  // reservation, four system calls), which a short run waits for at the join.
+  std::optional<pthread_t> keeper_;
 };
 
 }  // namespace harness
