@@ -71,6 +71,17 @@ struct PoolState;  // what the pool shares with its keeper (worker_pool.cpp)
 // none, where no test can run beside another, after solo_tests tests. The
 // thread that looks starts them all. The pool's destructor joins every
 // thread it started, the keeper among them, so that none outlives the run.
+//
+// Why the keeper starts before the first test: only another thread can see
+// that the calling thread's test runs long, as a signal handler cannot start
+// a thread. What a short run pays for it is then the thread's own start and
+// end, as the run's end waits for it, and nothing more: the keeper allocates
+// nothing (see keeper_) and sleeps until its first look. Letting it go
+// instead of joining it saves little (the end of the process waits for the
+// kernel to end it, which takes the same wake-up of its CPU) and a thread
+// alive at the end is "possibly lost" to valgrind. A 256 KiB stack, and
+// moving the keeper to the joining thread's CPU before the join, measured
+// the same as this (docs/PERFORMANCE.md).
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
