@@ -1,8 +1,9 @@
 // Death checks: the child process a statement runs in, and the judgement of
 // how it ended. The child tells the parent on a channel what became of the
 // statement: "R" when it returned, "T" and a description when it threw, "M"
-// when the test, run again, ended without coming to the check; nothing when
-// the process ended inside the statement, which is what the checks look for.
+// when the test, run again, ended without coming to the check, "W" and a line
+// when it came to another check in its place; nothing when the process ended
+// inside the statement, which is what the checks look for.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -29,9 +30,17 @@ namespace {
 std::atomic<DeathLauncher> launcher{nullptr};
 bool one_test_process = false;
 
-// In a copy running a test again: the death check whose statement to run, counted from 1.
-struct CopyTarget {
+// The death check whose statement a copy running the test again is to run,
+// as the parent sends it: counted from 1 in the body, and its mark's line,
+// which the copy's check of that number must have, or the test took another
+// way this time.
+struct WantedCheck {
   std::uint32_t check = 0;  // 0: this process is no such copy
+  std::uint32_t line = 0;
+};
+
+struct CopyTarget {
+  WantedCheck wanted;
   int channel = -1;
 };
 CopyTarget copy_target;
@@ -81,6 +90,10 @@ std::string describe(const ChildEnd& end) {
   if (end.said == "R") return "the statement returned";
   if (end.said.starts_with('T')) return "the statement threw " + end.said.substr(1);
   if (end.said == "M") return "the test, run again in a process of its own, did not come to the statement";
+  if (end.said.starts_with('W')) {
+    return "the test, run again in a process of its own, came to the death check on line " + end.said.substr(1) +
+           " instead";
+  }
   std::string text;
   if (WIFEXITED(end.status)) {
     append(text, "exited with status ", static_cast<std::uint64_t>(WEXITSTATUS(end.status)));
@@ -128,15 +141,15 @@ void set_death_launcher(DeathLauncher set) noexcept { launcher.store(set); }
 void mark_one_test_process() noexcept { one_test_process = true; }
 
 int run_death_copy(const TestEntry& test, int channel) {
-  std::uint32_t check = 0;
+  WantedCheck wanted;
   std::size_t got = 0;
-  while (got < sizeof check) {
-    const ssize_t n = ::read(channel, reinterpret_cast<char*>(&check) + got, sizeof check - got);
+  while (got < sizeof wanted) {
+    const ssize_t n = ::read(channel, reinterpret_cast<char*>(&wanted) + got, sizeof wanted - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 2;
     got += static_cast<std::size_t>(n);
   }
-  copy_target = {check, channel};
+  copy_target = {wanted, channel};
   {
     TestContext context(&test);
     try {
@@ -150,14 +163,21 @@ int run_death_copy(const TestEntry& test, int channel) {
 
 namespace detail {
 
-CheckResult check_death(const DeathCheckMark* /*mark*/, DeathStatement statement, void* context,
+CheckResult check_death(const DeathCheckMark* mark, DeathStatement statement, void* context,
                         const DeathExpectation& expectation) {
   TestContext* running = running_test();
   const std::uint32_t check = running != nullptr ? running->next_death_check() : 0;
-  if (copy_target.check != 0) {
+  if (copy_target.wanted.check != 0) {
     // A copy running the test again: the checks before its own hold unrun.
-    if (check == copy_target.check) run_statement(statement, context, copy_target.channel);
-    return nullptr;
+    if (check != copy_target.wanted.check) return nullptr;
+    // Another check in its place would judge the wanted one by its own statement.
+    if (mark->line != copy_target.wanted.line) {
+      std::string said = "W";
+      append_number(said, mark->line);
+      write_all(copy_target.channel, said);
+      ::_exit(0);
+    }
+    run_statement(statement, context, copy_target.channel);
   }
 
   const DeathLauncher launch = launcher.load();
@@ -194,7 +214,8 @@ CheckResult check_death(const DeathCheckMark* /*mark*/, DeathStatement statement
     const auto started = launch(*running->test(), null.get(), err_write.get(), child_channel.get());
     if (!started) return failed(expectation, "not run: no copy: " + std::string(std::strerror(started.error())));
     pid = *started;
-    write_all(channel.get(), std::string_view(reinterpret_cast<const char*>(&check), sizeof check));
+    const WantedCheck wanted{check, mark->line};
+    write_all(channel.get(), std::string_view(reinterpret_cast<const char*>(&wanted), sizeof wanted));
   }
   err_write.reset();
   child_channel.reset();
