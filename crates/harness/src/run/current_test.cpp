@@ -22,7 +22,8 @@ void set_debug_settings(const DebugSettings& settings) noexcept { debugging = se
 
 const DebugSettings& debug_settings() noexcept { return debugging; }
 
-TestContext::TestContext(const TestEntry* test, bool breaks) noexcept : outer_(running), test_(test), breaks_(breaks) {
+TestContext::TestContext(const TestEntry* test, bool breaks) noexcept
+    : outer_(running), test_(test), started_(std::chrono::steady_clock::now()), breaks_(breaks) {
   running = this;
 }
 
@@ -42,6 +43,7 @@ std::optional<Failure> TestContext::finish(std::optional<Failure> ended) {
     append(failure.message, '\n', later->file, ':', later->line, ": ", later->message);
   }
   failures_.clear();
+  if (timed_out_) failure.kind = FailureKind::TimedOut;
   return failure;
 }
 

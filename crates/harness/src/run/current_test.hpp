@@ -3,6 +3,7 @@
 // ended make the test's one Failure.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,8 +43,12 @@ class TestContext {
   std::optional<Failure> finish(std::optional<Failure> ended);
 
   const TestEntry* test() const noexcept { return test_; }
+  // When the body started, from which its time limit counts.
+  std::chrono::steady_clock::time_point started() const noexcept { return started_; }
   // Counts the body's death checks: 1 for its first, 2 for the next.
   std::uint32_t next_death_check() noexcept { return ++death_checks_; }
+  // A check was stopped at the test's time limit: the test's failure is of kind TimedOut.
+  void time_out() noexcept { timed_out_ = true; }
 
  private:
   friend void break_at_failure() noexcept;
@@ -51,8 +56,10 @@ class TestContext {
   std::vector<Failure> failures_;
   TestContext* outer_;
   const TestEntry* test_;
+  std::chrono::steady_clock::time_point started_;
   std::uint32_t death_checks_ = 0;
   bool breaks_;
+  bool timed_out_ = false;
 };
 
 // This thread's running test; null when it runs none.

@@ -5,6 +5,7 @@
 // when it came to another check in its place; nothing when the process ended
 // inside the statement, which is what the checks look for.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -12,12 +13,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "harness/death.hpp"
 #include "harness/debug_format.hpp"
 #include "harness/throws.hpp"
+#include "os/poll_timeout.hpp"
+#include "os/process_groups.hpp"
 #include "os/unique_fd.hpp"
 #include "run/current_test.hpp"
 #include "run/death_process.hpp"
@@ -27,8 +32,11 @@
 namespace harness {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::atomic<DeathLauncher> launcher{nullptr};
 bool one_test_process = false;
+std::optional<double> time_limit;  // in seconds
 
 // The death check whose statement a copy running the test again is to run,
 // as the parent sends it: counted from 1 in the body, and its mark's line,
@@ -54,17 +62,6 @@ void write_all(int fd, std::string_view text) noexcept {
   }
 }
 
-std::string read_to_end(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return text;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
 // The child's side once it is at the statement: runs it and says how it came back.
 [[noreturn]] void run_statement(detail::DeathStatement statement, void* context, int channel) noexcept {
   std::string said = "R";
@@ -83,6 +80,7 @@ struct ChildEnd {
   std::string said;  // on the channel
   int status = 0;    // from waitpid
   std::string err;
+  bool timed_out = false;  // killed at the test's time limit
 };
 
 // How the child ended, as the failure's "ended" line gives it.
@@ -124,11 +122,37 @@ detail::CheckResult failed(const detail::DeathExpectation& expected, std::string
       detail::check_message(check, expression, {{"ended", std::move(ended)}, {"stderr", quote(*err)}}));
 }
 
-// Reads what the child says and writes, then reaps it.
-ChildEnd wait_for(pid_t pid, UniqueFd err, UniqueFd channel) {
+// Reads what the child says and writes until it has closed both, then reaps
+// it. At `deadline` it kills the child and all it started instead.
+ChildEnd wait_for(pid_t pid, UniqueFd err, UniqueFd channel, std::optional<Clock::time_point> deadline) {
   ChildEnd end;
-  end.err = read_to_end(err.get());
-  end.said = read_to_end(channel.get());
+  pollfd polled[] = {{err.get(), POLLIN, 0}, {channel.get(), POLLIN, 0}};
+  std::string* const into[] = {&end.err, &end.said};
+  for (int open = 2; open > 0;) {
+    int wait = -1;
+    if (deadline) {
+      const Clock::duration left = *deadline - Clock::now();
+      if (left <= Clock::duration::zero()) {
+        end.timed_out = true;
+        kill_tree(pid, true);
+        break;
+      }
+      wait = poll_timeout(left);
+    }
+    if (::poll(polled, 2, wait) < 0 && errno != EINTR) break;
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (polled[i].fd < 0 || polled[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(polled[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        polled[i].fd = -1;  // poll() passes over it from now on
+        --open;
+        continue;
+      }
+      into[i]->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
   while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
   }
   return end;
@@ -139,6 +163,8 @@ ChildEnd wait_for(pid_t pid, UniqueFd err, UniqueFd channel) {
 void set_death_launcher(DeathLauncher set) noexcept { launcher.store(set); }
 
 void mark_one_test_process() noexcept { one_test_process = true; }
+
+void set_death_time_limit(std::optional<double> seconds) noexcept { time_limit = seconds; }
 
 int run_death_copy(const TestEntry& test, int channel) {
   WantedCheck wanted;
@@ -219,7 +245,20 @@ CheckResult check_death(const DeathCheckMark* mark, DeathStatement statement, vo
   }
   err_write.reset();
   child_channel.reset();
-  const ChildEnd end = wait_for(pid, std::move(err_read), std::move(channel));
+  std::optional<Clock::time_point> deadline;
+  if (time_limit && running != nullptr) {
+    deadline = running->started() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*time_limit));
+  }
+  const ChildEnd end = wait_for(pid, std::move(err_read), std::move(channel), deadline);
+  if (end.timed_out) {
+    // As a test past its limit is reported, since that is what it is.
+    running->time_out();
+    std::string ended = "test timed out after ";
+    append_shortest(ended, *time_limit);
+    ended += " s, and the statement's process was killed";
+    return failed(expectation, std::move(ended), &end.err);
+  }
   if (held(end, expectation)) return nullptr;
   return failed(expectation, describe(end), &end.err);
 }

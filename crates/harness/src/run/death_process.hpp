@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <expected>
+#include <optional>
 
 #include "harness/registry.hpp"
 
@@ -22,6 +23,12 @@ using DeathLauncher = std::expected<pid_t, int> (*)(const TestEntry& test, int o
 
 // Sets the launcher of this run's death checks; null for none.
 void set_death_launcher(DeathLauncher launcher) noexcept;
+
+// The run's time limit on a test (--timeout), set before the tests start. On
+// threads nothing else stops a test, so a death check waits for its child no
+// longer than the test's limit allows: then it kills the child and fails as
+// the test timed out. None: the wait has no end.
+void set_death_time_limit(std::optional<double> seconds) noexcept;
 
 // This process runs one test and nothing else: a death check copies it.
 void mark_one_test_process() noexcept;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "run/abnormal_end.hpp"
+#include "run/death_process.hpp"
 #include "run/retries.hpp"
 #include "run/run_recorder.hpp"
 #include "run/worker_slots.hpp"
@@ -136,6 +137,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
 
 Counts run_plan_on_threads(const Plan& plan, const RunSettings& settings, Reporter& reporter) {
   const auto run_start = Clock::now();
+  set_death_time_limit(settings.timeout_seconds);
   InProcessRun run(plan, settings, reporter);
   return run.run(run_start);
 }

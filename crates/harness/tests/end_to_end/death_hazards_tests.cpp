@@ -1,6 +1,7 @@
-// Death checks the run must see through (death_hazards_fixture): the copy
-// that runs a test again for a check's child runs no other check's statement
-// in its place.
+// Death checks the run must bound or see through (death_hazards_fixture): a
+// statement that hangs ends at the run's time limit, on threads and
+// isolated, as a test past its limit does; and the copy that runs a test
+// again for a check's child runs no other check's statement in its place.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -21,14 +22,18 @@ struct DeathCase {
 };
 
 TEST(DeathHazards, EachFailsSayingWhy) {
-  const std::string second_check =
-      std::to_string(marked_lines(DEATH_HAZARDS_FIXTURE_SOURCE).at("second_check").at(0));
+  const std::string second_check = std::to_string(marked_lines(DEATH_HAZARDS_FIXTURE_SOURCE).at("second_check").at(0));
   const std::vector<DeathCase> cases{
+      {{"--timeout", "0.5"}, "hangs_in_a_death_check", "timed_out", "test timed out after 0.5 s"},
+      {{"--test-threads", "1", "--timeout", "0.5"},
+       "hangs_in_a_death_check",
+       "timed_out",
+       "test timed out after 0.5 s"},
+      {{"--isolate", "--timeout", "0.5"}, "hangs_in_a_death_check", "timed_out", "test timed out after 0.5 s"},
       {{},
        "comes_to_another_check_when_run_again",
        "",
-       "the test, run again in a process of its own, came to the death check on line " + second_check +
-           " instead"},
+       "the test, run again in a process of its own, came to the death check on line " + second_check + " instead"},
   };
   for (const DeathCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.test);
