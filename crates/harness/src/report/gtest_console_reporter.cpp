@@ -90,7 +90,8 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     std::string& out = out_.buffer();
     if (e.outcome == Outcome::Ignored) {
       ++disabled_;
-      if (style_.brief) return;
+      // GoogleTest passes over a suite with no test to run, and its disabled tests with it.
+      if (style_.brief || test_count_ == 0) return;
       result(sink, e.outcome, *e.test);
       out += '\n';
       return;

@@ -112,6 +112,14 @@ TEST(GtestConsole, CountsTheDisabledTestsAtTheEnd) {
         harness::TestFinished{&a_passes, Outcome::Passed, nullptr, {}},
         harness::RunFinished{{.passed = 1, .ignored = 1}, {}}},
        "[==========] 1 test from 1 test suite ran.\n[  PASSED  ] 1 test.\n\n  YOU HAVE 1 DISABLED TEST\n\n"},
+      // As a ctest entry of gtest_discover_tests runs one: GoogleTest has no suite to run, so no line for it.
+      {"one, alone",
+       {},
+       {harness::RunStarted{.test_count = 1, .shuffle_seed = std::nullopt, .info = &info, .ignored = 1},
+        harness::TestFinished{&c_ignored, Outcome::Ignored, nullptr, {}}, harness::RunFinished{{.ignored = 1}, {}}},
+       "[==========] Running 0 tests from 0 test suites.\n"
+       "[==========] 0 tests from 0 test suites ran.\n"
+       "[  PASSED  ] 0 tests.\n\n  YOU HAVE 1 DISABLED TEST\n\n"},
       {"run as asked",
        {},
        {harness::RunStarted{.test_count = 1, .shuffle_seed = std::nullopt, .info = &info},
