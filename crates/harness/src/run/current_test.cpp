@@ -22,8 +22,7 @@ void set_debug_settings(const DebugSettings& settings) noexcept { debugging = se
 
 const DebugSettings& debug_settings() noexcept { return debugging; }
 
-TestContext::TestContext(const TestEntry* test, bool breaks) noexcept
-    : outer_(running), test_(test), started_(std::chrono::steady_clock::now()), breaks_(breaks) {
+TestContext::TestContext(const TestEntry* test, bool breaks) noexcept : outer_(running), test_(test), breaks_(breaks) {
   running = this;
 }
 

@@ -3,7 +3,6 @@
 // ended make the test's one Failure.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,8 +42,6 @@ class TestContext {
   std::optional<Failure> finish(std::optional<Failure> ended);
 
   const TestEntry* test() const noexcept { return test_; }
-  // When the body started, from which its time limit counts.
-  std::chrono::steady_clock::time_point started() const noexcept { return started_; }
   // Counts the body's death checks: 1 for its first, 2 for the next.
   std::uint32_t next_death_check() noexcept { return ++death_checks_; }
   // A check was stopped at the test's time limit: the test's failure is of kind TimedOut.
@@ -56,7 +53,6 @@ class TestContext {
   std::vector<Failure> failures_;
   TestContext* outer_;
   const TestEntry* test_;
-  std::chrono::steady_clock::time_point started_;
   std::uint32_t death_checks_ = 0;
   bool breaks_;
   bool timed_out_ = false;

@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<DeathLauncher> launcher{nullptr};
 bool one_test_process = false;
-std::optional<double> time_limit;  // in seconds
+constinit thread_local std::optional<TestTimeLimit> time_limit;  // of the test this thread runs
 
 // The death check whose statement a copy running the test again is to run,
 // as the parent sends it: counted from 1 in the body, and its mark's line,
@@ -164,7 +164,7 @@ void set_death_launcher(DeathLauncher set) noexcept { launcher.store(set); }
 
 void mark_one_test_process() noexcept { one_test_process = true; }
 
-void set_death_time_limit(std::optional<double> seconds) noexcept { time_limit = seconds; }
+void set_test_time_limit(const std::optional<TestTimeLimit>& limit) noexcept { time_limit = limit; }
 
 int run_death_copy(const TestEntry& test, int channel) {
   WantedCheck wanted;
@@ -246,16 +246,17 @@ CheckResult check_death(const DeathCheckMark* mark, DeathStatement statement, vo
   err_write.reset();
   child_channel.reset();
   std::optional<Clock::time_point> deadline;
+  double limit_seconds = 0;
   if (time_limit && running != nullptr) {
-    deadline = running->started() +
-               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*time_limit));
+    deadline = time_limit->deadline;
+    limit_seconds = time_limit->seconds;
   }
   const ChildEnd end = wait_for(pid, std::move(err_read), std::move(channel), deadline);
   if (end.timed_out) {
     // As a test past its limit is reported, since that is what it is.
     running->time_out();
     std::string ended = "test timed out after ";
-    append_shortest(ended, *time_limit);
+    append_shortest(ended, limit_seconds);
     ended += " s, and the statement's process was killed";
     return failed(expectation, std::move(ended), &end.err);
   }
