@@ -42,9 +42,11 @@ def main():
         column = 0
         y = pad + (row + 1) * cell_h - 4
         for colour, text in spans(line):
-            if text.strip():
-                x = pad + column * cell_w
-                command += ["-fill", colour, "-annotate", f"+{x:.0f}+{y}", text]
+            # ImageMagick draws no leading spaces: the text starts where they end.
+            shown = text.lstrip(" ")
+            if shown.strip():
+                x = pad + (column + len(text) - len(shown)) * cell_w
+                command += ["-fill", colour, "-annotate", f"+{x:.0f}+{y}", shown]
             column += len(text)
     command.append(target)
     subprocess.run(command, check=True)

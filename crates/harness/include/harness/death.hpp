@@ -36,7 +36,8 @@ namespace harness::detail {
 
 // The mark a death assertion leaves in the executable, in the section
 // harness_death_checks: a run on threads makes the process its children are
-// copied from only when the section holds one.
+// copied from only when the section holds one. The copy that runs a test
+// again up to its check knows the check by its line.
 struct DeathCheckMark {
   std::uint32_t line;
 };

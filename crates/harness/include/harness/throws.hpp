@@ -5,9 +5,11 @@
 //    threw: std::out_of_range: position 0
 //
 // A failed assertion inside the expression is never what a check looks for:
-// it passes through, and the test fails with that assertion's own report.
-// Only a check for exactly harness::AssertionFailure catches one (the class
-// has no base to be caught by); that is how a test checks a helper that asserts:
+// it passes through, and the test fails with that assertion's own report; a
+// skip (HARNESS_SKIP) passes through too, and the test is skipped. Only a
+// check for exactly harness::AssertionFailure (or harness::TestSkipped)
+// catches one (neither class has a base to be caught by); that is how a test
+// checks a helper that asserts:
 //   HARNESS_ASSERT_THROWS_WITH(check_row(bad), harness::AssertionFailure, "row 3");
 #pragma once
 

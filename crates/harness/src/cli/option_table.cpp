@@ -95,7 +95,8 @@ constexpr OptionRow rows[] = {
     {.name = "--timeout",
      .value = "SECONDS",
      .help = "time limit per test, such as 10 or 0.5: with --isolate a test running longer is killed and "
-             "fails as timed out; without it, a test running longer is reported once as slow and goes on",
+             "fails as timed out; without it, a test running longer is reported once as slow and goes on, "
+             "but the process of a death check it waits for is killed and the test fails as timed out",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.options.run.timeout_seconds, seconds(v)); }},
     {.name = "--slow",
      .value = "SECONDS",

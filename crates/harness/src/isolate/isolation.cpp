@@ -19,6 +19,7 @@
 #include "isolate/result_record.hpp"
 #include "os/output.hpp"
 #include "os/own_process.hpp"
+#include "os/poll_timeout.hpp"
 #include "os/process_groups.hpp"
 #include "os/run_signals.hpp"
 #include "run/death_process.hpp"
@@ -123,11 +124,6 @@ int move_high(int fd) {
   if (moved < 0) return fd;
   ::close(fd);
   return moved;
-}
-
-int milliseconds_until(Clock::duration wait) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 0, 1'000'000));
 }
 
 }  // namespace
@@ -274,7 +270,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
       if (slow && child.stop == Stop::None) wake_by(next_slow(child));
     }
     if (settings.ticks) wake_by(last_tick.value_or(before) + tick_interval);
-    const int wait_ms = wake ? milliseconds_until(*wake - before) : -1;
+    const int wait_ms = wake ? poll_timeout(*wake - before) : -1;
     if (::poll(polled.data(), polled.size(), wait_ms) < 0 && errno != EINTR) {
       // Not expected; wait a little rather than spin.
       ::poll(nullptr, 0, 10);

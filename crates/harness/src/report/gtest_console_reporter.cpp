@@ -1,6 +1,9 @@
 // GoogleTest's console output, line for line: CMake's tests look for
 // "[  SKIPPED ]", and lit takes a failed test's text from between its
-// "[ RUN      ]" and "[  FAILED  ]" lines.
+// "[ RUN      ]" and "[  FAILED  ]" lines. An ignored test is a disabled one,
+// as GoogleTest 1.12 writes it: not counted among the tests that run, a
+// "[ DISABLED ]" line where it would have run, and "YOU HAVE N DISABLED
+// TESTS" at the end.
 #include "report/format_reporters.hpp"
 #include "report/gtest_report.hpp"
 #include "report/name_order.hpp"
@@ -20,10 +23,6 @@ void append_count(std::string& out, std::size_t count, std::string_view singular
   out += count == 1 ? singular : plural;
 }
 
-// Ignored tests are skipped here, as if they had called GTEST_SKIP(), where
-// the XML and JSON files call them disabled: the header, written before any
-// test ran, counts them among the tests to run, and GoogleTest counts skipped
-// tests there but not disabled ones. CMake's tests then show them as skipped.
 class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter> {
  public:
   GtestConsoleReporter(Output& out, GtestConsoleStyle style) : StreamingReporter(out), style_(style) {}
@@ -50,7 +49,7 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
 
   void on(const RunStarted& e) {
     if (e.info) suite_ = e.info->suite;
-    test_count_ = e.test_count;
+    test_count_ = e.test_count - e.ignored;
     if (style_.brief) return;
     if (style_.repetition > 0) {
       append(out_.buffer(), "\nRepeating all tests (iteration ", style_.repetition, ") . . .\n\n");
@@ -89,6 +88,14 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
   void on(const TestFinished& e) {
     BufferSink sink{out_};
     std::string& out = out_.buffer();
+    if (e.outcome == Outcome::Ignored) {
+      ++disabled_;
+      // GoogleTest passes over a suite with no test to run, and its disabled tests with it.
+      if (style_.brief || test_count_ == 0) return;
+      result(sink, e.outcome, *e.test);
+      out += '\n';
+      return;
+    }
     const bool failed = e.outcome == Outcome::Failed;
     const bool skipped = !ran(e.outcome);
     if (failed) failed_.add(gtest_test_name(*e.test));
@@ -122,9 +129,7 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
     } else if (skipped) {
       append_gtest_location(out, e.test->source.file, e.test->source.start_line);
       out += ": Skipped\n";
-      // An ignored test's message, if it has one, as GTEST_SKIP() gives its own.
-      out += e.outcome == Outcome::Ignored ? e.test->ignore_message.value_or("")
-                                           : skip_reason(*e.test, e.outcome, e.failure);
+      out += skip_reason(*e.test, e.outcome, e.failure);
       out += '\n';
     }
     if (style_.brief && !failed) return;
@@ -178,16 +183,24 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
         list(Outcome::NotRun, skipped_);
       }
     }
-    if (failed_.empty() || style_.brief) return;
-    paint(gtest_colours[Outcome::Failed], gtest_tags[Outcome::Failed]);
-    append_count(out, failed_.size(), "test", "tests");
-    out += ", listed below:\n";
-    list(Outcome::Failed, failed_);
-    out += '\n';
-    // GoogleTest's "%2d": the count right-aligned in two columns.
-    if (failed_.size() < 10) out += ' ';
-    append_number(out, failed_.size());
-    out += failed_.size() == 1 ? " FAILED TEST\n" : " FAILED TESTS\n";
+    if (!failed_.empty() && !style_.brief) {
+      paint(gtest_colours[Outcome::Failed], gtest_tags[Outcome::Failed]);
+      append_count(out, failed_.size(), "test", "tests");
+      out += ", listed below:\n";
+      list(Outcome::Failed, failed_);
+      out += '\n';
+      // GoogleTest's "%2d": the count right-aligned in two columns.
+      if (failed_.size() < 10) out += ' ';
+      append_number(out, failed_.size());
+      out += failed_.size() == 1 ? " FAILED TEST\n" : " FAILED TESTS\n";
+    }
+    if (disabled_ == 0) return;
+    // A blank line stands in for the failure banner of a run that failed.
+    if (e.passed()) out += '\n';
+    std::string note = "  YOU HAVE ";
+    append_number(note, disabled_);
+    note += disabled_ == 1 ? " DISABLED TEST\n\n" : " DISABLED TESTS\n\n";
+    paint(Colour::Yellow, note);
   }
 
   // The tests of `outcome` by their result lines' tag, a line each.
@@ -250,7 +263,8 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
 
   GtestConsoleStyle style_;
   std::string_view suite_;
-  std::size_t test_count_ = 0;
+  std::size_t test_count_ = 0;       // that run: the ignored tests left out
+  std::size_t disabled_ = 0;         // ignored, and not run
   NameOrdered<std::string> failed_;  // by their names in the dialect
   NameOrdered<std::string> skipped_;
   NameOrdered<std::string> flaky_;  // passed on a retry

@@ -99,11 +99,10 @@ inline constexpr ByFailureKind<std::string_view> junit_rerun_elements{"rerunFail
 inline constexpr ByOutcome<std::string_view> tap_points{"ok", "not ok", "ok", "ok", "ok"};
 
 // GoogleTest's console tag of a test's result and its colour. Ignored tests
-// are skipped there, as if they had called GTEST_SKIP(), where the files call
-// them disabled ("notrun", "suppressed").
-inline constexpr ByOutcome<std::string_view> gtest_tags{"[       OK ] ", "[  FAILED  ] ", "[  SKIPPED ] ",
+// are disabled ones there, as the files call them too ("notrun", "suppressed").
+inline constexpr ByOutcome<std::string_view> gtest_tags{"[       OK ] ", "[  FAILED  ] ", "[ DISABLED ] ",
                                                         "[  SKIPPED ] ", "[  SKIPPED ] "};
-inline constexpr ByOutcome<Colour> gtest_colours{Colour::Green, Colour::Red, Colour::Green, Colour::Green,
+inline constexpr ByOutcome<Colour> gtest_colours{Colour::Green, Colour::Red, Colour::Yellow, Colour::Green,
                                                  Colour::Green};
 
 // GoogleTest's files: a test's "status" and "result", in the XML file's

@@ -42,6 +42,7 @@ std::optional<Failure> TestContext::finish(std::optional<Failure> ended) {
     append(failure.message, '\n', later->file, ':', later->line, ": ", later->message);
   }
   failures_.clear();
+  if (timed_out_) failure.kind = FailureKind::TimedOut;
   return failure;
 }
 

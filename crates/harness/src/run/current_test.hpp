@@ -44,6 +44,8 @@ class TestContext {
   const TestEntry* test() const noexcept { return test_; }
   // Counts the body's death checks: 1 for its first, 2 for the next.
   std::uint32_t next_death_check() noexcept { return ++death_checks_; }
+  // A check was stopped at the test's time limit: the test's failure is of kind TimedOut.
+  void time_out() noexcept { timed_out_ = true; }
 
  private:
   friend void break_at_failure() noexcept;
@@ -53,6 +55,7 @@ class TestContext {
   const TestEntry* test_;
   std::uint32_t death_checks_ = 0;
   bool breaks_;
+  bool timed_out_ = false;
 };
 
 // This thread's running test; null when it runs none.

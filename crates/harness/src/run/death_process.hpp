@@ -9,7 +9,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
+#include <optional>
 
 #include "harness/registry.hpp"
 
@@ -22,6 +24,19 @@ using DeathLauncher = std::expected<pid_t, int> (*)(const TestEntry& test, int o
 
 // Sets the launcher of this run's death checks; null for none.
 void set_death_launcher(DeathLauncher launcher) noexcept;
+
+// The time limit (--timeout) of the test this thread runs: when it is up, and
+// the limit in seconds.
+struct TestTimeLimit {
+  std::chrono::steady_clock::time_point deadline;
+  double seconds;
+};
+
+// Set by a run on threads before each test, on the thread that runs it; none
+// for a run without a limit. Nothing else stops a test there, so a death
+// check waits for its child no longer than the limit allows: then it kills
+// the child and fails as the test timed out. Without a limit the wait has no end.
+void set_test_time_limit(const std::optional<TestTimeLimit>& limit) noexcept;
 
 // This process runs one test and nothing else: a death check copies it.
 void mark_one_test_process() noexcept;

@@ -80,6 +80,7 @@ struct RunStarted {
   std::optional<std::uint64_t> shuffle_seed;
   const RunInfo* info = nullptr;
   std::span<const PlannedTest> tests{};  // the plan, in its order, which outlives the run; may be left empty
+  std::size_t ignored = 0;               // among the test_count, those reported as ignored without running
 };
 
 struct TestStarted {

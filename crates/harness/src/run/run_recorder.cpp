@@ -12,7 +12,8 @@ RunRecorder::RunRecorder(const Plan& plan, const RunSettings& settings, Reporter
     : plan_(plan), settings_(settings), reporter_(reporter), send_started_(reporter.wants_test_started()) {
   counts_.filtered_out = plan.filtered_out;
   finished_.reserve(plan.tests.size());
-  send(RunStarted{plan.tests.size(), plan.shuffle_seed, settings.info, plan.tests});
+  send(RunStarted{plan.tests.size(), plan.shuffle_seed, settings.info, plan.tests,
+                  static_cast<std::size_t>(std::ranges::count(plan.tests, false, &PlannedTest::run))});
 }
 
 // Rare, so the search through every finished test costs the run nothing.

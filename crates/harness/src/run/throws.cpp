@@ -48,7 +48,7 @@ CheckResult threw_nothing(std::string_view check, std::string_view expression, s
 
 CheckResult threw_other(std::string_view check, std::string_view expression, std::string_view part) {
   const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type != nullptr && *type == typeid(AssertionFailure)) throw;
+  if (type != nullptr && (*type == typeid(AssertionFailure) || *type == typeid(TestSkipped))) throw;
   return failure(threw(check, expression, describe_current_exception(), part));
 }
 

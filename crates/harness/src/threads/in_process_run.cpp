@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "run/abnormal_end.hpp"
+#include "run/death_process.hpp"
 #include "run/retries.hpp"
 #include "run/run_recorder.hpp"
 #include "run/worker_slots.hpp"
@@ -107,6 +108,8 @@ class InProcessRun final : public PoolWork, public SlowTests {
       recorder_.started(test);
       const auto start = Clock::now();
       slots_.begin(slot, test, start);
+      set_test_time_limit(time_limit_ ? std::optional(TestTimeLimit{start + *time_limit_, *settings_.timeout_seconds})
+                                      : std::nullopt);
       const TriedTest tried = run_test_with_retries(test, retries_);
       const auto end = Clock::now();
       const Duration duration = end - start;
@@ -123,6 +126,11 @@ class InProcessRun final : public PoolWork, public SlowTests {
   const Plan& plan_;
   const RunSettings& settings_;
   const std::uint32_t retries_;  // more tries for a test that fails
+  // --timeout, which bounds the test's death checks
+  const std::optional<Clock::duration> time_limit_ =
+      settings_.timeout_seconds ? std::optional(std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(*settings_.timeout_seconds)))
+                                : std::nullopt;
   const std::size_t slot_count_;
   RunRecorder recorder_;
   std::atomic<std::size_t> next_{0};  // the next test to take off the plan

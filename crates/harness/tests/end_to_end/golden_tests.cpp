@@ -112,7 +112,7 @@ TEST(GoldenGtestOutput, WritesGoogleTestFilesIntoDirectory) {
     EXPECT_EQ(by_variable.exit_code, 1) << by_variable.err;
     EXPECT_EQ(read_file(named), golden);
     // The variable switches the console report to GoogleTest's, as the flag does.
-    EXPECT_TRUE(by_variable.out.starts_with("[==========] Running 10 tests from 1 test suite.\n")) << by_variable.out;
+    EXPECT_TRUE(by_variable.out.starts_with("[==========] Running 8 tests from 1 test suite.\n")) << by_variable.out;
     std::filesystem::remove(named);
     std::filesystem::remove_all(base);
   }

@@ -75,7 +75,7 @@ inline std::vector<harness::Event> sample_events(const harness::RunInfo& info, c
                                                  const harness::CapturedOutput* output,
                                                  std::optional<std::uint64_t> seed = 42) {
   using harness::Outcome;
-  return {harness::RunStarted{4, seed, &info},
+  return {harness::RunStarted{.test_count = 4, .shuffle_seed = seed, .info = &info, .ignored = 1},
           harness::TestStarted{&b_fails},
           harness::TestFinished{&b_fails, Outcome::Failed, &failure, microseconds{12'700},
                                 output ? std::make_shared<const harness::CapturedOutput>(*output) : nullptr},

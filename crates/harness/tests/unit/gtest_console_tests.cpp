@@ -73,6 +73,72 @@ TEST(GtestConsole, AnnouncesEachRepetition) {
   }
 }
 
+// Disabled tests, as GoogleTest 1.12 ends a run that has them: the count
+// after a blank line when the run passed (the failure banner's place), with
+// a "[ DISABLED ]" line each in the full report; none when they ran
+// (--gtest_also_run_disabled_tests), where they are ordinary tests.
+TEST(GtestConsole, CountsTheDisabledTestsAtTheEnd) {
+  using harness::Outcome;
+  const harness::RunInfo info = sample_info();
+  constexpr harness::TestEntry other_ignored = harness::make_entry("e_ignored", sample_file, 50, nullptr,
+                                                                   {.ignored = true});
+  struct Case {
+    std::string_view name;
+    harness::GtestConsoleStyle style;
+    std::vector<harness::Event> events;
+    std::string_view ending;
+  };
+  const std::vector<Case> cases{
+      {"two, passed",
+       {},
+       {harness::RunStarted{.test_count = 3, .shuffle_seed = std::nullopt, .info = &info, .ignored = 2},
+        harness::TestFinished{&c_ignored, Outcome::Ignored, nullptr, {}},
+        harness::TestFinished{&a_passes, Outcome::Passed, nullptr, {}},
+        harness::TestFinished{&other_ignored, Outcome::Ignored, nullptr, {}},
+        harness::RunFinished{{.passed = 1, .ignored = 2}, {}}},
+       "[----------] Global test environment set-up.\n"
+       "[----------] 1 test from dashboard_tests\n"
+       "[ DISABLED ] dashboard_tests.DISABLED_c_ignored\n"
+       "[ RUN      ] dashboard_tests.a_passes\n"
+       "[       OK ] dashboard_tests.a_passes\n"
+       "[ DISABLED ] dashboard_tests.DISABLED_e_ignored\n"
+       "[----------] Global test environment tear-down\n"
+       "[==========] 1 test from 1 test suite ran.\n"
+       "[  PASSED  ] 1 test.\n\n  YOU HAVE 2 DISABLED TESTS\n\n"},
+      {"one, passed, brief",
+       {.brief = true},
+       {harness::RunStarted{.test_count = 2, .shuffle_seed = std::nullopt, .info = &info, .ignored = 1},
+        harness::TestFinished{&c_ignored, Outcome::Ignored, nullptr, {}},
+        harness::TestFinished{&a_passes, Outcome::Passed, nullptr, {}},
+        harness::RunFinished{{.passed = 1, .ignored = 1}, {}}},
+       "[==========] 1 test from 1 test suite ran.\n[  PASSED  ] 1 test.\n\n  YOU HAVE 1 DISABLED TEST\n\n"},
+      // As a ctest entry of gtest_discover_tests runs one: GoogleTest has no suite to run, so no line for it.
+      {"one, alone",
+       {},
+       {harness::RunStarted{.test_count = 1, .shuffle_seed = std::nullopt, .info = &info, .ignored = 1},
+        harness::TestFinished{&c_ignored, Outcome::Ignored, nullptr, {}}, harness::RunFinished{{.ignored = 1}, {}}},
+       "[==========] Running 0 tests from 0 test suites.\n"
+       "[==========] 0 tests from 0 test suites ran.\n"
+       "[  PASSED  ] 0 tests.\n\n  YOU HAVE 1 DISABLED TEST\n\n"},
+      {"run as asked",
+       {},
+       {harness::RunStarted{.test_count = 1, .shuffle_seed = std::nullopt, .info = &info},
+        harness::TestFinished{&c_ignored, Outcome::Passed, nullptr, {}}, harness::RunFinished{{.passed = 1}, {}}},
+       "[----------] 1 test from dashboard_tests\n"
+       "[ RUN      ] dashboard_tests.DISABLED_c_ignored\n"
+       "[       OK ] dashboard_tests.DISABLED_c_ignored\n"
+       "[----------] Global test environment tear-down\n"
+       "[==========] 1 test from 1 test suite ran.\n"
+       "[  PASSED  ] 1 test.\n"},
+  };
+  for (const Case& c : cases) {
+    harness::GtestConsoleStyle style = c.style;
+    style.print_time = false;
+    const std::string text = report_text(console(style), c.events);
+    EXPECT_TRUE(text.ends_with(c.ending)) << c.name << ":\n" << text;
+  }
+}
+
 // GoogleTest's "%2d FAILED TESTS": the count right-aligned in two columns.
 TEST(GtestConsole, CountsManyFailures) {
   const harness::RunInfo info = sample_info();

@@ -1,5 +1,6 @@
 // The checks behind harness/throws.hpp's macros: each runs the expression in
-// a lambda and says what it threw, a failed assertion passing through.
+// a lambda and says what it threw. What ends the test (a failed assertion, a
+// skip) passes through, unless the check asks for exactly its type.
 #pragma once
 
 #include <concepts>
@@ -12,6 +13,7 @@
 
 #include "harness/debug_format.hpp"
 #include "harness/failure.hpp"
+#include "harness/skip.hpp"
 
 namespace harness::detail {
 
@@ -23,7 +25,7 @@ std::string describe_current_exception();
 CheckResult threw_nothing(std::string_view check, std::string_view expression, std::string_view part);
 
 // Called while handling an exception the check did not expect: rethrows a
-// failed assertion, else returns the failure naming the exception.
+// failed assertion or a skip, else returns the failure naming the exception.
 CheckResult threw_other(std::string_view check, std::string_view expression, std::string_view part);
 
 template <class Body>
@@ -31,6 +33,8 @@ CheckResult check_throws(Body body, std::string_view expression) {
   try {
     body();
   } catch (const AssertionFailure&) {
+    throw;
+  } catch (const TestSkipped&) {
     throw;
   } catch (...) {
     return nullptr;
