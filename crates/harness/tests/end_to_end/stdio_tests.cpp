@@ -19,7 +19,7 @@ TEST(StandardDescriptors, ClosedAtStartTheLogFileHoldsOnlyItsReport) {
       SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed, " + format);
       const std::string log = temporary_path("stdio_log." + format);
       const ProcessResult run =
-          run_process(STDIO_FIXTURE, {"--exact", "prints", "--color", "never", "--format", format, "--logfile", log},
+          run_process(STDIO_FIXTURE, {"--exact", "prints", "--color", "never", "--format", format, "--logfile", log, "--nocapture"},
                       {.closed = {closed}});
       // The console report has nowhere to go without standard output, and the
       // status says so; the log file still holds the whole report.
