@@ -95,8 +95,9 @@ class JunitReporter final : public Reporter {
   void hold_room_for(const TestFinished& e) {
     std::size_t longest = std::max(
         {e.test->name.size(), e.test->tags.size(), skip_reason(*e.test, e.outcome, e.failure).size()});
-    if (e.output) longest = std::max(longest, std::min(std::max(e.output->out.size(), e.output->err.size()),
-                                                       cut_short_output_room));
+    if (e.output)
+      longest = std::max(longest,
+                         std::min(std::max(e.output->out.size(), e.output->err.size()), cut_short_output_room));
     const auto hold = [&longest](const Failure& f) { longest = std::max({longest, f.message.size(), f.file.size()}); };
     if (e.failure) hold(*e.failure);
     for (const Failure& tried : e.failed_tries) hold(tried);

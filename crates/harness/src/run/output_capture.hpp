@@ -64,11 +64,11 @@ class OutputCapture {
 
   StandardCapture files_;
   const std::shared_ptr<CaptureBudget> budget_ = std::make_shared<CaptureBudget>(run_capture_limit);
-  std::mutex mutex_;              // guards what follows
-  std::vector<Kept> tests_;       // by slot
-  std::vector<bool> running_;     // by slot
+  std::mutex mutex_;           // guards what follows
+  std::vector<Kept> tests_;    // by slot
+  std::vector<bool> running_;  // by slot
   std::size_t running_count_ = 0;
-  std::size_t alone_ = 0;         // the slot running alone, when running_count_ is 1
+  std::size_t alone_ = 0;  // the slot running alone, when running_count_ is 1
   Kept run_;
   std::vector<std::unique_ptr<TestStreamBuffer>> stream_buffers_;  // with several slots
 
