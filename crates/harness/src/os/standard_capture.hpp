@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "os/output.hpp"
 #include "os/unique_fd.hpp"
@@ -21,7 +22,7 @@ inline constexpr const char* no_capture_files_variable = "HARNESS_TEST_CAPTURE_W
 
 class StandardCapture {
  public:
-  enum Stream : std::size_t { Out, Err };
+  enum Stream : std::uint8_t { Out, Err };
 
   StandardCapture() noexcept = default;
   StandardCapture(const StandardCapture&) = delete;

@@ -49,7 +49,7 @@ struct KeptText {
   void keep(std::string_view bytes, CaptureBudget* budget) {
     std::size_t room = std::min(bytes.size(), stream_capture_limit - std::min(stream_capture_limit, text.size()));
     if (budget != nullptr) room = budget->take(room);
-    text.append(bytes.data(), room);
+    text.append(bytes.substr(0, room));
     dropped += bytes.size() - room;
   }
 

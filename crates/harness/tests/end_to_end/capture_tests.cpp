@@ -13,8 +13,8 @@
 namespace harness_tests {
 namespace {
 
-const std::vector<std::string> each_way = {"--exact", "writes_each_way_and_fails", "writes_each_way_and_passes",
-                                           "--test-threads", "1", "--color", "never"};
+const std::vector<std::string> each_way = {
+    "--exact", "writes_each_way_and_fails", "writes_each_way_and_passes", "--test-threads", "1", "--color", "never"};
 
 std::vector<std::string> each_way_with(std::vector<std::string> args) {
   args.insert(args.begin(), each_way.begin(), each_way.end());
@@ -46,15 +46,18 @@ struct FormatCase {
 TEST(Capture, EachFormatShowsTheOutputWithTheTestThatWroteIt) {
   const FormatCase cases[] = {
       {{"--format", "json"}, R"("stdout":"printf\ncout\nwrite\nchild\n","stderr":"fputs\ncerr\n"})"},
-      {{"--format", "junit"}, "<system-out>printf\ncout\nwrite\nchild\n</system-out>\n"
-                              "      <system-err>fputs\ncerr\n</system-err>"},
+      {{"--format", "junit"},
+       "<system-out>printf\ncout\nwrite\nchild\n</system-out>\n"
+       "      <system-err>fputs\ncerr\n</system-err>"},
       {{"--format", "tap"}, "  stdout: \"printf\\ncout\\nwrite\\nchild\\n\"\n  stderr: \"fputs\\ncerr\\n\""},
-      {{"--format", "pretty"}, "---- writes_each_way_and_fails stdout ----\nprintf\ncout\nwrite\nchild\n"
-                               "---- writes_each_way_and_fails stderr ----\nfputs\ncerr\n"},
+      {{"--format", "pretty"},
+       "---- writes_each_way_and_fails stdout ----\nprintf\ncout\nwrite\nchild\n"
+       "---- writes_each_way_and_fails stderr ----\nfputs\ncerr\n"},
       {{"--format", "terse"}, "---- writes_each_way_and_fails stdout ----\nprintf\ncout\nwrite\nchild\n"},
       // Between the run line and the result, where GoogleTest's readers look.
-      {{"--gtest_color=no"}, "[ RUN      ] stdio_fixture.writes_each_way_and_fails\nprintf\ncout\nwrite\nchild\n"
-                             "fputs\ncerr\ncrates/harness/tests/stdio_fixture.cpp"},
+      {{"--gtest_color=no"},
+       "[ RUN      ] stdio_fixture.writes_each_way_and_fails\nprintf\ncout\nwrite\nchild\n"
+       "fputs\ncerr\ncrates/harness/tests/stdio_fixture.cpp"},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -75,7 +78,8 @@ TEST(Capture, WithoutItTheOutputGoesOutAsItIsWritten) {
   };
   const Case cases[] = {
       {{"--nocapture"}, {}, ""},
-      {{}, {"HARNESS_TEST_CAPTURE_WITHOUT_FILES=1"},
+      {{},
+       {"HARNESS_TEST_CAPTURE_WITHOUT_FILES=1"},
        "warning: cannot capture the tests' output (Function not implemented): it goes to standard output and "
        "error as it is written\n"},
   };
