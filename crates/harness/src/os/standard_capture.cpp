@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@ namespace harness {
 namespace {
 
 constexpr const char* file_names[] = {"harness-stdout", "harness-stderr"};
+// What each file is sized to and mapped, holding nothing until written: a
+// run that writes more reads what is past it with system calls.
+constexpr std::size_t view_size = std::size_t{4} * 1024 * 1024 * 1024;
 constexpr int targets[] = {STDOUT_FILENO, STDERR_FILENO};
 
 // A descriptor of `fd`'s file high up, and `fd` closed; -1 with errno when none.
@@ -41,6 +45,10 @@ int StandardCapture::start() noexcept {
     if (!opening.file || !opening.original) return errno;
     opening.file_noted = PrivateDescriptor(opening.file.get(), false);
     opening.original_noted = PrivateDescriptor(opening.original.get(), false);
+    if (::ftruncate(opening.file.get(), static_cast<off_t>(view_size)) == 0) {
+      void* view = ::mmap(nullptr, view_size, PROT_READ, MAP_SHARED | MAP_NORESERVE, opening.file.get(), 0);
+      if (view != MAP_FAILED) opening.view = static_cast<const volatile char*>(view);
+    }
   }
   // What stdio holds back was written before the run: it goes where it was going.
   std::fflush(stdout);
@@ -63,6 +71,8 @@ void StandardCapture::stop() noexcept {
     // Not a descriptor a test opened in its number since.
     if (file.file_noted.check() != 0) file.file.release();
     if (file.original_noted.check() != 0) file.original.release();
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): mapped by start(), which gave it the qualifiers
+    if (file.view != nullptr) ::munmap(const_cast<char*>(file.view), view_size);
     file = {};
   }
 }
@@ -74,18 +84,28 @@ void StandardCapture::restore() noexcept {
   }
 }
 
-std::size_t StandardCapture::read_new(Stream stream, char* buffer, std::size_t size) noexcept {
+std::size_t StandardCapture::read_new(Stream stream, char* buffer, std::size_t size, bool surely) noexcept {
   File& file = files_[stream];
   if (file.lost) return 0;
-  ssize_t got = 0;
-  do got = ::pread(file.file.get(), buffer, size, file.consumed);
-  while (got < 0 && errno == EINTR);
-  if (got <= 0) return 0;
+  if (!surely && file.view != nullptr && static_cast<std::size_t>(file.consumed) < view_size &&
+      file.view[file.consumed] == 0) {
+    return 0;
+  }
+  // Where the writes have got to: the files' size says nothing, being fixed.
+  // Their offset is 1's and 2's too, and that of every child's copy.
+  const off_t end = ::lseek(file.file.get(), 0, SEEK_CUR);
+  if (end <= file.consumed) return 0;
   // Looked at only when there is something to read: the usual test writes nothing.
   if (file.file_noted.check() != 0) {
     file.lost = true;
     return 0;
   }
+  ssize_t got = 0;
+  do
+    got = ::pread(file.file.get(), buffer, std::min(size, static_cast<std::size_t>(end - file.consumed)),
+                  file.consumed);
+  while (got < 0 && errno == EINTR);
+  if (got <= 0) return 0;
   // Freed a page at a time: what a page holds only in part stays until the rest is read.
   ::fallocate(file.file.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, file.consumed, got);
   file.consumed += got;

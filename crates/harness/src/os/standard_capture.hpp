@@ -1,8 +1,10 @@
 // Descriptors 1 and 2 pointed at files in memory while a run's tests run, so
 // that whatever writes there (printf, std::cout, write(1, ...), a child a
 // test starts) is kept instead of going into the report on standard output.
-// Writing never blocks, and reading what is new costs one pread(2) per file.
-// The files close on exec; 1 and 2 themselves stay inheritable, as before.
+// Writing never blocks, and finding nothing new costs no system call: each
+// file is sized far beyond what is written and mapped, and a byte not yet
+// written reads as zero there. The files close on exec; 1 and 2 themselves
+// stay inheritable, as before.
 #pragma once
 
 #include <sys/types.h>
@@ -43,9 +45,10 @@ class StandardCapture {
   bool started() const noexcept { return static_cast<bool>(files_[Out].file); }
 
   // Reads into `buffer` what was written to `stream` since the last read,
-  // up to `size` bytes; 0 when nothing was. What is read is freed. Safe in
-  // a signal handler.
-  std::size_t read_new(Stream stream, char* buffer, std::size_t size) noexcept;
+  // up to `size` bytes; 0 when nothing was. What is read is freed. Unless
+  // `surely`, new text that begins with a zero byte is taken for nothing
+  // until a read that is sure. Safe in a signal handler.
+  std::size_t read_new(Stream stream, char* buffer, std::size_t size, bool surely = false) noexcept;
 
  private:
   // A test may close any descriptor and open a file of its own in its
@@ -57,6 +60,7 @@ class StandardCapture {
     PrivateDescriptor file_noted{-1, false};
     UniqueFd original;  // what the descriptor was, high up, closed on exec
     PrivateDescriptor original_noted{-1, false};
+    const volatile char* view = nullptr;  // `file` mapped, if it could be
     off_t consumed = 0;
     bool lost = false;  // `file` is another file now
   };

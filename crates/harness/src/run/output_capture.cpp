@@ -1,6 +1,7 @@
 // Telling apart what each test of a run in threads writes.
 #include "run/output_capture.hpp"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,7 +55,8 @@ class OutputCapture::TestStreamBuffer final : public std::streambuf {
   StandardCapture::Stream kind_;
 };
 
-OutputCapture::OutputCapture(std::size_t slots) : tests_(slots), running_(slots, false) {
+OutputCapture::OutputCapture(std::size_t slots)
+    : one_slot_(slots == 1), tests_(slots), running_(slots, one_slot_), running_count_(one_slot_ ? 1 : 0) {
   if (const int error = files_.start(); error != 0) {
     std::fprintf(stderr,
                  "warning: cannot capture the tests' output (%s): it goes to standard output and error as it is "
@@ -73,13 +75,12 @@ OutputCapture::OutputCapture(std::size_t slots) : tests_(slots), running_(slots,
 OutputCapture::~OutputCapture() { finish(); }
 
 void OutputCapture::test_started(std::size_t slot) {
-  if (!capturing()) return;
+  if (!capturing() || one_slot_) return;
   if (!stream_buffers_.empty()) this_threads_test_ = &tests_[slot];
   const std::scoped_lock lock(mutex_);
   if (running_count_ > 0) {
     // What the others have written so far, some of it perhaps held in stdio's buffers.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_stdio();
     read_new();
   }
   running_[slot] = true;
@@ -89,24 +90,27 @@ void OutputCapture::test_started(std::size_t slot) {
 std::shared_ptr<const CapturedOutput> OutputCapture::test_finished(std::size_t slot) {
   if (!capturing()) return nullptr;
   this_threads_test_ = nullptr;
-  std::fflush(stdout);
-  std::fflush(stderr);
+  flush_stdio();
   Kept kept;
   {
     const std::scoped_lock lock(mutex_);
     read_new();
-    running_[slot] = false;
-    if (--running_count_ == 1) alone_ = static_cast<std::size_t>(std::ranges::find(running_, true) - running_.begin());
+    if (!one_slot_) {
+      running_[slot] = false;
+      if (--running_count_ == 1) {
+        alone_ = static_cast<std::size_t>(std::ranges::find(running_, true) - running_.begin());
+      }
+    }
+    if (tests_[slot].empty()) return nullptr;  // the usual test: nothing to move
     kept = std::exchange(tests_[slot], {});
   }
-  if (kept.streams[StandardCapture::Out].empty() && kept.streams[StandardCapture::Err].empty()) return nullptr;
   return share_output(kept.streams[StandardCapture::Out], kept.streams[StandardCapture::Err], budget_);
 }
 
 void OutputCapture::collect() {
   if (!capturing()) return;
   const std::scoped_lock lock(mutex_);
-  read_new();
+  read_new(true);
 }
 
 std::shared_ptr<const CapturedOutput> OutputCapture::finish() {
@@ -116,20 +120,32 @@ std::shared_ptr<const CapturedOutput> OutputCapture::finish() {
   Kept kept;
   {
     const std::scoped_lock lock(mutex_);
-    read_new();
+    read_new(true);
     files_.stop();
     stream_buffers_.clear();
     kept = std::exchange(run_, {});
   }
-  if (kept.streams[StandardCapture::Out].empty() && kept.streams[StandardCapture::Err].empty()) return nullptr;
+  if (kept.empty()) return nullptr;
   return share_output(kept.streams[StandardCapture::Out], kept.streams[StandardCapture::Err], budget_);
 }
 
-void OutputCapture::read_new() {
+// What stdio holds back goes to the files. Whether it holds anything is
+// read without its lock, which fflush() would take: a write that comes
+// meanwhile is another test's, or is read at a later end.
+void OutputCapture::flush_stdio() noexcept {
+  for (FILE* stream : {stdout, stderr}) {
+    if (::__fpending(stream) != 0) std::fflush(stream);
+  }
+}
+
+void OutputCapture::read_new(bool surely) {
   char buffer[16 * 1024];
   Kept& to = running_count_ == 1 ? tests_[alone_] : run_;
   for (const StandardCapture::Stream stream : {StandardCapture::Out, StandardCapture::Err}) {
-    while (const std::size_t got = files_.read_new(stream, buffer, sizeof buffer)) keep(stream, to, {buffer, got});
+    for (bool sure = surely; const std::size_t got = files_.read_new(stream, buffer, sizeof buffer, sure);
+         sure = true) {
+      keep(stream, to, {buffer, got});
+    }
   }
 }
 
@@ -165,7 +181,7 @@ void OutputCapture::write_unreported(bool crashed) noexcept {
     };
     for (const Kept& test : tests_) put(test.streams[stream].text);
     put(run_.streams[stream].text);
-    while (const std::size_t got = files_.read_new(stream, buffer, sizeof buffer)) put({buffer, got});
+    while (const std::size_t got = files_.read_new(stream, buffer, sizeof buffer, true)) put({buffer, got});
   }
 }
 

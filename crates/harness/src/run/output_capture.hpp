@@ -6,7 +6,9 @@
 // test's start when another test is running: the tests running between two
 // reads are the same throughout, so bytes read while exactly one test ran
 // are that test's, and the rest (none ran, or several) the run's own. With
-// several tests at once, std::cout, std::cerr and std::clog are switched to
+// one slot, its test is taken to run throughout, which costs a test's start
+// nothing: what comes between two tests is the next one's. With several
+// tests at once, std::cout, std::cerr and std::clog are switched to
 // buffers that keep each test's text apart on the thread that runs it.
 #pragma once
 
@@ -56,14 +58,22 @@ class OutputCapture {
   class TestStreamBuffer;
   struct Kept {
     KeptText streams[2];  // by StandardCapture::Stream
+
+    bool empty() const noexcept { return streams[0].empty() && streams[1].empty(); }
   };
 
-  // With mutex_ held: what the files hold now, to the test running alone or the run.
-  void read_new();
+  static void flush_stdio() noexcept;
+
+  // With mutex_ held: what the files hold now, to the test running alone or
+  // the run. Once a read has found something, or when `surely`, the reads
+  // are sure (StandardCapture::read_new): at each test's end they are not,
+  // to cost no system call, and the keeper's and the run's end's are.
+  void read_new(bool surely = false);
   void keep(StandardCapture::Stream stream, Kept& to, std::string_view bytes);
 
   StandardCapture files_;
   const std::shared_ptr<CaptureBudget> budget_ = std::make_shared<CaptureBudget>(run_capture_limit);
+  const bool one_slot_;        // its test is taken to run throughout
   std::mutex mutex_;           // guards what follows
   std::vector<Kept> tests_;    // by slot
   std::vector<bool> running_;  // by slot
