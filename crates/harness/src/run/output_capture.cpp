@@ -120,9 +120,21 @@ std::shared_ptr<const CapturedOutput> OutputCapture::finish() {
   Kept kept;
   {
     const std::scoped_lock lock(mutex_);
+    // No test runs now, whatever one slot's count says; and what was kept
+    // for a test that was to start next, or came after its end, is the run's.
+    running_count_ = 0;
     read_new(true);
     files_.stop();
     stream_buffers_.clear();
+    for (Kept& test : tests_) {
+      for (const StandardCapture::Stream stream : {StandardCapture::Out, StandardCapture::Err}) {
+        KeptText& to = run_.streams[stream];
+        KeptText& from = test.streams[stream];
+        to.text += from.text;
+        to.dropped += from.dropped;
+        from = {};
+      }
+    }
     kept = std::exchange(run_, {});
   }
   if (kept.empty()) return nullptr;
