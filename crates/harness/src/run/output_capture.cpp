@@ -154,9 +154,10 @@ void OutputCapture::read_new(bool surely) {
   char buffer[16 * 1024];
   Kept& to = running_count_ == 1 ? tests_[alone_] : run_;
   for (const StandardCapture::Stream stream : {StandardCapture::Out, StandardCapture::Err}) {
-    for (bool sure = surely; const std::size_t got = files_.read_new(stream, buffer, sizeof buffer, sure);
-         sure = true) {
+    bool sure = surely;
+    while (const std::size_t got = files_.read_new(stream, buffer, sizeof buffer, sure)) {
       keep(stream, to, {buffer, got});
+      sure = true;
     }
   }
 }
