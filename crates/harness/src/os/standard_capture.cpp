@@ -21,6 +21,11 @@ constexpr const char* file_names[] = {"harness-stdout", "harness-stderr"};
 constexpr std::size_t view_size = std::size_t{4} * 1024 * 1024 * 1024;
 constexpr int targets[] = {STDOUT_FILENO, STDERR_FILENO};
 
+void unmap(const volatile char* view) noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): mapped by start(), which gave it the qualifiers
+  if (view != nullptr) ::munmap(const_cast<char*>(view), view_size);
+}
+
 // A descriptor of `fd`'s file high up, and `fd` closed; -1 with errno when none.
 int moved_high(int fd) noexcept {
   const int high = duplicate_high(fd);
@@ -36,13 +41,18 @@ int StandardCapture::start() noexcept {
   if (started()) return 0;
   if (std::getenv(no_capture_files_variable) != nullptr) return ENOSYS;
   File opened[2];
+  // The descriptors close with `opened`; the views do not.
+  const auto fail = [&opened](int error) noexcept {
+    for (const File& file : opened) unmap(file.view);
+    return error;
+  };
   for (const std::size_t stream : {Out, Err}) {
     const int file = ::memfd_create(file_names[stream], MFD_CLOEXEC);
-    if (file < 0) return errno;
+    if (file < 0) return fail(errno);
     File& opening = opened[stream];
     opening.file.reset(moved_high(file));
     opening.original.reset(duplicate_high(targets[stream]));
-    if (!opening.file || !opening.original) return errno;
+    if (!opening.file || !opening.original) return fail(errno);
     opening.file_noted = PrivateDescriptor(opening.file.get(), false);
     opening.original_noted = PrivateDescriptor(opening.original.get(), false);
     if (::ftruncate(opening.file.get(), static_cast<off_t>(view_size)) == 0) {
@@ -57,7 +67,7 @@ int StandardCapture::start() noexcept {
     if (::dup2(opened[stream].file.get(), targets[stream]) < 0) {
       const int error = errno;
       if (stream == Err) ::dup2(opened[Out].original.get(), STDOUT_FILENO);
-      return error;
+      return fail(error);
     }
   }
   files_[Out] = std::move(opened[Out]);
@@ -71,8 +81,7 @@ void StandardCapture::stop() noexcept {
     // Not a descriptor a test opened in its number since.
     if (file.file_noted.check() != 0) file.file.release();
     if (file.original_noted.check() != 0) file.original.release();
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): mapped by start(), which gave it the qualifiers
-    if (file.view != nullptr) ::munmap(const_cast<char*>(file.view), view_size);
+    unmap(file.view);
     file = {};
   }
 }
