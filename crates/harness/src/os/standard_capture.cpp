@@ -115,7 +115,7 @@ std::size_t StandardCapture::read_new(Stream stream, char* buffer, std::size_t s
                   file.consumed);
   while (got < 0 && errno == EINTR);
   if (got <= 0) return 0;
-  // Freed a page at a time: what a page holds only in part stays until the rest is read.
+  // Freed a page at a time: a page read only partly stays until the rest of it is read.
   ::fallocate(file.file.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, file.consumed, got);
   file.consumed += got;
   return static_cast<std::size_t>(got);
