@@ -67,7 +67,8 @@ RunSettings run_settings(const RunOptions& run, const RunInfo& info, const Repor
           .leaks_fail = run.leaky_result == LeakyResult::Fail,
           .slow_seconds = run.slow_seconds.value_or(default_slow_seconds),
           .slow_threshold_given = run.slow_seconds.has_value(),
-          .ticks = reports.progress_fd >= 0};
+          .ticks = reports.progress_fd >= 0,
+          .capture = run.capture};
 }
 
 }  // namespace

@@ -1,14 +1,85 @@
 // A test executable whose tests print to, close and redirect the standard
 // descriptors, as tests of code that writes to them do. The harness's report
-// must neither go where they point nor be lost with them.
+// must neither go where they point nor be lost with them, nor hold what they
+// print anywhere but with the test that printed it.
 #include <harness/harness.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
 
 namespace {
+
+// Each way a test writes to standard output and error, in this order.
+void write_each_way() {
+  std::printf("printf\n");
+  std::fflush(stdout);
+  std::cout << "cout" << std::endl;
+  HARNESS_ASSERT(::write(STDOUT_FILENO, "write\n", 6) == 6);
+  HARNESS_ASSERT(std::system("echo child") == 0);
+  std::fputs("fputs\n", stderr);
+  std::cerr << "cerr\n";
+}
+
+HARNESS_TEST(writes_each_way_and_fails) {
+  write_each_way();
+  HARNESS_ASSERT(1 > 2);
+}
+
+HARNESS_TEST(writes_each_way_and_passes) { write_each_way(); }
+
+// Past what a stream keeps of a test's output, by 1000 bytes.
+HARNESS_TEST(writes_past_the_limit) {
+  const std::string block(1024 * 1024, 'x');
+  for (int i = 0; i < 8; ++i) std::fwrite(block.data(), 1, block.size(), stdout);
+  std::fwrite(block.data(), 1, 1000, stdout);
+}
+
+// together_a and together_b each write with the C++ streams, then, once both
+// run, with printf, and wait for each other again before they end: run side
+// by side, the streams' text is each one's, the printf's the run's.
+std::mutex meeting_mutex;
+std::condition_variable meeting;
+int arrivals = 0;
+
+void meet(int times) {
+  std::unique_lock lock(meeting_mutex);
+  ++arrivals;
+  meeting.notify_all();
+  if (!meeting.wait_for(lock, std::chrono::seconds(5), [&] { return arrivals >= 2 * times; })) {
+    harness::fail("together_a and together_b did not run side by side");
+  }
+}
+
+void together(const char* name) {
+  std::cout << name << " cout\n";
+  std::cerr << name << " cerr\n";
+  meet(1);
+  std::printf("%s printf\n", name);
+  std::fflush(stdout);
+  meet(2);
+}
+
+HARNESS_TEST(together_a) { together("a"); }
+HARNESS_TEST(together_b) { together("b"); }
+
+HARNESS_TEST(writes_then_exits) {
+  std::printf("before exit\n");
+  std::exit(0);
+}
+
+HARNESS_TEST(writes_then_aborts) {
+  std::printf("before abort\n");
+  std::fflush(stdout);
+  std::abort();
+}
 
 HARNESS_TEST(prints) {
   std::puts("to stdout");

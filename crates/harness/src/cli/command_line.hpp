@@ -83,6 +83,7 @@ struct RunOptions {
   bool no_time = false;              // zero durations, fixed timestamp and hostname
   NoTests no_tests = NoTests::Pass;  // when the selection holds no test
   std::uint32_t repeat = 1;          // runs of the selection, one after another
+  bool capture = true;               // tests' output captured, not written as it comes (--nocapture)
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };

@@ -90,7 +90,7 @@ constexpr OptionRow rows[] = {
              "failed tests",
      .set_flag = [](Parsed& p) { p.options.run.isolate = true; }},
     {.name = "--show-output",
-     .help = "with --isolate, show the captured output of passed tests too",
+     .help = "show the captured output of passed tests too",
      .set_flag = [](Parsed& p) { p.options.show_output = true; }},
     {.name = "--timeout",
      .value = "SECONDS",
@@ -178,9 +178,9 @@ constexpr OptionRow rows[] = {
              "status 4); the default is fail when --gtest_filter or GTEST_FILTER names tests without wildcards",
      .set_value = [](Parsed& p, std::string_view v) { return store(p.no_tests, one_of(v, no_tests_choices)); }},
     {.name = "--nocapture",
-     .help = "accepted for libtest's callers, such as cargo-nextest: a test's output goes to the console as it "
-             "is written anyway (with --isolate it is captured and shown for failed tests)",
-     .set_flag = [](Parsed&) {}},
+     .help = "do not capture what tests write to standard output and error: it goes there as it is written, "
+             "mixed into the report (with --isolate it is captured all the same)",
+     .set_flag = [](Parsed& p) { p.options.run.capture = false; }},
     {.name = "--help",
      .short_name = "-h",
      .help = "print this help and exit",

@@ -22,8 +22,6 @@ namespace harness {
 namespace {
 
 constexpr int child_result_fd = 3;
-// Output past this much per stream is dropped, so that a runaway test cannot exhaust memory.
-constexpr std::size_t capture_limit = std::size_t{8} * 1024 * 1024;
 
 // Set (to anything) in the harness's own tests only: children are started
 // without a pidfd, as where pidfd_open() is missing or forbidden, to test the
@@ -216,44 +214,28 @@ bool ChildProcess::exited_cleanly() const noexcept {
 }
 
 std::shared_ptr<const CapturedOutput> ChildProcess::take_output() {
-  const std::size_t charged = out_.text.size() + err_.text.size();
-  CapturedOutput output;
-  for (auto [stream, text] : {std::pair{&out_, &output.out}, std::pair{&err_, &output.err}}) {
-    *text = std::exchange(stream->text, {});
-    if (stream->dropped > 0) {
-      *text += "\n[output truncated: ";
-      append_number(*text, stream->dropped);
-      *text += " bytes not kept]\n";
-    }
-    text->shrink_to_fit();  // kept to the end of the run, perhaps
-  }
-  if (!budget_) return std::make_shared<const CapturedOutput>(std::move(output));
-  return share_output(std::move(output), charged, budget_);
+  return share_output(out_.kept, err_.kept, budget_);
 }
 
 ChildProcess::Stream::Stream(UniqueFd read_end, CaptureBudget* charged_to) noexcept
     : fd(std::move(read_end)), budget(charged_to) {}
 
 ChildProcess::Stream::Stream(Stream&& other) noexcept
-    : fd(std::move(other.fd)),
-      text(std::exchange(other.text, {})),
-      dropped(std::exchange(other.dropped, 0)),
-      budget(other.budget) {}
+    : fd(std::move(other.fd)), kept(std::exchange(other.kept, {})), budget(other.budget) {}
 
 ChildProcess::Stream& ChildProcess::Stream::operator=(Stream&& other) noexcept {
   if (this != &other) {
     release();
     fd = std::move(other.fd);
-    text = std::exchange(other.text, {});
-    dropped = std::exchange(other.dropped, 0);
+    kept = std::exchange(other.kept, {});
     budget = other.budget;
   }
   return *this;
 }
 
 void ChildProcess::Stream::release() noexcept {
-  if (budget != nullptr) budget->give_back(text.size());
-  text.clear();
+  if (budget != nullptr) budget->give_back(kept.text.size());
+  kept = {};
 }
 
 void ChildProcess::Stream::drain() {
@@ -261,11 +243,7 @@ void ChildProcess::Stream::drain() {
   while (fd) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      const auto got = static_cast<std::size_t>(n);
-      std::size_t room = std::min(got, capture_limit - std::min(capture_limit, text.size()));
-      if (budget != nullptr) room = budget->take(room);
-      text.append(buffer, room);
-      dropped += got - room;
+      kept.keep({buffer, static_cast<std::size_t>(n)}, budget);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

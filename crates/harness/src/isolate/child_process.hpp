@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "isolate/capture_budget.hpp"
 #include "isolate/fork_server.hpp"
 #include "os/unique_fd.hpp"
+#include "run/capture_budget.hpp"
 #include "run/events.hpp"
 
 namespace harness {
@@ -78,7 +78,7 @@ class ChildProcess {
   bool exited_cleanly() const noexcept;
 
   // What the child wrote on its result descriptor.
-  std::string_view result_record() const noexcept { return result_.text; }
+  std::string_view result_record() const noexcept { return result_.kept.text; }
 
   // The child's standard output and error, marked where they were cut.
   std::shared_ptr<const CapturedOutput> take_output();
@@ -87,9 +87,8 @@ class ChildProcess {
   // A pipe's read end and what has come through it.
   struct Stream {
     UniqueFd fd;  // closed at end of stream
-    std::string text;
-    std::size_t dropped = 0;          // bytes read and not kept
-    CaptureBudget* budget = nullptr;  // what `text` is charged to, if anything
+    KeptText kept;
+    CaptureBudget* budget = nullptr;  // what `kept` is charged to, if anything
 
     Stream() = default;
     Stream(UniqueFd read_end, CaptureBudget* charged_to) noexcept;
@@ -99,7 +98,7 @@ class ChildProcess {
 
     // Reads what the pipe holds now, keeping what the cap and the budget allow.
     void drain();
-    // Gives the budget back what `text` holds and empties it.
+    // Gives the budget back what `kept` holds and empties it.
     void release() noexcept;
   };
 

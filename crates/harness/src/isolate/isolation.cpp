@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "isolate/capture_budget.hpp"
 #include "isolate/child_process.hpp"
 #include "isolate/fork_server.hpp"
 #include "isolate/result_record.hpp"
@@ -22,6 +21,7 @@
 #include "os/poll_timeout.hpp"
 #include "os/process_groups.hpp"
 #include "os/run_signals.hpp"
+#include "run/capture_budget.hpp"
 #include "run/death_process.hpp"
 #include "run/retries.hpp"
 #include "run/run_recorder.hpp"
@@ -31,10 +31,6 @@ namespace harness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The captured output a whole run holds at most, running children's and
-// that kept for the report together; the rest is dropped and counted.
-constexpr std::size_t retained_output_limit = std::size_t{64} * 1024 * 1024;
 
 // How often the exit of a child without a pidfd is looked for.
 constexpr auto exit_poll_interval = std::chrono::milliseconds(20);
@@ -194,7 +190,7 @@ IsolatedRun run_plan_isolated(const Plan& plan, const RunSettings& settings, con
     return child.start + slow_every * static_cast<Clock::rep>(child.slow_named + 1);
   };
   std::optional<Clock::time_point> last_tick;
-  const auto budget = std::make_shared<CaptureBudget>(retained_output_limit);
+  const auto budget = std::make_shared<CaptureBudget>(run_capture_limit);
   ProcessGroups groups;
 
   std::vector<RunningChild> running;

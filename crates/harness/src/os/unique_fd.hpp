@@ -23,6 +23,9 @@ class UniqueFd {
   int get() const noexcept { return fd_; }
   explicit operator bool() const noexcept { return fd_ >= 0; }
 
+  // Lets the descriptor go unclosed, as one that is no longer the file it was.
+  void release() noexcept { fd_ = -1; }
+
   // Closes the descriptor held, if any, and takes `fd` in its place.
   void reset(int fd = -1) noexcept {
     if (fd_ >= 0) ::close(fd_);

@@ -33,6 +33,7 @@ bool CollectedRun::collect(const Event& event) {
     tests_.add(std::move(test));
   } else if (const auto* run_finished = std::get_if<RunFinished>(&event)) {
     duration_ = run_finished->duration;
+    output_ = run_finished->output;
     return true;
   }
   return false;

@@ -53,6 +53,8 @@ class CollectedRun {
   std::size_t disabled() const noexcept { return disabled_; }
   // The run's, once it has finished.
   Duration duration() const noexcept { return duration_; }
+  // What the run captured that is no one test's, once it has finished; may be null.
+  const CapturedOutput* output() const noexcept { return output_.get(); }
 
  private:
   WallClock clock_;
@@ -62,6 +64,7 @@ class CollectedRun {
   ByOutcome<std::size_t> counts_;
   std::size_t disabled_ = 0;
   Duration duration_{};
+  std::shared_ptr<const CapturedOutput> output_;
 };
 
 }  // namespace harness

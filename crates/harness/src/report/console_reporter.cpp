@@ -273,6 +273,11 @@ class ConsoleReporter final : public StreamingReporter<ConsoleReporter> {
     list(sink, successes, passed_);
     list(sink, flaky_tests, flaky_);
     list(sink, failures, failed_, {}, {}, style_.final_failures);
+    if (e.output) {
+      // What no one test wrote: while several ran at once, or none.
+      sink.text("\n");
+      captured_output(sink, "output of no single test:", e.output.get());
+    }
     summary(sink, e.counts, e.duration, e.passed());
     if (style_.end_of_run) end_of_run(e.duration);
   }

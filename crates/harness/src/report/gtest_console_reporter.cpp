@@ -144,6 +144,16 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
 
   void on(const RunFinished& e) {
     std::string& out = out_.buffer();
+    // What no one test wrote (while several ran at once, or none), where a
+    // reader of the results passes over it.
+    if (e.output) {
+      for (const auto& [name, text] : {std::pair{"stdout", &e.output->out}, std::pair{"stderr", &e.output->err}}) {
+        if (text->empty()) continue;
+        paint(Colour::Green, "[----------] ");
+        append(out, "Output of no single test, ", name, ":\n", *text);
+        if (!text->ends_with('\n')) out += '\n';
+      }
+    }
     const auto milliseconds = static_cast<std::uint64_t>(whole_milliseconds(e.duration));
     if (!style_.brief && test_count_ > 0) {
       // The suite's closing line tells only its time: without times GoogleTest leaves it out.

@@ -84,15 +84,22 @@ class JsonReporter final : public StreamingReporter<JsonReporter> {
       }
       out += ']';
     }
-    if (e.output && !e.output->out.empty()) append(out_.buffer(), R"(,"stdout":)", JsonString{e.output->out});
-    if (e.output && !e.output->err.empty()) append(out_.buffer(), R"(,"stderr":)", JsonString{e.output->err});
+    output_fields(e.output.get());
     sink.text("}\n");
   }
 
+  // The suite's closing event holds what no one test wrote, as a test's holds its own.
   void on(const RunFinished& e) {
     BufferSink sink{out_};
     suite_fields(sink, e.counts, e.duration, e.passed());
+    output_fields(e.output.get());
     sink.text("}\n");
+  }
+
+  // `,"stdout":"...","stderr":"..."`, each unless empty.
+  void output_fields(const CapturedOutput* output) {
+    if (output && !output->out.empty()) append(out_.buffer(), R"(,"stdout":)", JsonString{output->out});
+    if (output && !output->err.empty()) append(out_.buffer(), R"(,"stderr":)", JsonString{output->err});
   }
 
   // The parts a finished run and one cut short (report_cut_short) share.

@@ -47,6 +47,9 @@ void failure(Sink& sink, const ByFailureKind<std::string_view>& elements, const 
   failure(sink, elements[f.kind], f.message, junit_failure_types[f.kind], f.file, f.line);
 }
 
+// The most of a test's output that a report cut short is sure to hold.
+constexpr std::size_t cut_short_output_room = std::size_t{64} * 1024;
+
 class JunitReporter final : public Reporter {
  public:
   explicit JunitReporter(Output& out) : out_(out) {}
@@ -88,11 +91,13 @@ class JunitReporter final : public Reporter {
   // buffer larger and cuts a text whose escaped form does not fit in it
   // (OutputSink): the buffer, which holds nothing until the document is
   // written, is kept large enough for the longest text a finished test has.
-  // (Only tests run in a process of their own have output, and such a run
-  // is never cut short.)
+  // A test's output is held room for up to cut_short_output_room; more is cut.
   void hold_room_for(const TestFinished& e) {
     std::size_t longest = std::max(
         {e.test->name.size(), e.test->tags.size(), skip_reason(*e.test, e.outcome, e.failure).size()});
+    if (e.output)
+      longest = std::max(longest,
+                         std::min(std::max(e.output->out.size(), e.output->err.size()), cut_short_output_room));
     const auto hold = [&longest](const Failure& f) { longest = std::max({longest, f.message.size(), f.file.size()}); };
     if (e.failure) hold(*e.failure);
     for (const Failure& tried : e.failed_tries) hold(tried);
@@ -149,6 +154,8 @@ class JunitReporter final : public Reporter {
       case_start(sink, *test, Outcome::NotRun, Duration::zero());
       sink.text("    </testcase>\n");
     }
+    // What no one test wrote, the suite's own.
+    if (run_.output() != nullptr) output_elements(sink, "    ", *run_.output());
     sink.text("  </testsuite>\n</testsuites>\n");
     out_.flush();
   }
@@ -198,21 +205,24 @@ class JunitReporter final : public Reporter {
       for (const Failure& tried : std::span(test.failed_tries).subspan(flaky ? 0 : 1)) failure(sink, elements, tried);
       if (!flaky) failure(sink, elements, test.failure);
     }
-    if (test.output) {
-      const auto stream = [&sink](std::string_view element, const std::string& text) {
-        if (text.empty()) return;
-        sink.text("      <");
-        sink.text(element);
-        sink.text(">");
-        sink.escaped(text, append_xml_text);
-        sink.text("</");
-        sink.text(element);
-        sink.text(">\n");
-      };
-      stream("system-out", test.output->out);
-      stream("system-err", test.output->err);
-    }
+    if (test.output) output_elements(sink, "      ", *test.output);
     sink.text("    </testcase>\n");
+  }
+
+  // `output` as <system-out> and <system-err>, each indented by `indent`, unless empty.
+  template <class Sink>
+  static void output_elements(Sink& sink, std::string_view indent, const CapturedOutput& output) {
+    for (const auto& [element, text] : {std::pair{"system-out", &output.out}, std::pair{"system-err", &output.err}}) {
+      if (text->empty()) continue;
+      sink.text(indent);
+      sink.text("<");
+      sink.text(element);
+      sink.text(">");
+      sink.escaped(*text, append_xml_text);
+      sink.text("</");
+      sink.text(element);
+      sink.text(">\n");
+    }
   }
 
   // The <testcase> start tag, its tags as properties "tag", and for a skipped

@@ -148,7 +148,25 @@ class TapReporter final : public StreamingReporter<TapReporter> {
     out += "  ...\n";
   }
 
-  void on(const RunFinished&) { out_.flush(); }
+  // What no one test wrote, as comments, which TAP's readers show or pass over.
+  void on(const RunFinished& e) {
+    if (e.output) {
+      std::string& out = out_.buffer();
+      for (const auto& [name, text] : {std::pair{"stdout", &e.output->out}, std::pair{"stderr", &e.output->err}}) {
+        if (text->empty()) continue;
+        append(out, "# output of no single test, ", name, ":\n");
+        // A line each, kept on it as a test point's text is.
+        for (std::string_view rest = *text; !rest.empty();) {
+          const std::size_t end = std::min(rest.find('\n'), rest.size());
+          out += "# ";
+          append_tap_text(out, rest.substr(0, end));
+          out += '\n';
+          rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+      }
+    }
+    out_.flush();
+  }
 
   // A test point, up to its directive: "not ok 3 - NAME".
   template <class Sink>

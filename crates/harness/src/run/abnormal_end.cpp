@@ -16,6 +16,7 @@
 
 #include "harness/main.hpp"
 #include "os/own_process.hpp"
+#include "run/output_capture.hpp"
 #include "run/run_recorder.hpp"
 
 namespace harness {
@@ -114,7 +115,12 @@ Ending end_watched_run(bool crashed, std::string_view cause) noexcept {
   // Looked at again now that it is claimed: the watch waits for the claim
   // to be given back before it goes.
   const AbnormalEndWatch::Run* run = watched.load();
-  if (run != nullptr && end_run(*run, crashed, cause)) return Ending::Reported;
+  if (run != nullptr && end_run(*run, crashed, cause)) {
+    // Standard output may be a machine-readable report, just ended: what no
+    // test's report holds goes to standard error.
+    if (run->capture != nullptr) run->capture->write_unreported(crashed);
+    return Ending::Reported;
+  }
   ending_thread.store(0);
   return Ending::NoRun;
 }
@@ -258,10 +264,11 @@ void rearm_after_test(Duration took) noexcept {
   if (this_threads_stack != nullptr) this_threads_stack->reinstall();
 }
 
-AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slots, std::size_t plan_size)
+AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slots, std::size_t plan_size,
+                                   OutputCapture* capture)
     : running_room_(std::make_unique_for_overwrite<UnfinishedTest[]>(slots.slots())),
       not_run_room_(std::make_unique_for_overwrite<const TestEntry*[]>(plan_size)),
-      run_{&recorder, &slots, {running_room_.get(), slots.slots()}, {not_run_room_.get(), plan_size}} {
+      run_{&recorder, &slots, {running_room_.get(), slots.slots()}, {not_run_room_.get(), plan_size}, capture} {
   // Handlers cannot be taken back: they do nothing while no run is watched.
   static const bool registered = ::on_exit(exit_called, nullptr) == 0 && std::at_quick_exit(quick_exit_called) == 0;
   static_cast<void>(registered);

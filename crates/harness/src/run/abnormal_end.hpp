@@ -28,6 +28,7 @@
 
 namespace harness {
 
+class OutputCapture;
 class RunRecorder;
 
 // The signals that end the report of a run before the process dies of them.
@@ -74,7 +75,9 @@ void rearm_after_test(Duration took) noexcept;
 // SignalStack of their own. One run at a time.
 class AbnormalEndWatch {
  public:
-  AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slots, std::size_t plan_size);
+  // `capture`, if any, writes out what it holds once the report is ended.
+  AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slots, std::size_t plan_size,
+                   OutputCapture* capture = nullptr);
   AbnormalEndWatch(const AbnormalEndWatch&) = delete;
   AbnormalEndWatch& operator=(const AbnormalEndWatch&) = delete;
   ~AbnormalEndWatch();
@@ -85,6 +88,7 @@ class AbnormalEndWatch {
     const WorkerSlots* slots;
     std::span<UnfinishedTest> running_room;    // one per slot
     std::span<const TestEntry*> not_run_room;  // one per test of the plan
+    OutputCapture* capture;
   };
 
  private:

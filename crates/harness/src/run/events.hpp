@@ -50,8 +50,9 @@ inline Failure failure_at(const TestEntry& test, std::string message, FailureKin
   return {std::move(message), std::string(test.source.file), test.source.start_line, kind};
 }
 
-// What a test's own process wrote; only tests run in a process of their own
-// have it. Shared, not copied, by the reporters that keep it.
+// What a test wrote to standard output and error, captured: by its own
+// process under --isolate, else by the run (run/output_capture.hpp). Shared,
+// not copied, by the reporters that keep it.
 struct CapturedOutput {
   std::string out;
   std::string err;
@@ -106,7 +107,7 @@ struct TestFinished {
   Outcome outcome;
   const Failure* failure;  // set when outcome is Failed, and when Skipped (the reason, of kind Skipped)
   Duration duration;
-  std::shared_ptr<const CapturedOutput> output{};  // set when the test ran in a process of its own
+  std::shared_ptr<const CapturedOutput> output{};  // set when the test wrote any, captured
   std::uint32_t attempts = 1;                      // tries, retries (--retries) included
   std::span<const Failure> failed_tries{};         // of the tries before the last, each a failure
 };
@@ -125,6 +126,9 @@ struct RunFinished {
   Counts counts;
   Duration duration;
   bool flaky_fails = false;  // the flaky tests fail the run
+  // What was captured while several tests ran or none, which no one test can
+  // be told to have written; null when nothing was.
+  std::shared_ptr<const CapturedOutput> output{};
 
   bool passed() const noexcept { return run_passed(counts, flaky_fails); }
 };

@@ -55,9 +55,9 @@ void RunRecorder::finished(const TestEntry& test, const std::optional<Failure>& 
   deliver(e);
 }
 
-Counts RunRecorder::finish(Duration run_duration) {
+Counts RunRecorder::finish(Duration run_duration, std::shared_ptr<const CapturedOutput> output) {
   const std::scoped_lock lock(mutex_);
-  deliver(RunFinished{counts_, shown(run_duration), settings_.flaky_fails});
+  deliver(RunFinished{counts_, shown(run_duration), settings_.flaky_fails, std::move(output)});
   done_ = true;
   return counts_;
 }

@@ -37,7 +37,8 @@ class RunRecorder {
   void finished(const TestEntry& test, const std::optional<Failure>& failure, Duration duration,
                 std::shared_ptr<const CapturedOutput> output = nullptr, const Tries* tries = nullptr);
 
-  Counts finish(Duration run_duration);
+  // `output`: what the run captured that is no one test's.
+  Counts finish(Duration run_duration, std::shared_ptr<const CapturedOutput> output = nullptr);
 
   // Ends the report of a run that the process is ending under, from an exit
   // handler or a signal handler (abnormal_end.cpp), without allocating. Takes

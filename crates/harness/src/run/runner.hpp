@@ -27,6 +27,9 @@ struct RunSettings {
   // The reporter is to be flushed every tick_interval while tests run, even
   // when no event comes: a live status line shows the time.
   bool ticks = false;
+  // What the tests write to standard output and error is captured and
+  // reported with them (--nocapture: not); isolated tests' always is.
+  bool capture = true;
 };
 
 constexpr auto tick_interval = std::chrono::milliseconds(100);

@@ -8,6 +8,7 @@
 
 #include "run/abnormal_end.hpp"
 #include "run/death_process.hpp"
+#include "run/output_capture.hpp"
 #include "run/retries.hpp"
 #include "run/run_recorder.hpp"
 #include "run/worker_slots.hpp"
@@ -55,14 +56,16 @@ class InProcessRun final : public PoolWork, public SlowTests {
   }
 
   Counts run(Clock::time_point run_start) {
-    const AbnormalEndWatch watch(recorder_, slots_, plan_.tests.size());
+    if (settings_.capture && !plan_.tests.empty()) capture_.emplace(slot_count_);
+    const AbnormalEndWatch watch(recorder_, slots_, plan_.tests.size(), capture_ ? &*capture_ : nullptr);
     // The pool's threads are joined once the summary is out: they end meanwhile.
     WorkerPool pool(slot_count_ - 1, *this);
     if (slot_count_ > 1) pool.start_keeper();
     take_tests(0, pool);
     pool.finish();
     watchdog_.reset();
-    return recorder_.finish(Clock::now() - run_start);
+    std::shared_ptr<const CapturedOutput> output = capture_ ? capture_->finish() : nullptr;
+    return recorder_.finish(Clock::now() - run_start, std::move(output));
   }
 
   void work(std::size_t slot, WorkerPool& pool) override {
@@ -79,6 +82,8 @@ class InProcessRun final : public PoolWork, public SlowTests {
 
   void flush() override {
     if (!watchdog_ && settings_.slow_seconds) keeper_look_.look(slots_, Clock::now(), *this);
+    // Also what a long test writes, so that it is kept within the capture's bounds.
+    if (capture_) capture_->collect();
     recorder_.flush();
   }
   void keeper_started() override { recorder_.flusher_started(); }
@@ -106,6 +111,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
         continue;
       }
       recorder_.started(test);
+      if (capture_) capture_->test_started(slot);
       const auto start = Clock::now();
       slots_.begin(slot, test, start);
       set_test_time_limit(time_limit_ ? std::optional(TestTimeLimit{start + *time_limit_, *settings_.timeout_seconds})
@@ -113,9 +119,10 @@ class InProcessRun final : public PoolWork, public SlowTests {
       const TriedTest tried = run_test_with_retries(test, retries_);
       const auto end = Clock::now();
       const Duration duration = end - start;
+      std::shared_ptr<const CapturedOutput> output = capture_ ? capture_->test_finished(slot) : nullptr;
       // Finished before it stops running: an end of the process in between
       // takes the finished test as finished, not as crashed or not run.
-      recorder_.finished(test, tried.failure, duration, nullptr, &tried.tries);
+      recorder_.finished(test, tried.failure, duration, std::move(output), &tried.tries);
       slots_.end(slot);
       rearm_after_test(duration);
       pace_.took(slot, duration);
@@ -137,6 +144,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
   WorkerSlots slots_;
   Pace pace_;
   LimitLook keeper_look_{WatchedLimits{.slow_seconds = settings_.slow_seconds}};  // on the keeper's thread
+  std::optional<OutputCapture> capture_;                                          // unless --nocapture
   std::optional<Watchdog> watchdog_;                                              // after what it reads: stops first
 };
 

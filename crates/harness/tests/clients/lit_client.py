@@ -74,6 +74,9 @@ def main():
     # The failure, as lit found it between the console's lines, and no error of lit's own.
     checks.expect("golden_fixture.cpp:36: Failure\nassertion failed: 1 > 2\n" in output,
                   "lit's report of prints_and_fails lacks its failure", output)
+    # What the test printed before it failed, captured and shown between the same lines.
+    checks.expect("\u00e9tat: <ok> & \"fine\"\n" in output, "lit's report of prints_and_fails lacks its output",
+                  output)
     checks.expect("Traceback" not in output, "lit failed on the console report", output)
     checks.finish()
 

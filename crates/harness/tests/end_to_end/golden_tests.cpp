@@ -26,9 +26,11 @@ std::vector<std::string> with_fixed(std::vector<std::string> args) {
   return args;
 }
 
-// In-process runs leave out the printing tests: their output would interleave with the report.
+// Most in-process runs leave out the printing tests, whose output only
+// pretty_captured.txt shows: captured, each test's with its report.
 const GoldenCase golden_cases[] = {
     {"pretty.txt", with_fixed({"--skip", "prints"}), 1},
+    {"pretty_captured.txt", with_fixed({"--show-output"}), 1},
     {"pretty_shuffled.txt", with_fixed({"--skip", "prints", "--shuffle-seed", "42", "--report-time"}), 1},
     {"terse.txt", with_fixed({"--skip", "prints", "-q"}), 1},
     {"pretty_isolated.txt", with_fixed({"--isolate", "--show-output", "--report-time"}), 1},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -80,14 +81,12 @@ TEST_P(ForkingTest, LeavesTheParentsVerdictAlone) {
   std::remove(runner_file.c_str());
 
   const std::string line = std::string("error: a forked process of test ") + c.test + returned_line;
-  const bool isolated = !c.args.empty() && c.args.front() == "--isolate";
-  // In threads the child's line is the harness's own standard error; isolated, its test's, in the report.
-  EXPECT_EQ(occurrences(isolated ? run.out : run.err, line), c.returned ? 1u : 0u) << run.out << run.err;
+  // Captured, in threads as isolated: in the report, its test's (or, while
+  // the other test ran too, the run's).
+  EXPECT_EQ(occurrences(run.out, line), c.returned ? 1u : 0u) << run.out << run.err;
   EXPECT_FALSE(run.out.contains("before the test finished")) << run.out;
   EXPECT_FALSE(run.out.contains("test process")) << run.out;
-  if (!isolated) {
-    EXPECT_EQ(run.err, c.returned ? line : "");
-  }
+  EXPECT_EQ(run.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(ProcessState, ForkingTest, testing::ValuesIn(fork_cases),
@@ -158,18 +157,22 @@ struct DescriptorsCase {
   std::vector<std::string> args;
 };
 
+// Captured, standard error is among the descriptors the test closes: the
+// run's copy of it, which it is put back from, is high up.
 const DescriptorsCase descriptors_cases[] = {
-    {"files_opened", "descriptors_1_closed_and_files_opened", {}},
-    {"every_number_taken", "descriptors_1_closed_and_every_number_taken", {}},
-    {"files_opened_as_gtest", "descriptors_1_closed_and_files_opened", {"--gtest_color=no"}},
+    {"files_opened", "descriptors_1_closed_and_files_opened", {"--nocapture"}},
+    {"every_number_taken", "descriptors_1_closed_and_every_number_taken", {"--nocapture"}},
+    {"files_opened_as_gtest", "descriptors_1_closed_and_files_opened", {"--nocapture", "--gtest_color=no"}},
+    {"files_opened_captured", "descriptors_1_closed_and_files_opened", {}},
+    {"every_number_taken_captured", "descriptors_1_closed_and_every_number_taken", {}},
 };
 
 void PrintTo(const DescriptorsCase& c, std::ostream* out) { *out << c.name; }
 
 class ClosedDescriptors : public testing::TestWithParam<DescriptorsCase> {};
 
-// The report and the log are lost, which the status and standard error say;
-// the test's files hold nothing of them.
+// The report and the log are lost, which the status and, unless it was lost
+// too, standard error say; the test's files hold nothing of them.
 TEST_P(ClosedDescriptors, TheReportIsLostNotWrittenIntoTheTestsFiles) {
   const DescriptorsCase& c = GetParam();
   const TemporaryFolder folder(std::string("descriptors_") + c.name);
@@ -179,10 +182,11 @@ TEST_P(ClosedDescriptors, TheReportIsLostNotWrittenIntoTheTestsFiles) {
   const ProcessResult run = run_process(PROCESS_STATE_FIXTURE, args,
                                         with_environment({"PROCESS_STATE_DIR=" + folder / ""}));
   EXPECT_EQ(run.exit_code, 3) << run.out << run.err;
-  EXPECT_EQ(run.err,
-            "error: cannot write the report to standard output: Bad file descriptor\n"
-            "error: cannot write the report to log file '" +
-                log + "': Bad file descriptor\n");
+  const bool captured = std::ranges::find(c.args, "--nocapture") == c.args.end();
+  EXPECT_EQ(run.err, captured ? ""
+                              : "error: cannot write the report to standard output: Bad file descriptor\n"
+                                "error: cannot write the report to log file '" +
+                                    log + "': Bad file descriptor\n");
   for (const auto& entry : std::filesystem::directory_iterator(folder / "")) {
     if (entry.path().filename() == "log.xml") continue;
     EXPECT_EQ(read_file(entry.path().string()), "") << entry.path();

@@ -18,9 +18,9 @@ TEST(StandardDescriptors, ClosedAtStartTheLogFileHoldsOnlyItsReport) {
     for (const std::string format : {"json", "junit"}) {
       SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed, " + format);
       const std::string log = temporary_path("stdio_log." + format);
-      const ProcessResult run =
-          run_process(STDIO_FIXTURE, {"--exact", "prints", "--color", "never", "--format", format, "--logfile", log},
-                      {.closed = {closed}});
+      const ProcessResult run = run_process(
+          STDIO_FIXTURE, {"--exact", "prints", "--color", "never", "--format", format, "--logfile", log, "--nocapture"},
+          {.closed = {closed}});
       // The console report has nowhere to go without standard output, and the
       // status says so; the log file still holds the whole report.
       EXPECT_EQ(run.exit_code, closed == 1 ? 3 : 0) << run.err;

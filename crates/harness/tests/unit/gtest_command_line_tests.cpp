@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   dialect({})},
         // libtest's and nextest's words, ours.
-        GtestCase{{"--nocapture", "--exact", "a"}, {}, {.selection = {.filters = {"a"}, .exact = true}}},
+        GtestCase{{"--nocapture", "--exact", "a"},
+                  {},
+                  {.selection = {.filters = {"a"}, .exact = true}, .run = {.capture = false}}},
         GtestCase{{"--no-tests=fail"}, {}, {.run = {.no_tests = NoTests::Fail}}},
         GtestCase{{"--format", "tap"}, {}, {.format = harness::Format::Tap}}),
     [](const testing::TestParamInfo<GtestCase>& param) { return case_name(param.index, param.param.args); });
