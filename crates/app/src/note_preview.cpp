@@ -127,8 +127,8 @@ std::size_t non_ascii_white_space_length(std::string_view bytes, std::size_t at)
 }
 
 // Past the white space that starts at `at`, at the start of a unit: a word of
-// ASCII or a character at a time, and once the run is a word long, when it
-// is likely to be long, a block at a time.
+// ASCII or a character at a time, and once the run is a block long, when it
+// is likely to be longer, a block at a time.
 std::size_t skip_white_space(std::string_view bytes, std::size_t at) noexcept {
 #ifdef APP_WHITE_SPACE_BLOCKS
   const std::size_t start = at;
@@ -136,7 +136,7 @@ std::size_t skip_white_space(std::string_view bytes, std::size_t at) noexcept {
 #endif
   for (;;) {
 #ifdef APP_WHITE_SPACE_BLOCKS
-    if (!in_blocks && at - start >= sizeof(Word)) {
+    if (!in_blocks && at - start >= white_space_blocks::block) {
       at = white_space_blocks::skip(bytes.data(), at, bytes.size());
       in_blocks = true;
     }
@@ -151,9 +151,9 @@ std::size_t skip_white_space(std::string_view bytes, std::size_t at) noexcept {
     } else {
       while (at < bytes.size() && is_ascii_white_space(static_cast<unsigned char>(bytes[at]))) ++at;
     }
-    const std::size_t length = non_ascii_white_space_length(bytes, at);
-    if (length == 0) return at;
-    at += length;
+    const std::size_t run_start = at;
+    for (std::size_t length; (length = non_ascii_white_space_length(bytes, at)) != 0;) at += length;
+    if (at == run_start) return at;
   }
 }
 

@@ -19,7 +19,6 @@
 namespace app::white_space_blocks {
 namespace {
 
-constexpr std::size_t block = 32;
 using Bytes [[gnu::vector_size(block)]] = unsigned char;
 using Mask = decltype(std::declval<Bytes>() == std::declval<Bytes>());  // each byte all ones or zero
 
@@ -35,7 +34,8 @@ bool all_set(const Mask& mask) noexcept {
 #ifdef __x86_64__
 [[gnu::target_clones("avx2", "default")]]
 #endif
-std::size_t skip(const char* bytes, std::size_t at, std::size_t size) noexcept {
+std::size_t
+skip(const char* bytes, std::size_t at, std::size_t size) noexcept {
   Bytes first;
   Bytes second;
   Bytes third;
@@ -62,14 +62,13 @@ std::size_t skip(const char* bytes, std::size_t at, std::size_t size) noexcept {
     const Mask second_80 = second == 0x80;
     const Mask after_e2_80 = (static_cast<Bytes>(third - 0x80) <= 0x8A - 0x80) |
                              (static_cast<Bytes>(third | 1) == 0xA9) | (third == 0xAF);
-    const Mask three =
-        ((((first == 0xE1) & (second == 0x9A)) | ((first == 0xE3) & second_80)) & (third == 0x80)) |
-        ((first == 0xE2) & ((second_80 & after_e2_80) | ((second == 0x81) & (third == 0x9F))));
+    const Mask three = ((((first == 0xE1) & (second == 0x9A)) | ((first == 0xE3) & second_80)) & (third == 0x80)) |
+                       ((first == 0xE2) & ((second_80 & after_e2_80) | ((second == 0x81) & (third == 0x9F))));
     // The leads moved one byte on and two, the block before's last ones moved in.
-    const Mask one_on = __builtin_shufflevector(two_before | three_before, two | three,  //
+    const Mask one_on = __builtin_shufflevector(two_before | three_before, two | three,                          //
                                                 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,  //
                                                 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62);
-    const Mask two_on = __builtin_shufflevector(three_before, three,  //
+    const Mask two_on = __builtin_shufflevector(three_before, three,                                             //
                                                 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,  //
                                                 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61);
     if (!all_set(ascii | two | three | one_on | two_on)) break;

@@ -13,6 +13,9 @@
 
 namespace app::white_space_blocks {
 
+// The bytes a block holds.
+inline constexpr std::size_t block = 32;
+
 // Past the white space from `at`, a character boundary, in whole blocks of
 // `bytes`, which holds `size`: stops at the start of the character that
 // overlaps the first block not all white space, or where fewer than a block
