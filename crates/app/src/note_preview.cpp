@@ -12,12 +12,6 @@
 namespace app {
 namespace {
 
-// The characters with the Unicode White_Space property outside ASCII; those in
-// ASCII are 09..0D and 20.
-constexpr char32_t non_ascii_white_space[] = {0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
-                                              0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
-                                              0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-
 constexpr bool is_ascii_white_space(unsigned char byte) noexcept {
   return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20;
 }
@@ -130,15 +124,17 @@ std::size_t non_ascii_white_space_length(std::string_view bytes, std::size_t at)
 // ASCII or a character at a time, and once the run is a block long, when it
 // is likely to be longer, a block at a time.
 std::size_t skip_white_space(std::string_view bytes, std::size_t at) noexcept {
+  constexpr std::size_t never = std::string_view::npos;
 #ifdef APP_WHITE_SPACE_BLOCKS
-  const std::size_t start = at;
-  bool in_blocks = false;
+  std::size_t blocks_from = at + white_space_blocks::block;
+#else
+  constexpr std::size_t blocks_from = never;
 #endif
   for (;;) {
 #ifdef APP_WHITE_SPACE_BLOCKS
-    if (!in_blocks && at - start >= white_space_blocks::block) {
+    if (at >= blocks_from) {
       at = white_space_blocks::skip(bytes.data(), at, bytes.size());
-      in_blocks = true;
+      blocks_from = never;
     }
 #endif
     if (bytes.size() - at >= sizeof(Word)) {
@@ -152,7 +148,11 @@ std::size_t skip_white_space(std::string_view bytes, std::size_t at) noexcept {
       while (at < bytes.size() && is_ascii_white_space(static_cast<unsigned char>(bytes[at]))) ++at;
     }
     const std::size_t run_start = at;
-    for (std::size_t length; (length = non_ascii_white_space_length(bytes, at)) != 0;) at += length;
+    while (at < blocks_from) {
+      const std::size_t length = non_ascii_white_space_length(bytes, at);
+      if (length == 0) break;
+      at += length;
+    }
     if (at == run_start) return at;
   }
 }

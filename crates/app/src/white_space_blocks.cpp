@@ -1,20 +1,30 @@
 // Each byte of a block is ASCII white space, or belongs to a character of two
 // or three bytes that a lead byte in the block (or the block before) begins
-// and the bytes after it complete as white space: views of the block one and
-// two bytes on are compared with the forms' bytes. No two such characters
+// and the bytes after it complete as white space: the block and its views one
+// and two bytes on are classified byte by byte. No two such characters
 // overlap, since lead bytes, continuation bytes and ASCII differ, so the run
 // goes on while every byte of a block is covered.
 //
-// The scan is one function without helpers: a vector passed to or returned
-// from a function built without AVX, called from the scan's AVX2 build,
-// would change the ABI.
+// Two builds of that: by compares of GCC's and Clang's vector types, which
+// any of their targets has, and on x86-64 with AVX2 by lookups of each
+// byte's two halves in tables of 16. Each scan is one function without
+// helpers that take or give vectors: such a helper built without AVX, called
+// from a function built with it, would change the ABI.
 #include "white_space_blocks.hpp"
 
 #ifdef APP_WHITE_SPACE_BLOCKS
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include <utf8/utf8.hpp>
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace app::white_space_blocks {
 namespace {
@@ -29,13 +39,9 @@ bool all_set(const Mask& mask) noexcept {
   return (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t{0};
 }
 
-}  // namespace
+// ---- By compares ----
 
-#ifdef __x86_64__
-[[gnu::target_clones("avx2", "default")]]
-#endif
-std::size_t
-skip(const char* bytes, std::size_t at, std::size_t size) noexcept {
+std::size_t skip_by_compares(const char* bytes, std::size_t at, std::size_t size) noexcept {
   Bytes first;
   Bytes second;
   Bytes third;
@@ -79,6 +85,186 @@ skip(const char* bytes, std::size_t at, std::size_t size) noexcept {
   if (three_before[block - 2] != 0) return at - 2;
   if (three_before[block - 1] != 0 || two_before[block - 1] != 0) return at - 1;
   return at;
+}
+
+#ifdef __x86_64__
+
+// ---- By table lookups ----
+
+// A class of a byte is a set of these bits, each standing for the forms that
+// a byte can begin, or be the second or the third byte of: a form starts at
+// a byte where the classes of it as a first byte, of the next as a second and
+// of the one after as a third share a bit. A form of one or two bytes takes
+// any byte after it.
+enum Forms : unsigned char {
+  e2_80_low = 1,   // E2 80 80..8A
+  e2_80_high = 2,  // E2 80 A8, E2 80 A9, E2 80 AF
+  e2_81 = 4,       // E2 81 9F
+  e1_9a = 8,       // E1 9A 80
+  e3_80 = 16,      // E3 80 80
+  c2_85 = 32,      // C2 85
+  c2_a0 = 64,      // C2 A0
+  control = 128,   // 09..0D
+  two_bytes = c2_85 | c2_a0,
+  three_bytes = e2_80_low | e2_80_high | e2_81 | e1_9a | e3_80,
+};
+
+// A class is the lookup of a byte's high half in one table and of its low
+// half in another, the two ANDed.
+struct Tables {
+  std::array<unsigned char, 16> high{};
+  std::array<unsigned char, 16> low{};
+  constexpr unsigned operator()(unsigned char byte) const noexcept { return high[byte >> 4] & low[byte & 15]; }
+};
+
+constexpr Tables first_tables = [] {
+  Tables t;
+  t.high[0x0] = control;
+  t.high[0xC] = two_bytes;
+  t.high[0xE] = three_bytes;
+  t.low[0x1] = e1_9a;
+  t.low[0x2] = e2_80_low | e2_80_high | e2_81 | two_bytes;
+  t.low[0x3] = e3_80;
+  for (std::size_t i = 0x9; i <= 0xD; ++i) t.low[i] = control;
+  return t;
+}();
+
+constexpr Tables second_tables = [] {
+  Tables t;
+  t.high.fill(control);
+  t.low.fill(control);
+  t.high[0x8] |= e2_80_low | e2_80_high | e2_81 | e3_80 | c2_85;
+  t.high[0x9] |= e1_9a;
+  t.high[0xA] |= c2_a0;
+  t.low[0x0] |= e2_80_low | e2_80_high | e3_80 | c2_a0;
+  t.low[0x1] |= e2_81;
+  t.low[0x5] |= c2_85;
+  t.low[0xA] |= e1_9a;
+  return t;
+}();
+
+constexpr Tables third_tables = [] {
+  Tables t;
+  t.high.fill(control | two_bytes);
+  t.low.fill(control | two_bytes);
+  t.high[0x8] |= e2_80_low | e1_9a | e3_80;
+  t.high[0x9] |= e2_81;
+  t.high[0xA] |= e2_80_high;
+  t.low[0x0] |= e1_9a | e3_80;
+  for (std::size_t i = 0x0; i <= 0xA; ++i) t.low[i] |= e2_80_low;
+  t.low[0x8] |= e2_80_high;
+  t.low[0x9] |= e2_80_high;
+  t.low[0xF] |= e2_80_high | e2_81;
+  return t;
+}();
+
+constexpr unsigned starts(unsigned char first, unsigned char second, unsigned char third) noexcept {
+  return first_tables(first) & second_tables(second) & third_tables(third);
+}
+
+// The tables against the encoded forms: each form starts with its length,
+// and nothing a byte above 7F away from a form does, nor an ASCII byte but
+// 09..0D.
+constexpr bool tables_match_forms() {
+  // The length of the white space outside ASCII that `b` begins, or 0.
+  const auto form_length = [](unsigned b0, unsigned b1, unsigned b2) -> unsigned {
+    char encoded[utf8::max_encoded_length];
+    for (const char32_t c : non_ascii_white_space) {
+      const std::size_t length = utf8::encode(c, encoded);
+      if (b0 == static_cast<unsigned char>(encoded[0]) && b1 == static_cast<unsigned char>(encoded[1]) &&
+          (length == 2 || b2 == static_cast<unsigned char>(encoded[2]))) {
+        return static_cast<unsigned>(length);
+      }
+    }
+    return 0;
+  };
+  const auto length_of = [](unsigned bits) -> unsigned {
+    return (bits & three_bytes) != 0 ? 3 : (bits & two_bytes) != 0 ? 2 : 0;
+  };
+  for (const char32_t c : non_ascii_white_space) {
+    char encoded[utf8::max_encoded_length] = {};
+    utf8::encode(c, encoded);
+    for (std::size_t j = 0; j < 3; ++j) {
+      for (unsigned value = 0x80; value < 0x100; ++value) {  // lead and continuation bytes
+        unsigned b[3] = {static_cast<unsigned char>(encoded[0]), static_cast<unsigned char>(encoded[1]),
+                         static_cast<unsigned char>(encoded[2])};
+        b[j] = value;
+        const auto bits = starts(static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1]),
+                                 static_cast<unsigned char>(b[2]));
+        if (length_of(bits) != form_length(b[0], b[1], b[2])) return false;
+      }
+    }
+  }
+  for (unsigned value = 0; value < 0x80; ++value) {
+    const bool is_control = value >= 0x09 && value <= 0x0D;
+    if (((starts(static_cast<unsigned char>(value), 'x', 'x') & control) != 0) != is_control) return false;
+  }
+  return true;
+}
+static_assert(tables_match_forms());
+
+[[gnu::target("avx2")]] std::size_t skip_by_tables(const char* bytes, std::size_t at, std::size_t size) noexcept {
+  __m128i half;
+  std::memcpy(&half, first_tables.high.data(), sizeof half);
+  const __m256i first_high = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, first_tables.low.data(), sizeof half);
+  const __m256i first_low = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, second_tables.high.data(), sizeof half);
+  const __m256i second_high = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, second_tables.low.data(), sizeof half);
+  const __m256i second_low = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, third_tables.high.data(), sizeof half);
+  const __m256i third_high = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, third_tables.low.data(), sizeof half);
+  const __m256i third_low = _mm256_broadcastsi128_si256(half);
+  const __m256i low_half = _mm256_set1_epi8(0x0F);
+  // Added to a byte's bits of one length, sets its high bit where one is set.
+  const __m256i two_bits = _mm256_set1_epi8(two_bytes);
+  const __m256i two_carry = _mm256_set1_epi8(static_cast<char>(0x80 - c2_85));
+  const __m256i three_bits = _mm256_set1_epi8(three_bytes);
+  const __m256i three_carry = _mm256_set1_epi8(static_cast<char>(0x80 - e2_80_low));
+  const __m256i space = _mm256_set1_epi8(0x20);
+  std::uint64_t reaching = 0;  // the bytes of this block that characters begun in the block before cover
+  for (; size - at >= block + 2; at += block) {
+    __m256i first;
+    __m256i second;
+    __m256i third;
+    std::memcpy(&first, bytes + at, sizeof first);
+    std::memcpy(&second, bytes + at + 1, sizeof second);
+    std::memcpy(&third, bytes + at + 2, sizeof third);
+    const __m256i starts = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_and_si256(_mm256_shuffle_epi8(first_high, _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half)),
+                             _mm256_shuffle_epi8(first_low, _mm256_and_si256(first, low_half))),
+            _mm256_and_si256(_mm256_shuffle_epi8(second_high, _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half)),
+                             _mm256_shuffle_epi8(second_low, _mm256_and_si256(second, low_half)))),
+        _mm256_and_si256(_mm256_shuffle_epi8(third_high, _mm256_and_si256(_mm256_srli_epi16(third, 4), low_half)),
+                         _mm256_shuffle_epi8(third_low, _mm256_and_si256(third, low_half))));
+    // Bit i of each: a character of that length starts at byte i; control's bit is the high one.
+    const std::uint64_t one = static_cast<std::uint32_t>(_mm256_movemask_epi8(starts)) |
+                              static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, space)));
+    const std::uint64_t two = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_add_epi8(_mm256_and_si256(starts, two_bits), two_carry)));
+    const std::uint64_t three = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_add_epi8(_mm256_and_si256(starts, three_bits), three_carry)));
+    const std::uint64_t covered = reaching | one | two | three | (two | three) << 1 | three << 2;
+    const auto in_block = static_cast<std::uint32_t>(covered);
+    if (in_block != ~std::uint32_t{0}) return at + static_cast<std::size_t>(std::countr_one(in_block));
+    reaching = covered >> block;
+  }
+  return at + static_cast<std::size_t>(std::popcount(reaching));
+}
+
+#endif
+
+}  // namespace
+
+std::size_t skip(const char* bytes, std::size_t at, std::size_t size) noexcept {
+#ifdef __x86_64__
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return skip_by_tables(bytes, at, size);
+#endif
+  return skip_by_compares(bytes, at, size);
 }
 
 }  // namespace app::white_space_blocks

@@ -1,12 +1,22 @@
-// Runs of white space, 32 bytes at a time.
+// White space outside ASCII, and runs of white space read 32 bytes at a time.
 //
 // A body of white space alone is read to its end, so the cost of such a body
-// is this scan. Where GCC's and Clang's vector types are there, a block is
-// classified at once by vector compares; on x86-64 the scan is built twice,
-// for AVX2 and for the baseline, and the loader picks one.
+// is the scan of its runs. Where GCC's and Clang's vector types are there, a
+// block is classified at once; on x86-64 with AVX2 by table lookups, chosen
+// when the program starts.
 #pragma once
 
 #include <cstddef>
+
+namespace app {
+
+// The characters with the White_Space property outside ASCII; those in ASCII
+// are 09..0D and 20.
+inline constexpr char32_t non_ascii_white_space[] = {0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
+                                                     0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
+                                                     0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+
+}  // namespace app
 
 #if defined(__GNUC__) || defined(__clang__)
 #define APP_WHITE_SPACE_BLOCKS 1
