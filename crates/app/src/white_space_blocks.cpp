@@ -178,15 +178,20 @@ constexpr unsigned starts(unsigned char first, unsigned char second, unsigned ch
 // and nothing a byte above 7F away from a form does, nor an ASCII byte but
 // 09..0D.
 constexpr bool tables_match_forms() {
-  // The length of the white space outside ASCII that `b` begins, or 0.
+  // The length of the white space outside ASCII that the bytes begin, or 0.
   const auto form_length = [](unsigned b0, unsigned b1, unsigned b2) -> unsigned {
-    char encoded[utf8::max_encoded_length];
+    const auto continues = [](unsigned b) { return (b & 0xC0) == 0x80; };
+    char32_t scalar = 0;
+    unsigned length = 0;
+    if ((b0 & 0xE0) == 0xC0 && continues(b1)) {
+      scalar = (b0 & 0x1F) << 6 | (b1 & 0x3F);
+      length = scalar >= 0x80 ? 2 : 0;
+    } else if ((b0 & 0xF0) == 0xE0 && continues(b1) && continues(b2)) {
+      scalar = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+      length = scalar >= 0x800 ? 3 : 0;
+    }
     for (const char32_t c : non_ascii_white_space) {
-      const std::size_t length = utf8::encode(c, encoded);
-      if (b0 == static_cast<unsigned char>(encoded[0]) && b1 == static_cast<unsigned char>(encoded[1]) &&
-          (length == 2 || b2 == static_cast<unsigned char>(encoded[2]))) {
-        return static_cast<unsigned>(length);
-      }
+      if (length != 0 && c == scalar) return length;
     }
     return 0;
   };
