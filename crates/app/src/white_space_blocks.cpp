@@ -241,6 +241,20 @@ static_assert(tables_match_forms());
   const __m256i three_bits = _mm256_set1_epi8(three_bytes);
   const __m256i three_carry = _mm256_set1_epi8(static_cast<char>(0x80 - e2_80_low));
   const __m256i space = _mm256_set1_epi8(0x20);
+  // ASCII white space alone, four blocks at a time: a byte is 20, or at most 4 past 09.
+  const __m256i tab = _mm256_set1_epi8(0x09);
+  const __m256i four = _mm256_set1_epi8(0x0D - 0x09);
+  for (; size - at >= 4 * block; at += 4 * block) {
+    __m256i ascii = _mm256_set1_epi8(-1);
+    for (std::size_t i = 0; i < 4; ++i) {
+      __m256i v;
+      std::memcpy(&v, bytes + at + i * block, sizeof v);
+      const __m256i past_tab = _mm256_sub_epi8(v, tab);
+      ascii = _mm256_and_si256(ascii, _mm256_or_si256(_mm256_cmpeq_epi8(v, space),
+                                                      _mm256_cmpeq_epi8(_mm256_min_epu8(past_tab, four), past_tab)));
+    }
+    if (_mm256_movemask_epi8(ascii) != -1) break;
+  }
   std::uint64_t reaching = 0;  // the bytes of this block that characters begun in the block before cover
   for (; size - at >= block + 2; at += block) {
     __m256i first;
