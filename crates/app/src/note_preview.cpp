@@ -148,10 +148,9 @@ std::size_t skip_white_space(std::string_view bytes, std::size_t at) noexcept {
       while (at < bytes.size() && is_ascii_white_space(static_cast<unsigned char>(bytes[at]))) ++at;
     }
     const std::size_t run_start = at;
-    while (at < blocks_from) {
-      const std::size_t length = non_ascii_white_space_length(bytes, at);
-      if (length == 0) break;
+    for (std::size_t length; (length = non_ascii_white_space_length(bytes, at)) != 0;) {
       at += length;
+      if (at >= blocks_from) break;
     }
     if (at == run_start) return at;
   }
