@@ -5,11 +5,11 @@
 // overlap, since lead bytes, continuation bytes and ASCII differ, so the run
 // goes on while every byte of a block is covered.
 //
-// Two builds of that: by compares of GCC's and Clang's vector types, which
-// any of their targets has, and on x86-64 with AVX2 by lookups of each
-// byte's two halves in tables of 16. Each scan is one function without
-// helpers that take or give vectors: such a helper built without AVX, called
-// from a function built with it, would change the ABI.
+// Two builds of that: by compares of GCC's and Clang's vector types of 16
+// bytes, which any of their targets has, and on x86-64 with AVX2 by lookups
+// of each byte's two halves in tables of 16, 32 bytes at a time. The AVX2
+// scan is one function without helpers that take or give vectors: such a
+// helper, built without AVX, would change the ABI.
 #include "white_space_blocks.hpp"
 
 #ifdef APP_WHITE_SPACE_BLOCKS

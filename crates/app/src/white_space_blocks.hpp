@@ -3,7 +3,7 @@
 // A body of white space alone is read to its end, so the cost of such a body
 // is the scan of its runs. Where GCC's and Clang's vector types are there, a
 // block is classified at once; on x86-64 with AVX2 by table lookups, chosen
-// when the program starts.
+// at the first call.
 #pragma once
 
 #include <cstddef>
