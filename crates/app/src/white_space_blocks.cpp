@@ -120,6 +120,8 @@ enum Forms : unsigned char {
   two_bytes = c2_85 | c2_a0,
   three_bytes = e2_80_low | e2_80_high | e2_81 | e1_9a | e3_80,
 };
+// A class's value tells its length (see the scan): three's bits lowest, then two's, then control's, the sign.
+static_assert(three_bytes < c2_85 && (two_bytes | three_bytes) < control && control == 0x80);
 
 // A class is the lookup of a byte's high half in one table and of its low
 // half in another, the two ANDed.
@@ -235,11 +237,7 @@ static_assert(tables_match_forms());
   std::memcpy(&half, third_tables.low.data(), sizeof half);
   const __m256i third_low = _mm256_broadcastsi128_si256(half);
   const __m256i low_half = _mm256_set1_epi8(0x0F);
-  // Added to a byte's bits of one length, sets its high bit where one is set.
-  const __m256i two_bits = _mm256_set1_epi8(two_bytes);
-  const __m256i two_carry = _mm256_set1_epi8(static_cast<char>(0x80 - c2_85));
-  const __m256i three_bits = _mm256_set1_epi8(three_bytes);
-  const __m256i three_carry = _mm256_set1_epi8(static_cast<char>(0x80 - e2_80_low));
+  const __m256i above_three = _mm256_set1_epi8(three_bytes);
   const __m256i space = _mm256_set1_epi8(0x20);
   // ASCII white space alone, four blocks at a time: a byte is 20, or at most 4 past 09.
   const __m256i tab = _mm256_set1_epi8(0x09);
@@ -271,14 +269,16 @@ static_assert(tables_match_forms());
                              _mm256_shuffle_epi8(second_low, _mm256_and_si256(second, low_half)))),
         _mm256_and_si256(_mm256_shuffle_epi8(third_high, _mm256_and_si256(_mm256_srli_epi16(third, 4), low_half)),
                          _mm256_shuffle_epi8(third_low, _mm256_and_si256(third, low_half))));
-    // Bit i of each: a character of that length starts at byte i; control's bit is the high one.
+    // Bit i of each: a character of that length starts at byte i. A byte's
+    // class holds bits of one length, so its value tells the length:
+    // control's bit is the sign, those of two bytes are above those of three.
     const std::uint64_t one = static_cast<std::uint32_t>(_mm256_movemask_epi8(starts)) |
                               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, space)));
-    const std::uint64_t two = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_add_epi8(_mm256_and_si256(starts, two_bits), two_carry)));
-    const std::uint64_t three = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_add_epi8(_mm256_and_si256(starts, three_bits), three_carry)));
-    const std::uint64_t covered = reaching | one | two | three | (two | three) << 1 | three << 2;
+    const std::uint64_t longer = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(starts, _mm256_setzero_si256())));
+    const std::uint64_t two = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(starts, above_three)));
+    const std::uint64_t three = longer & ~two;
+    const std::uint64_t covered = reaching | one | longer | longer << 1 | three << 2;
     const auto in_block = static_cast<std::uint32_t>(covered);
     if (in_block != ~std::uint32_t{0}) return at + static_cast<std::size_t>(std::countr_one(in_block));
     reaching = covered >> block;
