@@ -80,10 +80,10 @@ app::NotePreview literal_note_preview(const std::vector<app::NoteRecord>& notes)
 
 // ---- Bodies ----
 
-enum class Body : std::uint8_t { Prose, Cjk, Emoji, WhiteSpace, IllFormed, AsciiSpace, UnicodeSpace };
+enum class Body : std::uint8_t { Prose, Cjk, Emoji, WhiteSpace, IllFormed, AsciiSpace, UnicodeSpace, MixedSpace };
 
-constexpr Body all_bodies[] = {Body::Prose,     Body::Cjk,        Body::Emoji,       Body::WhiteSpace,
-                               Body::IllFormed, Body::AsciiSpace, Body::UnicodeSpace};
+constexpr Body all_bodies[] = {Body::Prose,     Body::Cjk,        Body::Emoji,        Body::WhiteSpace,
+                               Body::IllFormed, Body::AsciiSpace, Body::UnicodeSpace, Body::MixedSpace};
 
 // `size` bytes (to within one character) of one kind of text.
 std::string make_body(Body kind, std::size_t size) {
@@ -102,6 +102,10 @@ std::string make_body(Body kind, std::size_t size) {
     case Body::UnicodeSpace:
       piece = "\u3000\u3000\u2028\u3000\u00a0\u3000\u2003\u3000\u3000\u2029\u202f\u3000\u205f\u1680\u0085\u2000\u200a";
       break;
+    // White space alone, ASCII and not in turn, every kind outside ASCII.
+    case Body::MixedSpace:
+      piece = " \u3000\t\u00a0\n\u2028 \u2003\r\n\u205f  \u1680\u0085 \u2000\u200a\t\u2029\u202f \u3000";
+      break;
   }
   std::string body;
   body.reserve(size + piece.size());
@@ -119,6 +123,7 @@ constexpr const char* body_name(Body kind) noexcept {
     case Body::IllFormed: return "ill_formed";
     case Body::AsciiSpace: return "ascii_space";
     case Body::UnicodeSpace: return "unicode_space";
+    case Body::MixedSpace: return "mixed_space";
   }
   return "?";
 }

@@ -109,7 +109,7 @@ GOAL_ROWS = [
 
 # Bodies of white space alone, read to their end: their cost grows with their
 # size by necessity, so they are judged against the yardsticks, not the 200 B body.
-WHITE_SPACE_ONLY = ("ascii_space", "unicode_space")
+WHITE_SPACE_ONLY = ("ascii_space", "unicode_space", "mixed_space")
 
 
 def startup(results, goals):
@@ -388,10 +388,13 @@ def note_preview(results, goals):
     print("Bodies of white space alone, 10 MB, read to their end:\n")
     print("| reading | ms | vs note_preview, ASCII |")
     print("| --- | ---: | ---: |")
+    mixed_space = medians.get(f"note_preview/mixed_space/{size}")  # absent from older results
     for label, ns in (("note_preview, ASCII white space", ascii_space),
                       ("note_preview, Unicode white space", unicode_space),
+                      ("note_preview, Unicode and ASCII white space in turn", mixed_space),
                       ("a byte loop skipping ASCII white space", byte_loop), ("memchr over the ASCII body", memchr)):
-        print(f"| {label} | {ns / 1e6:.3f} | {ns / ascii_space:.2f}x |")
+        if ns is not None:
+            print(f"| {label} | {ns / 1e6:.3f} | {ns / ascii_space:.2f}x |")
     print()
     goals.set("ascii_space_vs_byte_loop", ascii_space / byte_loop,
               f"{ascii_space / byte_loop:.2f} ({ascii_space / 1e6:.2f} vs {byte_loop / 1e6:.2f} ms)")

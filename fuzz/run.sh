@@ -27,8 +27,11 @@ for corpus in "$root"/fuzz/corpus/*/; do
   mkdir -p "$work/$target/corpus" "$work/$target/artifacts"
   cp -R "$corpus". "$work/$target/corpus/"
   echo "== $target: $seconds s"
+  # A target's dictionary, where it has one, names the tokens its input is made of.
+  dict=()
+  if [[ -f "$root/fuzz/$target.dict" ]]; then dict=(-dict="$root/fuzz/$target.dict"); fi
   status=0
-  "$build/$target" -max_total_time="$seconds" -print_final_stats=1 \
+  "$build/$target" -max_total_time="$seconds" -print_final_stats=1 "${dict[@]}" \
     -artifact_prefix="$work/$target/artifacts/" "$work/$target/corpus" \
     >"$work/$target/log" 2>&1 || status=$?
   grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done )' "$work/$target/log" || true

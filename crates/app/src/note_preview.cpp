@@ -1,5 +1,4 @@
 // The one-line note preview of a dashboard card.
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -8,15 +7,10 @@
 #include <utf8/utf8.hpp>
 
 #include "app/dashboard_view_model.hpp"
+#include "white_space_blocks.hpp"
 
 namespace app {
 namespace {
-
-// The characters with the Unicode White_Space property outside ASCII; those in
-// ASCII are 09..0D and 20.
-constexpr char32_t non_ascii_white_space[] = {0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
-                                              0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
-                                              0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
 
 constexpr bool is_ascii_white_space(unsigned char byte) noexcept {
   return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20;
@@ -55,38 +49,6 @@ Word load(const char* bytes) noexcept {
   Word word;
   std::memcpy(&word, bytes, sizeof word);
   return word;
-}
-
-constexpr std::size_t block_size = 64;
-
-// No byte of the block at `bytes` is other than ASCII white space. A loop
-// the compiler makes into vector instructions, with no branch but the
-// loop's: a byte is white space when it is at most 4 past 09 or is 20, that
-// is when the lesser of how far it is past 0D and how it differs from 20 is 0.
-bool block_is_white_space(const char* bytes) noexcept {
-  unsigned char most = 0;
-  for (std::size_t i = 0; i < block_size; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    const auto past_09 = static_cast<unsigned char>(byte - 0x09);
-    const auto past_0d = static_cast<unsigned char>(past_09 > 4 ? past_09 - 4 : 0);
-    const auto from_20 = static_cast<unsigned char>(byte ^ 0x20);
-    most = std::max(most, std::min(past_0d, from_20));
-  }
-  return most == 0;
-}
-
-// Past the ASCII white space that starts at `at`: a block at a time while
-// blocks are all white space, then a word at a time, then a byte.
-std::size_t skip_ascii_white_space(std::string_view bytes, std::size_t at) noexcept {
-  const char* data = bytes.data();
-  while (bytes.size() - at >= block_size && block_is_white_space(data + at)) at += block_size;
-  while (bytes.size() - at >= sizeof(Word)) {
-    const Word marks = not_white_space(load(data + at));
-    if (marks != 0) return at + first_marked(marks);
-    at += sizeof(Word);
-  }
-  while (at < bytes.size() && is_ascii_white_space(static_cast<unsigned char>(data[at]))) ++at;
-  return at;
 }
 
 // ---- White space outside ASCII, by its encoded form ----
@@ -143,29 +105,53 @@ constexpr Groups make_groups() {
 
 constexpr Groups groups = make_groups();
 
-// Past the white space outside ASCII that starts at `at`.
-std::size_t skip_non_ascii_white_space(std::string_view bytes, std::size_t at) noexcept {
+// The length of the character of white space outside ASCII at `at`, or 0.
+std::size_t non_ascii_white_space_length(std::string_view bytes, std::size_t at) noexcept {
+  if (bytes.size() - at < 2) return 0;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  while (bytes.size() - at >= 2) {
-    const auto prefix = static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1));
-    const Group& group = groups.slots[slot_of(prefix, groups.multiplier)];
-    if (group.prefix != prefix || group.length == 0) break;
-    if (group.length == 3) {
-      if (bytes.size() - at < 3) break;
-      const unsigned char third = byte(at + 2);
-      if ((third & 0xC0) != 0x80 || ((group.third >> (third & 0x3F)) & 1) == 0) break;
-    }
-    at += group.length;
+  const auto prefix = static_cast<std::uint16_t>(byte(at) << 8 | byte(at + 1));
+  const Group& group = groups.slots[slot_of(prefix, groups.multiplier)];
+  if (group.prefix != prefix || group.length == 0) return 0;
+  if (group.length == 3) {
+    if (bytes.size() - at < 3) return 0;
+    const unsigned char third = byte(at + 2);
+    if ((third & 0xC0) != 0x80 || ((group.third >> (third & 0x3F)) & 1) == 0) return 0;
   }
-  return at;
+  return group.length;
 }
 
-// Past the white space that starts at `at`, at the start of a unit.
+// Past the white space that starts at `at`, at the start of a unit: a word of
+// ASCII or a character at a time, and once the run is a block long, when it
+// is likely to be longer, a block at a time.
 std::size_t skip_white_space(std::string_view bytes, std::size_t at) noexcept {
+  constexpr std::size_t never = std::string_view::npos;
+#ifdef APP_WHITE_SPACE_BLOCKS
+  std::size_t blocks_from = at + white_space_blocks::block;
+#else
+  constexpr std::size_t blocks_from = never;
+#endif
   for (;;) {
-    at = skip_ascii_white_space(bytes, at);
+#ifdef APP_WHITE_SPACE_BLOCKS
+    if (at >= blocks_from) {
+      at = white_space_blocks::skip(bytes.data(), at, bytes.size());
+      blocks_from = never;
+    }
+#endif
+    if (bytes.size() - at >= sizeof(Word)) {
+      const Word marks = not_white_space(load(bytes.data() + at));
+      if (marks == 0) {
+        at += sizeof(Word);
+        continue;
+      }
+      at += first_marked(marks);
+    } else {
+      while (at < bytes.size() && is_ascii_white_space(static_cast<unsigned char>(bytes[at]))) ++at;
+    }
     const std::size_t run_start = at;
-    at = skip_non_ascii_white_space(bytes, at);
+    for (std::size_t length; (length = non_ascii_white_space_length(bytes, at)) != 0;) {
+      at += length;
+      if (at >= blocks_from) break;
+    }
     if (at == run_start) return at;
   }
 }

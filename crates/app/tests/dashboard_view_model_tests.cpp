@@ -134,6 +134,32 @@ HARNESS_TEST(note_preview_collapses_runs_of_any_length_at_any_offset, integratio
   }
 }
 
+// One character, of white space or next to it, at every place in a long run
+// of spaces, of ideographic spaces or of both in turn: the run is read many
+// bytes at a time once it is long, and the character falls before, across and
+// after each edge of what is read at once.
+HARNESS_TEST(note_preview_reads_a_character_anywhere_in_a_long_run, integration) {
+  constexpr char32_t characters[] = {
+      0x0009, 0x000D, 0x0085, 0x00A0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,  // white space
+      0x0008, 0x000E, 0x001F, 0x0021, 0x0084, 0x00A1, 0x1681, 0x200B, 0x2027, 0x202A, 0x2030, 0x205E,  // not
+      0x3001, 0x3040, 0x00E9,
+  };
+  for (const char32_t c : characters) {
+    const bool white = std::ranges::find(white_space, c) != std::end(white_space);
+    const std::string character = utf8_of(c);
+    for (const std::string& space : {std::string(" "), utf8_of(U'\u3000'), "  " + utf8_of(U'\u3000')}) {
+      for (std::size_t before = 1; before < 200; ++before) {
+        const std::string name = code_point(c) + " after " + std::to_string(before) + " x " + space;
+        const std::string run = repeat(space, before) + character + repeat(space, 200 - before);
+        check_cases({
+            {name, {body("x" + run + "y")}, ready(white ? "x y" : "x " + character + " y")},
+            {name, {body(run)}, white ? missing : ready(character)},
+        });
+      }
+    }
+  }
+}
+
 HARNESS_TEST(note_preview_of_no_text_is_missing_note, integration) {
   check_cases({
       {"no records", {}, missing},
