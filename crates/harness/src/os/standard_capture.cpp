@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,13 +94,16 @@ void StandardCapture::restore() noexcept {
   }
 }
 
+bool StandardCapture::may_have_new(Stream stream) noexcept {
+  File& file = files_[stream];
+  const off_t consumed = std::atomic_ref(file.consumed).load(std::memory_order_relaxed);
+  return file.view == nullptr || static_cast<std::size_t>(consumed) >= view_size || file.view[consumed] != 0;
+}
+
 std::size_t StandardCapture::read_new(Stream stream, char* buffer, std::size_t size, bool surely) noexcept {
   File& file = files_[stream];
   if (file.lost) return 0;
-  if (!surely && file.view != nullptr && static_cast<std::size_t>(file.consumed) < view_size &&
-      file.view[file.consumed] == 0) {
-    return 0;
-  }
+  if (!surely && !may_have_new(stream)) return 0;
   // Where the writes have got to: the files' size says nothing, being fixed.
   // Their offset is 1's and 2's too, and that of every child's copy.
   const off_t end = ::lseek(file.file.get(), 0, SEEK_CUR);
@@ -117,7 +121,7 @@ std::size_t StandardCapture::read_new(Stream stream, char* buffer, std::size_t s
   if (got <= 0) return 0;
   // Freed a page at a time: a page read only partly stays until the rest of it is read.
   ::fallocate(file.file.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, file.consumed, got);
-  file.consumed += got;
+  std::atomic_ref(file.consumed).store(file.consumed + got, std::memory_order_relaxed);
   return static_cast<std::size_t>(got);
 }
 

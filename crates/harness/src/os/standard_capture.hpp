@@ -50,6 +50,10 @@ class StandardCapture {
   // until a read that is sure. Safe in a signal handler.
   std::size_t read_new(Stream stream, char* buffer, std::size_t size, bool surely = false) noexcept;
 
+  // Whether `stream` may hold something new, as read_new() would look
+  // without `surely`; no system call. From any thread, while another reads.
+  bool may_have_new(Stream stream) noexcept;
+
  private:
   // A test may close any descriptor and open a file of its own in its
   // number: each of these is known by its file, so that the run neither
@@ -61,8 +65,8 @@ class StandardCapture {
     UniqueFd original;  // what the descriptor was, high up, closed on exec
     PrivateDescriptor original_noted{-1, false};
     const volatile char* view = nullptr;  // `file` mapped, if it could be
-    off_t consumed = 0;
-    bool lost = false;  // `file` is another file now
+    off_t consumed = 0;                   // stored atomically: may_have_new() looks at it from other threads
+    bool lost = false;                    // `file` is another file now
   };
   File files_[2];
 };

@@ -4,11 +4,11 @@
 #include <stdio_ext.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string_view>
+#include <utility>
 
 #include "os/output.hpp"
 
@@ -56,7 +56,7 @@ class OutputCapture::TestStreamBuffer final : public std::streambuf {
 };
 
 OutputCapture::OutputCapture(std::size_t slots)
-    : one_slot_(slots == 1), tests_(slots), running_(slots, one_slot_), running_count_(one_slot_ ? 1 : 0) {
+    : one_slot_(slots == 1), running_(one_slot_ ? entry(0) : 0), tests_(slots) {
   if (const int error = files_.start(); error != 0) {
     std::fprintf(stderr,
                  "warning: cannot capture the tests' output (%s): it goes to standard output and error as it is "
@@ -77,34 +77,54 @@ OutputCapture::~OutputCapture() { finish(); }
 void OutputCapture::test_started(std::size_t slot) {
   if (!capturing() || one_slot_) return;
   if (!stream_buffers_.empty()) this_threads_test_ = &tests_[slot];
+  // What the others have written so far, some of it perhaps held in stdio's buffers.
+  flush_stdio();
+  if (change_running_quietly(slot, true)) return;
   const std::scoped_lock lock(mutex_);
-  if (running_count_ > 0) {
-    // What the others have written so far, some of it perhaps held in stdio's buffers.
-    flush_stdio();
-    read_new();
-  }
-  running_[slot] = true;
-  if (++running_count_ == 1) alone_ = slot;
+  read_new();
+  running_.fetch_add(entry(slot), std::memory_order_acq_rel);
 }
 
 std::shared_ptr<const CapturedOutput> OutputCapture::test_finished(std::size_t slot) {
   if (!capturing()) return nullptr;
   this_threads_test_ = nullptr;
   flush_stdio();
-  Kept kept;
-  {
-    const std::scoped_lock lock(mutex_);
+  std::unique_lock<std::mutex> lock;
+  if (one_slot_ || !change_running_quietly(slot, false)) {
+    lock = std::unique_lock(mutex_);
     read_new();
-    if (!one_slot_) {
-      running_[slot] = false;
-      if (--running_count_ == 1) {
-        alone_ = static_cast<std::size_t>(std::ranges::find(running_, true) - running_.begin());
-      }
-    }
-    if (tests_[slot].empty()) return nullptr;  // the usual test: nothing to move
-    kept = std::exchange(tests_[slot], {});
+    if (!one_slot_) running_.fetch_sub(entry(slot), std::memory_order_acq_rel);
   }
+  // With the lock held, or off the running (then no read gives this slot
+  // anything, and the last that did ended before that change), this slot's
+  // text is this thread's alone.
+  if (tests_[slot].empty()) return nullptr;  // the usual test: nothing to move
+  Kept kept = std::exchange(tests_[slot], {});
+  if (lock) lock.unlock();
   return share_output(kept.streams[StandardCapture::Out], kept.streams[StandardCapture::Err], budget_);
+}
+
+// Without the lock, a start or end reads nothing, so the reads no longer
+// bound spans in which the same tests ran; yet bytes a read gives a test
+// alone are still that test's. Say a read gives test T bytes that U, not
+// T, wrote. U ran as it wrote them, and is off the running now, so it ended
+// after writing them: its end saw them (its own writes, read up to where
+// the last read stopped, which the change below saw) and took the lock to
+// read them itself, while it still counted among those running, unless a
+// read had already taken them. Neither gives them to T. At worst a start
+// that saw nothing is counted before bytes the others write meanwhile:
+// those go to the run. What a test's stray thread or child writes after
+// its end is taken as written by whoever runs then, as with the lock.
+bool OutputCapture::change_running_quietly(std::size_t slot, bool starting) noexcept {
+  std::uint64_t running = running_.load(std::memory_order_acquire);
+  while ((running & reading) == 0) {
+    if (files_.may_have_new(StandardCapture::Out) || files_.may_have_new(StandardCapture::Err)) return false;
+    const std::uint64_t changed = starting ? running + entry(slot) : running - entry(slot);
+    if (running_.compare_exchange_weak(running, changed, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void OutputCapture::collect() {
@@ -122,7 +142,7 @@ std::shared_ptr<const CapturedOutput> OutputCapture::finish() {
     const std::scoped_lock lock(mutex_);
     // No test runs now, whatever one slot's count says; and what was kept
     // for a test that was to start next, or came after its end, is the run's.
-    running_count_ = 0;
+    running_.store(0, std::memory_order_relaxed);
     read_new(true);
     files_.stop();
     stream_buffers_.clear();
@@ -152,7 +172,8 @@ void OutputCapture::flush_stdio() noexcept {
 
 void OutputCapture::read_new(bool surely) {
   char buffer[16 * 1024];
-  Kept& to = running_count_ == 1 ? tests_[alone_] : run_;
+  const std::uint64_t running = running_.fetch_or(reading, std::memory_order_acq_rel);
+  Kept& to = running >> count_shift == 1 ? tests_[running & ((std::uint64_t{1} << count_shift) - 1)] : run_;
   for (const StandardCapture::Stream stream : {StandardCapture::Out, StandardCapture::Err}) {
     bool sure = surely;
     while (const std::size_t got = files_.read_new(stream, buffer, sizeof buffer, sure)) {
@@ -160,6 +181,7 @@ void OutputCapture::read_new(bool surely) {
       sure = true;
     }
   }
+  running_.fetch_and(~reading, std::memory_order_release);
 }
 
 void OutputCapture::keep(StandardCapture::Stream stream, Kept& to, std::string_view bytes) {

@@ -2,17 +2,19 @@
 // captured and told apart by test (StandardCapture), so that it is reported
 // with the test that wrote it instead of mixed into the report.
 //
-// Descriptors 1 and 2 are read at each test's end, on its thread, and at a
-// test's start when another test is running: the tests running between two
-// reads are the same throughout, so bytes read while exactly one test ran
-// are that test's, and the rest (none ran, or several) the run's own. With
-// one slot, its test is taken to run throughout, which costs a test's start
-// nothing: what comes between two tests is the next one's. With several
-// tests at once, std::cout, std::cerr and std::clog are switched to
-// buffers that keep each test's text apart on the thread that runs it.
+// Descriptors 1 and 2 are read at each test's end, on its thread, and at
+// each test's start with several slots, when they hold something new:
+// bytes read while exactly one test ran since the last read are that
+// test's, and the rest (none ran, or several) the run's own. With one slot,
+// its test is taken to run throughout, which costs a test's start nothing:
+// what comes between two tests is the next one's. With several tests at
+// once, std::cout, std::cerr and std::clog are switched to buffers that
+// keep each test's text apart on the thread that runs it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <streambuf>
@@ -62,7 +64,19 @@ class OutputCapture {
     bool empty() const noexcept { return streams[0].empty() && streams[1].empty(); }
   };
 
+  // The tests running, in one word: their count and the sum of their
+  // slots, which is the slot of the one running alone; and whether a read is
+  // under way, which keeps them as they are until it ends.
+  static constexpr std::uint64_t reading = std::uint64_t{1} << 63;
+  static constexpr int count_shift = 40;  // slots up to 2^20, so that their sum fits below
+  static constexpr std::uint64_t entry(std::size_t slot) noexcept { return (std::uint64_t{1} << count_shift) + slot; }
+
   static void flush_stdio() noexcept;
+
+  // Adds the test in `slot` to those running, or takes it off, without the
+  // lock: false, with nothing done, while a read is under way or the files
+  // may hold something new.
+  bool change_running_quietly(std::size_t slot, bool starting) noexcept;
 
   // With mutex_ held: what the files hold now, to the test running alone or
   // the run. Once a read has found something, or when `surely`, the reads
@@ -73,12 +87,10 @@ class OutputCapture {
 
   StandardCapture files_;
   const std::shared_ptr<CaptureBudget> budget_ = std::make_shared<CaptureBudget>(run_capture_limit);
-  const bool one_slot_;        // its test is taken to run throughout
-  std::mutex mutex_;           // guards what follows
-  std::vector<Kept> tests_;    // by slot
-  std::vector<bool> running_;  // by slot
-  std::size_t running_count_ = 0;
-  std::size_t alone_ = 0;  // the slot running alone, when running_count_ is 1
+  const bool one_slot_;                 // its test is taken to run throughout
+  std::atomic<std::uint64_t> running_;  // as above
+  std::mutex mutex_;                    // guards what follows
+  std::vector<Kept> tests_;             // by slot
   Kept run_;
   std::vector<std::unique_ptr<TestStreamBuffer>> stream_buffers_;  // with several slots
 

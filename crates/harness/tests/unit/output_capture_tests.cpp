@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "run/output_capture.hpp"
@@ -83,6 +86,10 @@ TEST(OutputCapture, GivesWhatWasReadToTheOneTestRunningElseToTheRun) {
        2,
        {start(0), start(1), finish(1), write(1, "long test\n"), collect(), finish(0)},
        {"1 nothing", "0 out=long test\n err=", "run nothing"}},
+      {"several slots: what came while none ran is the run's, not the next test's",
+       2,
+       {start(0), finish(0), write(1, "between\n"), start(1), finish(1)},
+       {"0 nothing", "1 nothing", "run out=between\n err="}},
       {"several slots: what came after the last end is the run's",
        2,
        {start(0), finish(0), write(1, "late\n")},
@@ -104,6 +111,66 @@ TEST(OutputCapture, GivesWhatWasReadToTheOneTestRunningElseToTheRun) {
     }
     EXPECT_EQ(given, c.given) << c.name;
   }
+}
+
+// Tests on threads at once, most writing nothing, some a text of their
+// own, and the keeper reading meanwhile: whatever the order of their starts,
+// ends and reads, a test is given what it wrote or nothing, and what it is
+// not given is the run's.
+TEST(OutputCapture, GivesNoTestWhatAnotherWroteWhileTheyRunAtOnce) {
+  constexpr std::size_t slots = 4;
+  constexpr std::size_t tests = 3000;  // a slot's
+  std::vector<std::vector<std::string>> wrote(slots, std::vector<std::string>(tests));
+  std::vector<std::vector<std::string>> given(slots, std::vector<std::string>(tests));
+  std::string run;
+  {
+    OutputCapture capture(slots);
+    ASSERT_TRUE(capture.capturing());
+    std::atomic<bool> running{true};
+    std::jthread keeper([&] {
+      while (running.load()) capture.collect();
+    });
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t slot = 0; slot < slots; ++slot) {
+        threads.emplace_back([&, slot] {
+          for (std::size_t test = 0; test < tests; ++test) {
+            capture.test_started(slot);
+            std::string& text = wrote[slot][test];
+            if (test % 7 == slot) text = "<" + std::to_string(slot) + "." + std::to_string(test) + ">";
+            if (!text.empty() && ::write(1, text.data(), text.size()) != static_cast<ssize_t>(text.size())) text = {};
+            const std::shared_ptr<const CapturedOutput> output = capture.test_finished(slot);
+            if (output != nullptr) given[slot][test] = output->out;
+          }
+        });
+      }
+    }
+    running = false;
+    keeper.join();
+    const std::shared_ptr<const CapturedOutput> output = capture.finish();
+    if (output != nullptr) run = output->out;
+  }
+  std::string all = run;
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    for (std::size_t test = 0; test < tests; ++test) {
+      const std::string& got = given[slot][test];
+      if (!got.empty()) {
+        EXPECT_EQ(got, wrote[slot][test]) << "test " << test << " of slot " << slot;
+      }
+      all += got;
+    }
+  }
+  // Each text once, none lost: they are told apart by their slot and number.
+  std::size_t written = 0;
+  for (const std::vector<std::string>& slot : wrote) {
+    for (const std::string& text : slot) {
+      written += text.size();
+      if (!text.empty()) {
+        EXPECT_NE(all.find(text), std::string::npos) << text;
+      }
+    }
+  }
+  EXPECT_EQ(all.size(), written);
 }
 
 }  // namespace
