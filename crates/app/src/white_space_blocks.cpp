@@ -58,7 +58,7 @@ Mask moved_on(Mask before, Mask mask) noexcept {
   }
 }
 
-std::size_t skip_by_compares(const char* bytes, std::size_t at, std::size_t size) noexcept {
+std::size_t scan_by_compares(const char* bytes, std::size_t at, std::size_t size) noexcept {
   Bytes first;
   Bytes second;
   Bytes third;
@@ -295,7 +295,11 @@ std::size_t skip(const char* bytes, std::size_t at, std::size_t size) noexcept {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return skip_by_tables(bytes, at, size);
 #endif
-  return skip_by_compares(bytes, at, size);
+  return scan_by_compares(bytes, at, size);
+}
+
+std::size_t skip_by_compares(const char* bytes, std::size_t at, std::size_t size) noexcept {
+  return scan_by_compares(bytes, at, size);
 }
 
 }  // namespace app::white_space_blocks

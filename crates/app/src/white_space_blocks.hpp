@@ -32,6 +32,10 @@ inline constexpr std::size_t block = 32;
 // and two bytes are left.
 std::size_t skip(const char* bytes, std::size_t at, std::size_t size) noexcept;
 
+// The same by vector compares alone: what skip() does where AVX2 is not
+// there, apart so that tests on a machine with AVX2 check it too.
+std::size_t skip_by_compares(const char* bytes, std::size_t at, std::size_t size) noexcept;
+
 }  // namespace app::white_space_blocks
 
 #endif

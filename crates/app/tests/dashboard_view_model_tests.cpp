@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "white_space_blocks.hpp"
+
 namespace {
 
 using app::CardState;
@@ -138,13 +140,15 @@ HARNESS_TEST(note_preview_collapses_runs_of_any_length_at_any_offset, integratio
 // of spaces, of ideographic spaces or of both in turn: the run is read many
 // bytes at a time once it is long, and the character falls before, across and
 // after each edge of what is read at once.
+// Characters of white space and their near neighbours, to place in long runs.
+constexpr char32_t run_characters[] = {
+    0x0009, 0x000D, 0x0085, 0x00A0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,  // white space
+    0x0008, 0x000E, 0x001F, 0x0021, 0x0084, 0x00A1, 0x1681, 0x200B, 0x2027, 0x202A, 0x2030, 0x205E,  // not
+    0x3001, 0x3040, 0x00E9,
+};
+
 HARNESS_TEST(note_preview_reads_a_character_anywhere_in_a_long_run, integration) {
-  constexpr char32_t characters[] = {
-      0x0009, 0x000D, 0x0085, 0x00A0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000,  // white space
-      0x0008, 0x000E, 0x001F, 0x0021, 0x0084, 0x00A1, 0x1681, 0x200B, 0x2027, 0x202A, 0x2030, 0x205E,  // not
-      0x3001, 0x3040, 0x00E9,
-  };
-  for (const char32_t c : characters) {
+  for (const char32_t c : run_characters) {
     const bool white = std::ranges::find(white_space, c) != std::end(white_space);
     const std::string character = utf8_of(c);
     for (const std::string& space : {std::string(" "), utf8_of(U'\u3000'), "  " + utf8_of(U'\u3000')}) {
@@ -159,6 +163,34 @@ HARNESS_TEST(note_preview_reads_a_character_anywhere_in_a_long_run, integration)
     }
   }
 }
+
+#ifdef APP_WHITE_SPACE_BLOCKS
+// Each scan of a run, the machine's own and the one by compares that
+// machines without AVX2 take, stops at most a block and a character's
+// bytes before the run's first character that is not white space, or
+// before the end, never past it: note_preview reads the rest a character
+// at a time.
+HARNESS_TEST(white_space_scans_stop_within_a_block_of_the_first_other_character, integration) {
+  namespace blocks = app::white_space_blocks;
+  using Scan = std::size_t (*)(const char*, std::size_t, std::size_t) noexcept;
+  const std::pair<const char*, Scan> scans[] = {{"skip", blocks::skip}, {"skip_by_compares", blocks::skip_by_compares}};
+  for (const char32_t c : run_characters) {
+    const bool white = std::ranges::find(white_space, c) != std::end(white_space);
+    for (const std::string& space : {std::string(" "), utf8_of(U'\u3000'), "  " + utf8_of(U'\u3000')}) {
+      for (std::size_t before = 1; before < 200; ++before) {
+        const std::string run = repeat(space, before) + utf8_of(c) + repeat(space, 200 - before) + "y";
+        const std::size_t other = white ? run.size() - 1 : before * space.size();
+        for (const auto& [name, scan] : scans) {
+          HARNESS_TRACE(name, " of ", code_point(c), " after ", before, " x ", space);
+          const std::size_t stop = scan(run.data(), 0, run.size());
+          HARNESS_ASSERT_LE(stop, other);
+          HARNESS_ASSERT(other - stop < blocks::block + 2 || run.size() - stop < blocks::block + 2);
+        }
+      }
+    }
+  }
+}
+#endif
 
 HARNESS_TEST(note_preview_of_no_text_is_missing_note, integration) {
   check_cases({

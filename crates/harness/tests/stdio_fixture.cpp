@@ -96,6 +96,18 @@ HARNESS_TEST(redirects_stdout) {
   ::close(null);
 }
 
+// Writes more than a page, so that what is read of standard output ends past the first.
+HARNESS_TEST(page_written_first) { std::printf("%8192s\n", "a page"); }
+
+// Opens standard output again by its path, truncating what the path names,
+// as a program that takes an output file's name does when given /dev/stdout.
+HARNESS_TEST(stdout_opened_by_its_path) {
+  std::FILE* out = std::fopen("/dev/stdout", "w");
+  if (out == nullptr) return;
+  std::fputs("by its path\n", out);
+  std::fclose(out);
+}
+
 HARNESS_TEST(reopens_stdout) { HARNESS_ASSERT(std::freopen("/dev/null", "w", stdout) != nullptr); }
 
 // Runs after the others in name order, once they have done their damage.

@@ -48,7 +48,7 @@ int StandardCapture::start() noexcept {
     return error;
   };
   for (const std::size_t stream : {Out, Err}) {
-    const int file = ::memfd_create(file_names[stream], MFD_CLOEXEC);
+    const int file = ::memfd_create(file_names[stream], MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (file < 0) return fail(errno);
     File& opening = opened[stream];
     opening.file.reset(moved_high(file));
@@ -56,7 +56,11 @@ int StandardCapture::start() noexcept {
     if (!opening.file || !opening.original) return fail(errno);
     opening.file_noted = PrivateDescriptor(opening.file.get(), false);
     opening.original_noted = PrivateDescriptor(opening.original.get(), false);
-    if (::ftruncate(opening.file.get(), static_cast<off_t>(view_size)) == 0) {
+    // Sealed against shrinking: a test that opens /dev/stdout for writing
+    // would truncate the file under the view, and reading the view past the
+    // file's end raises SIGBUS. Such an open fails instead (EPERM).
+    if (::ftruncate(opening.file.get(), static_cast<off_t>(view_size)) == 0 &&
+        ::fcntl(opening.file.get(), F_ADD_SEALS, F_SEAL_SHRINK) == 0) {
       void* view = ::mmap(nullptr, view_size, PROT_READ, MAP_SHARED | MAP_NORESERVE, opening.file.get(), 0);
       if (view != MAP_FAILED) opening.view = static_cast<const volatile char*>(view);
     }

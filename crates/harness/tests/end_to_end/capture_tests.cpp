@@ -165,5 +165,16 @@ TEST(Capture, AProcessEndingUnderTheRunLeavesTheOutputOnStandardError) {
   }
 }
 
+// A test that opens standard output again by its path, truncating as it
+// opens, neither takes the run down nor takes the output of the tests after it.
+TEST(Capture, StandardOutputOpenedByItsPathLeavesTheRunWhole) {
+  const ProcessResult run = run_process(STDIO_FIXTURE,
+                                        {"--exact", "page_written_first", "stdout_opened_by_its_path",
+                                         "writes_each_way_and_passes", "--test-threads", "1", "--format", "json"});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  expect_well_formed({"json"}, run.out);
+  EXPECT_EQ(reported_tests(run.out).at("writes_each_way_and_passes").out, "printf\ncout\nwrite\nchild\n");
+}
+
 }  // namespace
 }  // namespace harness_tests
