@@ -87,10 +87,12 @@ class OutputCapture {
 
   StandardCapture files_;
   const std::shared_ptr<CaptureBudget> budget_ = std::make_shared<CaptureBudget>(run_capture_limit);
-  const bool one_slot_;                 // its test is taken to run throughout
-  std::atomic<std::uint64_t> running_;  // as above
-  std::mutex mutex_;                    // guards what follows
-  std::vector<Kept> tests_;             // by slot
+  const bool one_slot_;  // its test is taken to run throughout
+  // As above; on a cache line of its own, changed at every start and end
+  // while the rest is only read then.
+  alignas(64) std::atomic<std::uint64_t> running_;
+  alignas(64) std::mutex mutex_;  // guards what follows
+  std::vector<Kept> tests_;       // by slot
   Kept run_;
   std::vector<std::unique_ptr<TestStreamBuffer>> stream_buffers_;  // with several slots
 
