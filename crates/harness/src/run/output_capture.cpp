@@ -104,17 +104,19 @@ std::shared_ptr<const CapturedOutput> OutputCapture::test_finished(std::size_t s
   return share_output(kept.streams[StandardCapture::Out], kept.streams[StandardCapture::Err], budget_);
 }
 
-// Without the lock, a start or end reads nothing, so the reads no longer
-// bound spans in which the same tests ran; yet bytes a read gives a test
-// alone are still that test's. Say a read gives test T bytes that U, not
-// T, wrote. U ran as it wrote them, and is off the running now, so it ended
-// after writing them: its end saw them (its own writes, read up to where
-// the last read stopped, which the change below saw) and took the lock to
-// read them itself, while it still counted among those running, unless a
-// read had already taken them. Neither gives them to T. At worst a start
-// that saw nothing is counted before bytes the others write meanwhile:
-// those go to the run. What a test's stray thread or child writes after
-// its end is taken as written by whoever runs then, as with the lock.
+// Without the lock, a start or end reads nothing, so reads no longer mark
+// off spans in which the same tests ran; yet what a read gives a test alone
+// is still that test's. A read holds the running still, and a test counts
+// from before its body to after its end has looked, so a read that takes
+// bytes U wrote counts U. Say a read gives test T bytes that U, not T,
+// wrote: U does not count then, so its end came after the bytes and looked
+// where the last read before it stopped (known through this word): it found
+// them and read them itself, with the lock, still counting; or a read since
+// took them, counting U. Neither gives them to T. (Text that begins with a
+// zero byte is not seen there, as an end's read under the lock did not see
+// it.) A start that saw nothing may count before bytes the others write
+// meanwhile, which then go to the run. What a test's stray thread or child
+// writes after its end is taken as written by whoever runs then.
 bool OutputCapture::change_running_quietly(std::size_t slot, bool starting) noexcept {
   std::uint64_t running = running_.load(std::memory_order_acquire);
   while ((running & reading) == 0) {
