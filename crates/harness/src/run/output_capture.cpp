@@ -56,7 +56,7 @@ class OutputCapture::TestStreamBuffer final : public std::streambuf {
 };
 
 OutputCapture::OutputCapture(std::size_t slots)
-    : one_slot_(slots == 1), running_(one_slot_ ? entry(0) : 0), tests_(slots) {
+    : one_slot_(slots == 1), running_(one_slot_ ? one_test : 0), tests_(slots) {
   if (const int error = files_.start(); error != 0) {
     std::fprintf(stderr,
                  "warning: cannot capture the tests' output (%s): it goes to standard output and error as it is "
@@ -82,7 +82,7 @@ void OutputCapture::test_started(std::size_t slot) {
   if (change_running_quietly(slot, true)) return;
   const std::scoped_lock lock(mutex_);
   read_new();
-  running_.fetch_add(entry(slot), std::memory_order_acq_rel);
+  change_running(slot, true);
 }
 
 std::shared_ptr<const CapturedOutput> OutputCapture::test_finished(std::size_t slot) {
@@ -93,7 +93,7 @@ std::shared_ptr<const CapturedOutput> OutputCapture::test_finished(std::size_t s
   if (one_slot_ || !change_running_quietly(slot, false)) {
     lock = std::unique_lock(mutex_);
     read_new();
-    if (!one_slot_) running_.fetch_sub(entry(slot), std::memory_order_acq_rel);
+    if (!one_slot_) change_running(slot, false);
   }
   // With the lock held, or off the running (then no read gives this slot
   // anything, and the last that did ended before that change), this slot's
@@ -121,12 +121,19 @@ bool OutputCapture::change_running_quietly(std::size_t slot, bool starting) noex
   std::uint64_t running = running_.load(std::memory_order_acquire);
   while ((running & reading) == 0) {
     if (files_.may_have_new(StandardCapture::Out) || files_.may_have_new(StandardCapture::Err)) return false;
-    const std::uint64_t changed = starting ? running + entry(slot) : running - entry(slot);
-    if (running_.compare_exchange_weak(running, changed, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    if (running_.compare_exchange_weak(running, changed(running, slot, starting), std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
       return true;
     }
   }
   return false;
+}
+
+void OutputCapture::change_running(std::size_t slot, bool starting) noexcept {
+  std::uint64_t running = running_.load(std::memory_order_relaxed);
+  while (!running_.compare_exchange_weak(running, changed(running, slot, starting), std::memory_order_acq_rel,
+                                         std::memory_order_relaxed)) {
+  }
 }
 
 void OutputCapture::collect() {
@@ -175,7 +182,7 @@ void OutputCapture::flush_stdio() noexcept {
 void OutputCapture::read_new(bool surely) {
   char buffer[16 * 1024];
   const std::uint64_t running = running_.fetch_or(reading, std::memory_order_acq_rel);
-  Kept& to = running >> count_shift == 1 ? tests_[running & ((std::uint64_t{1} << count_shift) - 1)] : run_;
+  Kept& to = running / one_test == 1 ? tests_[running % one_test] : run_;
   for (const StandardCapture::Stream stream : {StandardCapture::Out, StandardCapture::Err}) {
     bool sure = surely;
     while (const std::size_t got = files_.read_new(stream, buffer, sizeof buffer, sure)) {

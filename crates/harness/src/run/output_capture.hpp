@@ -64,12 +64,15 @@ class OutputCapture {
     bool empty() const noexcept { return streams[0].empty() && streams[1].empty(); }
   };
 
-  // The tests running, in one word: their count and the sum of their
-  // slots, which is the slot of the one running alone; and whether a read is
-  // under way, which keeps them as they are until it ends.
+  // The tests running, in one word: their count (from bit 32) and their
+  // slots, below 2^32 as --test-threads is, xor-ed together (the slot of
+  // the one running alone); and whether a read is under way (bit 63), which
+  // holds them as they are until it ends.
   static constexpr std::uint64_t reading = std::uint64_t{1} << 63;
-  static constexpr int count_shift = 40;  // slots up to 2^20, so that their sum fits below
-  static constexpr std::uint64_t entry(std::size_t slot) noexcept { return (std::uint64_t{1} << count_shift) + slot; }
+  static constexpr std::uint64_t one_test = std::uint64_t{1} << 32;
+  static constexpr std::uint64_t changed(std::uint64_t running, std::size_t slot, bool starting) noexcept {
+    return (starting ? running + one_test : running - one_test) ^ slot;
+  }
 
   static void flush_stdio() noexcept;
 
@@ -77,6 +80,8 @@ class OutputCapture {
   // lock: false, with nothing done, while a read is under way or the files
   // may hold something new.
   bool change_running_quietly(std::size_t slot, bool starting) noexcept;
+  // The same with mutex_ held, whatever the files hold.
+  void change_running(std::size_t slot, bool starting) noexcept;
 
   // With mutex_ held: what the files hold now, to the test running alone or
   // the run. Once a read has found something, or when `surely`, the reads
