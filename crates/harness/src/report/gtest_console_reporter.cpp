@@ -123,7 +123,7 @@ class GtestConsoleReporter final : public StreamingReporter<GtestConsoleReporter
       append_gtest_location(out, e.test->source.file, e.test->source.start_line);
       out += ": Skipped\n";
       // An ignored test's message, if it has one, as GTEST_SKIP() gives its own.
-      out += e.outcome == Outcome::Ignored ? e.test->ignore_message.value_or("")
+      out += e.outcome == Outcome::Ignored ? std::string_view(e.test->ignore_message.value_or(""))
                                            : skip_reason(*e.test, e.outcome, e.failure);
       out += '\n';
     }
