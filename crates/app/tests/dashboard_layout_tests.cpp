@@ -1,6 +1,7 @@
 // The dashboard test executable; run it from crates/app, where the layout file is ui/dashboard.slint.
 #include <app/dashboard_view_model.hpp>
 #include <harness/harness.hpp>
+#include <harness/read_file.hpp>
 #include <utf8/utf8.hpp>
 #include <vector>
 constexpr harness::TestOptions integration{.kind = harness::TestKind::Integration};

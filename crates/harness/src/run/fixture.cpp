@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "harness/detail/messages.hpp"
 #include "harness/skip.hpp"
 #include "harness/throws.hpp"
 

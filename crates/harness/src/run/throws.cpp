@@ -2,6 +2,8 @@
 // being handled, and the failures that say what was, or was not, thrown.
 #include "harness/throws.hpp"
 
+#include "harness/detail/messages.hpp"
+
 #include <cstdlib>
 #include <cxxabi.h>
 #include <exception>
@@ -19,10 +21,16 @@ std::string type_name(const std::type_info& type) {
   return status == 0 && demangled ? demangled.get() : type.name();
 }
 
-// The failure "threw: WHAT", with a line "part: PART" when `part` is not empty.
-std::string threw(std::string_view check, std::string_view expression, std::string what, std::string_view part) {
-  if (part.empty()) return check_message(check, expression, {{"threw", std::move(what)}});
-  return check_message(check, expression, {{"threw", std::move(what)}, {"part", std::string(part)}});
+// The failure "threw: WHAT", with a line "part: PART" when there is a `part`.
+CheckResult threw(Text check, Text expression, std::string what, const Shown* part) {
+  if (part == nullptr) return failure(check_message(check, expression, {{"threw", std::move(what)}}));
+  return failure(
+      check_message(check, expression, {{"threw", std::move(what)}, {"part", printed(part->value, part->print)}}));
+}
+
+bool handling_a_failure() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  return type != nullptr && *type == typeid(AssertionFailure);
 }
 
 }  // namespace
@@ -42,14 +50,30 @@ std::string describe_current_exception() {
   return text;
 }
 
-CheckResult threw_nothing(std::string_view check, std::string_view expression, std::string_view part) {
-  return failure(threw(check, expression, "nothing", part));
+CheckResult threw_expected() {
+  if (handling_a_failure()) throw;
+  return nullptr;
 }
 
-CheckResult threw_other(std::string_view check, std::string_view expression, std::string_view part) {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type != nullptr && *type == typeid(AssertionFailure)) throw;
-  return failure(threw(check, expression, describe_current_exception(), part));
+CheckResult threw_nothing(Text check, Text expression, const Shown* part) {
+  return threw(check, expression, "nothing", part);
+}
+
+CheckResult threw_other(Text check, Text expression, const Shown* part) {
+  if (handling_a_failure()) throw;
+  return threw(check, expression, describe_current_exception(), part);
+}
+
+CheckResult threw_without_part(Text check, Text expression, Text text, const Shown& part) {
+  std::string what = describe_current_exception();
+  try {
+    throw;
+  } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): its what() is in the description
+  } catch (...) {
+    what += ": ";
+    what += std::string_view(text);
+  }
+  return threw(check, expression, std::move(what), &part);
 }
 
 }  // namespace harness::detail

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "harness/assert.hpp"
+#include "harness/debug_format.hpp"
 #include "harness/read_file.hpp"
 
 namespace {
