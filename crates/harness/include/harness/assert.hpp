@@ -68,8 +68,10 @@ requires detail::expected_like<std::remove_cvref_t<Result>>
 typename std::remove_cvref_t<Result>::value_type expect(Result&& result, Text message,
                                                         std::source_location where = std::source_location::current()) {
   using Error = std::remove_cvref_t<decltype(result.error())>;
-  if (!result.has_value()) [[unlikely]]
-    detail::expect_failed(message, &result.error(), &detail::put_error_erased<Error>, where);
+  if (!result.has_value()) [[unlikely]] {
+    const auto& error = result.error();
+    detail::expect_failed(message, &error, &detail::put_error_erased<Error>, where);
+  }
   if constexpr (!std::is_void_v<typename std::remove_cvref_t<Result>::value_type>)
     return *static_cast<Result&&>(result);
 }

@@ -55,17 +55,18 @@ using Printer = void (*)(Out& out, const void* value);
 
 // A value that holds text: character arrays and pointers, strings, string views, Text.
 template <class T>
-concept text_like = (std::is_convertible_v<const T&, const char*> && !std::is_null_pointer_v<T>) ||
-                    std::is_same_v<T, Text> ||
-                    requires(const T& value) {
-                      typename T::traits_type;
-                      requires std::is_same_v<decltype(value.data()), const char*>;
-                      value.size();
-                    };
+concept text_like =
+    (std::is_convertible_v<const T&, const char*> && !std::is_null_pointer_v<T>) || std::is_same_v<T, Text> ||
+    requires(const T& value) {
+  typename T::traits_type;
+  requires std::is_same_v<decltype(value.data()), const char*>;
+  value.size();
+};
 
 // UTF-8 text of char8_t: std::u8string, u8string_view, u8"" literals.
 template <class T>
-concept utf8_text_like = (std::is_convertible_v<const T&, const char8_t*> && !std::is_null_pointer_v<T>) || requires(const T& value) {
+concept utf8_text_like = (std::is_convertible_v<const T&, const char8_t*> && !std::is_null_pointer_v<T>) ||
+                         requires(const T& value) {
   typename T::traits_type;
   requires std::is_same_v<decltype(value.data()), const char8_t*>;
   value.size();
@@ -107,7 +108,9 @@ constexpr const char* type_signature() {
 inline constexpr std::size_t shown_elements = 16;
 
 template <class T>
-concept user_streamable = requires(std::ostream& out, const T& value) { operator<<(out, value); };
+concept user_streamable = requires(std::ostream& out, const T& value) {
+  operator<<(out, value);
+};
 
 template <class T>
 concept error_code_like = requires(const T& value) {
@@ -137,7 +140,7 @@ concept duration_like = requires(const T& value) {
 template <class T>
 concept smart_pointer_like = requires(const T& value) {
   typename T::element_type;
-  { value.get() };
+  {value.get()};
   requires std::is_pointer_v<decltype(value.get())>;
 };
 
@@ -176,7 +179,9 @@ concept map_like = range_like<T> && requires {
 };
 
 template <class T>
-concept tuple_like = requires { std::tuple_size<T>::value; };
+concept tuple_like = requires {
+  std::tuple_size<T>::value;
+};
 
 template <class T>
 void print(Out& out, const T& value);
