@@ -1,5 +1,6 @@
 // The machinery of every check, which no test calls by hand: what a check
-// returns, the message a failed one builds, and the statement shape every
+// returns, how a failed one hands its values to the library, which builds
+// its message (harness/detail/messages.hpp), and the statement shape every
 // assertion macro expands to (what a test writes is in harness/assert.hpp,
 // compare.hpp, throws.hpp and failure.hpp).
 //
