@@ -150,6 +150,9 @@ if(TESTS_PER_FILE EQUAL 0)
 endif()
 
 get_filename_component(dir "${OUTPUT}" DIRECTORY)
+if(dir STREQUAL "")
+  set(dir .)  # OUTPUT without a directory: the files go beside it, not to /
+endif()
 get_filename_component(stem "${OUTPUT}" NAME_WE)
 math(EXPR files "(${COUNT} + ${TESTS_PER_FILE} - 1) / ${TESTS_PER_FILE}")
 foreach(index RANGE 1 ${files})
