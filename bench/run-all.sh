@@ -112,10 +112,13 @@ parallel() {
   "$b/spawn_runs" --save "$results/parallel_runs" 10 "$b/parallel_tests" --format json
 }
 
-# 10,000 trivial tests in files of 250, compiled as the build compiles them.
+# 10,000 trivial tests and 10,000 of one comparing assertion, in files of 250,
+# and each framework's header alone, compiled as the build compiles them.
 compile() {
   python3 bench/compile_times.py "$build" "$results/compile.json" "$compile_jobs" "$compile_runs" \
-    harness_suite_10000 gtest_suite_10000 doctest_suite_10000 catch2_suite_10000
+    harness_suite_10000 gtest_suite_10000 doctest_suite_10000 catch2_suite_10000 \
+    harness_equal_10000 gtest_equal_10000 doctest_equal_10000 catch2_equal_10000 \
+    harness_header gtest_header doctest_header catch2_header
 }
 
 # 10,000 tests of four comparisons each, ours and GoogleTest's: to compile and to run.

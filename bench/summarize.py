@@ -17,6 +17,9 @@ import sys
 
 PEERS = [("gtest", "GoogleTest"), ("doctest", "doctest"), ("catch2", "Catch2")]
 FRAMEWORKS = [("harness", "harness")] + PEERS
+# The assertion of each framework's `equal` suite (generate_suite.cmake).
+EQUAL_ASSERTIONS = {"harness": "HARNESS_ASSERT_EQ(+one, 1)", "gtest": "ASSERT_EQ(+one, 1)",
+                    "doctest": "REQUIRE_EQ(+one, 1)", "catch2": "REQUIRE(+one == 1)"}
 
 
 def load(results, name):
@@ -99,6 +102,10 @@ GOAL_ROWS = [
     ("parallel_overhead", "15 tests of ~40 ms: wall <= slowest test + 3 ms (median of 10)", lambda v: v <= 3.0),
     ("compile_vs_fastest_peer", "compile 10,000 tests in 40 files: CPU <= 1/3 of the fastest peer's",
      lambda v: v <= 1 / 3),
+    ("compile_equal_vs_fastest_peer",
+     "compile 10,000 tests of `HARNESS_ASSERT_EQ(+one, 1)` in 40 files: CPU <= 1/3 of the fastest peer's",
+     lambda v: v <= 1 / 3),
+    ("header_vs_doctest", "compile the header alone: CPU <= 2x doctest's", lambda v: v <= 2.0),
     ("note_preview_flat", "note_preview: 10 MB within 1.5x of 200 B (worst kind of body)", lambda v: v <= 1.5),
     ("allocations", "note_preview: at most one allocation per call", lambda v: v <= 1),
     ("ascii_space_vs_byte_loop", "note_preview: 10 MB of ASCII white space <= a byte loop's time",
@@ -315,6 +322,38 @@ def compile_time(results, goals):
     value = ours["cpu"] / fastest
     goals.set("compile_vs_fastest_peer", value,
               f"{value:.2f} ({ours['cpu']:.0f} s vs {fastest_name} {fastest:.0f} s)")
+    equal = rows.get("harness_equal_10000")
+    if equal is not None:
+        heading(results, "compile", f"Compile time of 10,000 tests of one comparing assertion in "
+                                          f"{equal['files']} files (median of {runs} runs)")
+        print("| framework | assertion | CPU seconds | CPU vs ours |")
+        print("| --- | --- | ---: | ---: |")
+        for framework, name in FRAMEWORKS:
+            r = rows.get(f"{framework}_equal_10000")
+            if r is not None:
+                print(f"| {name} | `{EQUAL_ASSERTIONS[framework]}` | {r['cpu']:.1f} s | {r['cpu'] / equal['cpu']:.2f}x |")
+        print()
+        peers = [(rows[f"{f}_equal_10000"]["cpu"], name) for f, name in PEERS if f"{f}_equal_10000" in rows]
+        fastest, fastest_name = min(peers)
+        value = equal["cpu"] / fastest
+        goals.set("compile_equal_vs_fastest_peer", value,
+                  f"{value:.2f} ({equal['cpu']:.0f} s vs {fastest_name} {fastest:.0f} s)")
+    header = rows.get("harness_header")
+    if header is not None:
+        heading(results, "compile", f"Compile time of the header alone (median of {runs} runs)")
+        print("| framework | CPU seconds | CPU vs doctest's |")
+        print("| --- | ---: | ---: |")
+        doctest = rows.get("doctest_header")
+        for framework, name in FRAMEWORKS:
+            r = rows.get(f"{framework}_header")
+            if r is not None:
+                versus = f"{r['cpu'] / doctest['cpu']:.1f}x" if doctest else "-"
+                print(f"| {name} | {r['cpu']:.2f} s | {versus} |")
+        print()
+        if doctest is not None:
+            value = header["cpu"] / doctest["cpu"]
+            goals.set("header_vs_doctest", value,
+                      f"{value:.1f}x ({header['cpu']:.2f} s vs doctest {doctest['cpu']:.2f} s)")
 
 
 def assertions(results):

@@ -2,6 +2,7 @@
 // verbatim in writing_tests.cpp, which is built and run, so that no example on
 // the page can stop compiling or passing unnoticed.
 #include <harness/harness.hpp>
+#include <harness/read_file.hpp>
 
 #include <string>
 #include <string_view>

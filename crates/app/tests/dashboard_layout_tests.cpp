@@ -1,6 +1,6 @@
-// The dashboard test executable; run it from crates/app, where the layout file is ui/dashboard.slint.
-#include <app/dashboard_view_model.hpp>
+#include <app/dashboard_view_model.hpp>  // the dashboard test executable, run from crates/app
 #include <harness/harness.hpp>
+#include <harness/read_file.hpp>  // for the layout file, ui/dashboard.slint
 #include <utf8/utf8.hpp>
 #include <vector>
 constexpr harness::TestOptions integration{.kind = harness::TestKind::Integration};

@@ -37,7 +37,8 @@ std::string_view program_name(std::string_view path) { return path.substr(path.f
 
 }  // namespace
 
-int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv) {
+int test_main(TestList entries, int argc, const char* const* argv) {
+  const std::span<const TestEntry> registry(entries.begin(), entries.end());
   own_this_process();
   const bool stdout_closed = occupy_standard_descriptors();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));

@@ -1,6 +1,7 @@
 // A test executable whose test names hold the characters CMake treats
 // specially; harness_discover_tests must hand each back unchanged.
 #include <harness/harness.hpp>
+#include <string_view>
 
 namespace {
 

@@ -14,6 +14,7 @@
 // the executable starts itself again with SIGCHLD ignored, as a parent that
 // ignores it leaves its children. With HAZARDS_START_THREAD set a thread is
 // started before test_main, as a static initialiser might.
+#include <array>
 #include <harness/harness.hpp>
 
 #include <dirent.h>

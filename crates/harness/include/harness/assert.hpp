@@ -32,65 +32,49 @@
 // test started ends the process (harness/failure.hpp, Record).
 #pragma once
 
-#include <concepts>
 #include <source_location>
-#include <string>
-#include <string_view>
-#include <system_error>
 #include <type_traits>
-#include <utility>
-#include <version>
-#ifdef __cpp_lib_expected
-#include <expected>
-#endif
 
 #include "harness/compare.hpp"
-#include "harness/debug_format.hpp"
 #include "harness/detail/decompose.hpp"
+#include "harness/detail/print.hpp"
 #include "harness/failure.hpp"
+#include "harness/text.hpp"
 #include "harness/throws.hpp"
 
 namespace harness {
 
 // Fails the current test with `message`.
-[[noreturn]] void fail(std::string message, std::source_location where = std::source_location::current());
+[[noreturn]] void fail(Text message, std::source_location where = std::source_location::current());
 
-// The description of an error value: its message() when it has one (error
-// codes and std::errc included), else its debug form.
+namespace detail {
+
 template <class E>
-std::string describe_error(const E& error) {
-  if constexpr (requires {
-                  { error.message() } -> std::convertible_to<std::string_view>;
-                }) {
-    return std::string(std::string_view(error.message()));
-  } else if constexpr (std::is_error_code_enum_v<E>) {
-    return std::error_code(error).message();
-  } else if constexpr (std::is_error_condition_enum_v<E>) {
-    return std::error_condition(error).message();
-  } else if constexpr (std::is_convertible_v<const E&, std::string_view>) {
-    return std::string(std::string_view(error));
-  } else {
-    return debug_string(error);
-  }
+void put_error_erased(Out& out, const void* error) {
+  put_error(out, *static_cast<const E*>(error));
 }
 
-#ifdef __cpp_lib_expected
-// The value of `result`; when it holds an error, fails the test with
-// "`message`: `description of the error`". Available where the standard library
-// has std::expected (C++23).
-//   const std::string text = harness::expect(read_text_file("a.txt"), "a.txt");
-template <class T, class E>
-T expect(std::expected<T, E> result, std::string_view message,
-         std::source_location where = std::source_location::current()) {
-  if (!result) [[unlikely]] {
-    std::string text(message);
-    text += ": ";
-    text += describe_error(result.error());
-    fail(std::move(text), where);
+// Fails the test with "`message`: `description of the error`".
+[[noreturn]] void expect_failed(Text message, const void* error, Printer describe, std::source_location where);
+
+}  // namespace detail
+
+// The value of `result`, a std::expected (or a type like it: has_value(),
+// error(), operator*); when it holds an error, fails the test with
+// "`message`: `description of the error`".
+//   const std::string text = harness::expect(harness::read_text_file("a.txt"), "a.txt");
+template <class Result>
+requires detail::expected_like<std::remove_cvref_t<Result>>
+typename std::remove_cvref_t<Result>::value_type expect(Result&& result, Text message,
+                                                        std::source_location where = std::source_location::current()) {
+  using Error = std::remove_cvref_t<decltype(result.error())>;
+  if (!result.has_value()) [[unlikely]] {
+    const auto& error = result.error();
+    detail::expect_failed(message, &error, &detail::put_error_erased<Error>, where);
   }
-  if constexpr (!std::is_void_v<T>) return *std::move(result);
+  if constexpr (!std::is_void_v<typename std::remove_cvref_t<Result>::value_type>)
+    return *static_cast<Result&&>(result);
 }
-#endif
 
 }  // namespace harness
 

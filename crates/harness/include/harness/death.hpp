@@ -27,10 +27,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "harness/detail/check.hpp"
 #include "harness/failure.hpp"
+#include "harness/text.hpp"
 
 namespace harness::detail {
 
@@ -53,11 +53,11 @@ using DeathStatement = void (*)(void* context);
 
 // What a death assertion expects of the child's end.
 struct DeathExpectation {
-  bool dies;                    // DIES: not an exit with status 0; else EXITS with `status`
-  int status;                   // EXITS
-  std::string_view err_part;    // DIES: what standard error contains
-  std::string_view expression;  // the statement as written
-  std::string_view expected;    // the second argument as written
+  bool dies;        // DIES: not an exit with status 0; else EXITS with `status`
+  int status;       // EXITS
+  Text err_part;    // DIES: what standard error contains
+  Text expression;  // the statement as written
+  Text expected;    // the second argument as written
 };
 
 // Runs `statement` in a child process as harness/death.hpp says and checks its end.

@@ -4,30 +4,72 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <utility>
+#include <iosfwd>
 
 #include "harness/detail/check.hpp"
+#include "harness/text.hpp"
 
 namespace harness {
 
+namespace detail {
+
+// A message the library keeps on the heap, so that what a test file includes
+// need not define std::string: copied as a string is, moved as a pointer.
+class HeldMessage {
+ public:
+  explicit HeldMessage(std::string&& message);
+  HeldMessage(const HeldMessage& other);
+  HeldMessage(HeldMessage&& other) noexcept : message_(other.message_) { other.message_ = nullptr; }
+  HeldMessage& operator=(const HeldMessage& other);
+  HeldMessage& operator=(HeldMessage&& other) noexcept;
+  ~HeldMessage();
+
+  // The message; an empty one after a move.
+  const std::string& get() const noexcept;
+
+ private:
+  std::string* message_;
+};
+
+}  // namespace detail
+
 // Deliberately not a std::exception: a test's own catch (const std::exception&)
-// must not swallow a failed assertion.
+// must not swallow a failed assertion. The message is a std::string, whose
+// header a test that reads it includes.
 class AssertionFailure {
  public:
-  AssertionFailure(std::string message, const char* file, std::uint32_t line)
-      : message_(std::move(message)), file_(file), line_(line) {}
+  AssertionFailure(std::string message, const char* file, std::uint32_t line);
 
-  const std::string& message() const noexcept { return message_; }
-  std::string_view file() const noexcept { return file_; }
+  const std::string& message() const noexcept { return message_.get(); }
+  Text file() const noexcept { return file_; }
   std::uint32_t line() const noexcept { return line_; }
 
  private:
-  std::string message_;
+  detail::HeldMessage message_;
   const char* file_;  // static storage: a __FILE__ or source_location text
   std::uint32_t line_;
 };
+
+namespace detail {
+
+// Appends the scoped notes of this thread to a failure's message.
+void append_notes(std::string& message);
+
+// A note's text while it is made and while it lives, kept by the library.
+class NoteBuffer {
+ public:
+  NoteBuffer();
+  NoteBuffer(const NoteBuffer&) = delete;
+  NoteBuffer& operator=(const NoteBuffer&) = delete;
+  ~NoteBuffer();
+
+  Out& out() const noexcept { return *out_; }
+
+ private:
+  Out* out_;
+};
+
+}  // namespace detail
 
 // A note that every assertion failure raised on this thread while the note
 // lives carries, as a line "\n  note: <text>" after the failure's own lines;
@@ -41,8 +83,8 @@ class ScopedNote {
  public:
   template <class First, class... Rest>
   [[nodiscard]] explicit ScopedNote(const First& first, const Rest&... rest) {
-    detail::append_part(text_, first);
-    (detail::append_part(text_, rest), ...);
+    detail::put_part(text_.out(), first);
+    (detail::put_part(text_.out(), rest), ...);
     enter();
   }
   ~ScopedNote() { leave(); }
@@ -54,7 +96,7 @@ class ScopedNote {
   void enter() noexcept;
   void leave() noexcept;
 
-  std::string text_;
+  detail::NoteBuffer text_;
   const ScopedNote* outer_ = nullptr;
 };
 

@@ -1,8 +1,6 @@
 // The harness's entry: runs the registry as the command line asks.
 #pragma once
 
-#include <span>
-
 #include "harness/registry.hpp"
 
 namespace harness {
@@ -24,6 +22,6 @@ inline constexpr int exit_no_tests = 4;     // none selected, under --no-tests f
 // returns the process's exit status. A registry that names two tests alike,
 // or a test with a control character, is refused with exit_usage_error before
 // anything runs.
-int test_main(std::span<const TestEntry> registry, int argc, const char* const* argv);
+int test_main(TestList registry, int argc, const char* const* argv);
 
 }  // namespace harness

@@ -6,9 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <span>
-#include <string_view>
+
+#include "harness/text.hpp"
 
 namespace harness {
 
@@ -20,7 +19,7 @@ enum class TestKind : std::uint8_t {
 // Where a test's name stands in its source file. Lines and columns count from 1;
 // the end column is one past the name's last character.
 struct SourceSpan {
-  std::string_view file{};  // relative to the repository root
+  Text file{};  // relative to the repository root
   std::uint32_t start_line = 0;
   std::uint32_t start_column = 0;
   std::uint32_t end_line = 0;
@@ -30,29 +29,60 @@ struct SourceSpan {
 // A test that passes only when its body fails.
 struct ExpectedFailure {
   bool must_fail = false;
-  std::string_view message_contains{};  // when not empty, the failure message must contain it
+  Text message_contains{};  // when not empty, the failure message must contain it
 };
 
 using TestBody = void (*)();
 
 struct TestEntry {
-  std::string_view name{};
+  Text name{};
   bool ignored = false;
-  std::optional<std::string_view> ignore_message{};
+  OptionalText ignore_message{};
   SourceSpan source{};
   ExpectedFailure expected_failure{};
   TestKind kind = TestKind::Unit;
   TestBody body = nullptr;  // returns normally to pass; a failed assertion throws
-  std::string_view tags{};  // comma-separated, such as "slow,db"; spaces around a tag are not part of it
+  Text tags{};              // comma-separated, such as "slow,db"; spaces around a tag are not part of it
+};
+
+// Tests side by side in memory, as a registry holds them: a std::span<const
+// TestEntry> without the header, which converts to one, and made from any
+// contiguous container of entries (an array, a std::vector, a std::span).
+class TestList {
+ public:
+  constexpr TestList() noexcept = default;
+  constexpr TestList(const TestEntry* first, std::size_t count) noexcept : first_(first), count_(count) {}
+  template <class Container>
+  requires(!std::is_same_v<Container, TestList>) && requires(const Container& tests) {
+    requires std::is_convertible_v<decltype(tests.data()), const TestEntry*>;
+    tests.size();
+  }
+  // NOLINTNEXTLINE(google-explicit-constructor): any run of entries is a list.
+  constexpr TestList(const Container& tests) noexcept
+      : first_(tests.data()), count_(static_cast<std::size_t>(tests.size())) {}
+  template <std::size_t count>
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  constexpr TestList(const TestEntry (&tests)[count]) noexcept : first_(tests), count_(count) {}
+
+  constexpr const TestEntry* data() const noexcept { return first_; }
+  constexpr std::size_t size() const noexcept { return count_; }
+  constexpr bool empty() const noexcept { return count_ == 0; }
+  constexpr const TestEntry* begin() const noexcept { return first_; }
+  constexpr const TestEntry* end() const noexcept { return first_ + count_; }
+  constexpr const TestEntry& operator[](std::size_t index) const noexcept { return first_[index]; }
+
+ private:
+  const TestEntry* first_ = nullptr;
+  std::size_t count_ = 0;
 };
 
 // What a test's definition may say about it besides its name and body.
 struct TestOptions {
   bool ignored = false;
-  std::optional<std::string_view> ignore_message{};
+  OptionalText ignore_message{};
   ExpectedFailure expected_failure{};
   TestKind kind = TestKind::Unit;
-  std::string_view tags{};  // as in TestEntry: .tags = "slow,db"
+  Text tags{};  // as in TestEntry: .tags = "slow,db"
 };
 
 // The column at which HARNESS_TEST places a test's name when the macro starts its line.
@@ -60,8 +90,8 @@ inline constexpr std::uint32_t name_column = sizeof("HARNESS_TEST(");
 
 namespace detail {
 // An entry whose name in the source starts at `column` and is `name_length` long.
-constexpr TestEntry entry_at(std::string_view name, std::string_view file, std::uint32_t line, std::uint32_t column,
-                             std::size_t name_length, TestBody body, const TestOptions& options = {}) {
+constexpr TestEntry entry_at(Text name, Text file, std::uint32_t line, std::uint32_t column, std::size_t name_length,
+                             TestBody body, const TestOptions& options = {}) {
   return {.name = name,
           .ignored = options.ignored,
           .ignore_message = options.ignore_message,
@@ -74,7 +104,7 @@ constexpr TestEntry entry_at(std::string_view name, std::string_view file, std::
 }  // namespace detail
 
 // The start column is the name's true column in our source: each HARNESS_TEST starts its line.
-constexpr TestEntry make_entry(std::string_view name, std::string_view file, std::uint32_t line, TestBody body,
+constexpr TestEntry make_entry(Text name, Text file, std::uint32_t line, TestBody body,
                                const TestOptions& options = {}) {
   return detail::entry_at(name, file, line, name_column, name.size(), body, options);
 }
@@ -100,12 +130,12 @@ extern "C" {
 
 // The entries from start to stop. Ends the process if the bytes between them
 // are no whole number of entries: something padded the section.
-std::span<const TestEntry> entries_between(const TestEntry* start, const TestEntry* stop);
+TestList entries_between(const TestEntry* start, const TestEntry* stop);
 }  // namespace detail
 
 // Every test defined in the calling executable, in link order. Inline, so
 // that the bounds it reads are those of the executable that calls it.
-inline std::span<const TestEntry> registered_tests() {
+inline TestList registered_tests() {
   return detail::entries_between(detail::__start_harness_tests, detail::__stop_harness_tests);
 }
 

@@ -13,10 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <source_location>
-#include <string>
-#include <string_view>
-#include <utility>
+
+#include "harness/failure.hpp"
+#include "harness/text.hpp"
 
 namespace harness {
 
@@ -24,21 +25,20 @@ namespace harness {
 // std::exception, so that the test's own catch (const std::exception&) lets it by.
 class TestSkipped {
  public:
-  TestSkipped(std::string reason, const char* file, std::uint32_t line)
-      : reason_(std::move(reason)), file_(file), line_(line) {}
+  TestSkipped(std::string reason, const char* file, std::uint32_t line);
 
-  const std::string& reason() const noexcept { return reason_; }
-  std::string_view file() const noexcept { return file_; }
+  const std::string& reason() const noexcept { return reason_.get(); }
+  Text file() const noexcept { return file_; }
   std::uint32_t line() const noexcept { return line_; }
 
  private:
-  std::string reason_;
+  detail::HeldMessage reason_;
   const char* file_;  // static storage: a source_location text
   std::uint32_t line_;
 };
 
 // Ends the current test as skipped, for `reason`.
-[[noreturn]] void skip(std::string_view reason = {}, std::source_location where = std::source_location::current());
+[[noreturn]] void skip(Text reason = {}, std::source_location where = std::source_location::current());
 
 }  // namespace harness
 

@@ -8,11 +8,9 @@
 //
 // The table is a constexpr array (a C array or a std::array), so that every
 // entry and name is made at compile time: the values are of a literal type
-// (numbers, std::string_view, enumerations, structs of them), and each case's
+// (numbers, std::string_view or harness::Text, enumerations, structs of them), and each case's
 // name is not empty and is its table's only one of that name.
 #pragma once
-
-#include <string_view>
 
 #include "harness/detail/table.hpp"
 #include "harness/registry.hpp"
@@ -22,7 +20,7 @@ namespace harness {
 // One case of a table test: the name its test's name ends with and the value its body receives.
 template <class T>
 struct TableCase {
-  std::string_view name;
+  Text name;
   T value;
 };
 

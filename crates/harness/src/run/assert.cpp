@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <list>
 #include <ranges>
+#include <string>
 #include <vector>
+
+#include "harness/detail/messages.hpp"
 
 #include "run/current_test.hpp"
 
@@ -16,10 +19,33 @@ namespace detail {
 
 struct FailureMessage {
   std::string report;
-  std::string note;
+  Out note;
 };
 
+HeldMessage::HeldMessage(std::string&& message) : message_(new std::string(std::move(message))) {}
+HeldMessage::HeldMessage(const HeldMessage& other) : message_(new std::string(other.get())) {}
+HeldMessage& HeldMessage::operator=(const HeldMessage& other) {
+  if (this != &other) *this = HeldMessage(other);
+  return *this;
+}
+HeldMessage& HeldMessage::operator=(HeldMessage&& other) noexcept {
+  std::swap(message_, other.message_);
+  return *this;
+}
+HeldMessage::~HeldMessage() { delete message_; }
+
+const std::string& HeldMessage::get() const noexcept {
+  static const std::string moved_from;
+  return message_ != nullptr ? *message_ : moved_from;
+}
+
+NoteBuffer::NoteBuffer() : out_(new Out) {}
+NoteBuffer::~NoteBuffer() { delete out_; }
+
 }  // namespace detail
+
+AssertionFailure::AssertionFailure(std::string message, const char* file, std::uint32_t line)
+    : message_(std::move(message)), file_(file), line_(line) {}
 
 namespace {
 
@@ -63,8 +89,8 @@ std::string with_notes(std::string message, std::string_view note) {
 
 }  // namespace
 
-void fail(std::string message, std::source_location where) {
-  throw_failure(std::move(message), where.file_name(), where.line(), {});
+void fail(Text message, std::source_location where) {
+  throw_failure(std::string(message), where.file_name(), where.line(), {});
 }
 
 void ScopedNote::enter() noexcept {
@@ -80,9 +106,10 @@ void append_notes(std::string& message) {
   std::vector<const ScopedNote*> notes;
   for (const ScopedNote* note = innermost_note; note != nullptr; note = note->outer_) notes.push_back(note);
   for (const ScopedNote* note : notes | std::views::reverse) {
-    if (note->text_.empty()) continue;
+    const std::string& text = note->text_.out().text;
+    if (text.empty()) continue;
     message += note_label;
-    message += note->text_;
+    message += text;
   }
 }
 
@@ -144,7 +171,44 @@ CheckResult condition_failure(const char* expression) {
 
 CheckResult failure(std::string message) { return &untaken_failures.emplace_back(std::move(message)); }
 
-std::string& note_of(CheckResult failure) noexcept { return failure->note; }
+Out& note_of(CheckResult failure) noexcept { return failure->note; }
+
+CheckResult details_failure(const char* check, const char* expression, const Shown* details, std::size_t count) {
+  std::string message = check_message(check, expression, {});
+  for (const Shown& shown : std::span(details, count)) {
+    message += difference_line(shown.label, printed(shown.value, shown.print));
+  }
+  return failure(std::move(message));
+}
+
+CheckResult texts_failure(const char* check, const char* expression, const char* symbol, OptionalText left,
+                          OptionalText right) {
+  const auto view = [](OptionalText text) -> std::optional<std::string_view> {
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+  };
+  return failure(comparison_message(check != nullptr ? check : "", expression, symbol != nullptr ? symbol : "",
+                                    compared_texts(view(left), view(right))));
+}
+
+CheckResult values_failure(const char* check, const char* expression, const char* symbol, Shown left, Shown right,
+                           Differences differences) {
+  Compared compared{printed(left.value, left.print), printed(right.value, right.print), {}};
+  if (differences != nullptr) {
+    Out out;
+    differences(out, left.value, right.value);
+    compared.differences = std::move(out.text);
+  }
+  return failure(
+      comparison_message(check != nullptr ? check : "", expression, symbol != nullptr ? symbol : "", compared));
+}
+
+void expect_failed(Text message, const void* error, Printer describe, std::source_location where) {
+  std::string text(message);
+  text += ": ";
+  text += printed(error, describe);
+  fail(text, where);
+}
 
 NoteText condition_note(const char* expression, const char* file, std::uint32_t line) {
   std::string message = "assertion failed: ";
@@ -154,12 +218,12 @@ NoteText condition_note(const char* expression, const char* file, std::uint32_t 
 
 void Raise::operator=(const NoteText& note) const {
   FailureMessage failure = take(note.failure);
-  throw_failure(std::move(failure.report), note.file, note.line, failure.note);
+  throw_failure(std::move(failure.report), note.file, note.line, failure.note.text);
 }
 
 void Record::operator=(const NoteText& note) const {
   FailureMessage failure = take(note.failure);
-  record_failure(with_notes(std::move(failure.report), failure.note), note.file, note.line);
+  record_failure(with_notes(std::move(failure.report), failure.note.text), note.file, note.line);
 }
 
 }  // namespace detail

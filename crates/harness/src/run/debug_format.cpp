@@ -6,6 +6,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "harness/detail/compare.hpp"
+
 namespace harness::detail {
 namespace {
 
@@ -15,20 +17,6 @@ std::string chars_of(T value) {
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   return {digits.data(), end};
 }
-
-}  // namespace
-
-std::string streamed(void (*write)(std::ostream&, const void*), const void* value) {
-  std::ostringstream out;
-  write(out, value);
-  return std::move(out).str();
-}
-
-std::string number_text(long long value) { return chars_of(value); }
-std::string number_text(unsigned long long value) { return chars_of(value); }
-std::string number_text(double value) { return chars_of(value); }
-std::string number_text(float value) { return chars_of(value); }
-std::string number_text(long double value) { return chars_of(value); }
 
 std::string address_text(const void* address) {
   if (address == nullptr) return "nullptr";
@@ -106,5 +94,46 @@ std::string duration_text(std::string count, std::intmax_t num, std::intmax_t de
   count += "]s";
   return count;
 }
+
+}  // namespace
+
+void put(Out& out, Text text) { out.text += std::string_view(text); }
+void put_quoted(Out& out, Text text) { out.text += quote(text); }
+void put_number(Out& out, long long value) { out.text += chars_of(value); }
+void put_number(Out& out, unsigned long long value) { out.text += chars_of(value); }
+void put_number(Out& out, double value) { out.text += chars_of(value); }
+void put_number(Out& out, float value) { out.text += chars_of(value); }
+void put_number(Out& out, long double value) { out.text += chars_of(value); }
+void put_address(Out& out, const void* address) { out.text += address_text(address); }
+void put_bytes(Out& out, const unsigned char* bytes, std::size_t size) { out.text += bytes_text(bytes, size); }
+void put_type_name(Out& out, const char* signature) { out.text += type_name_of(signature); }
+void put_error_code(Out& out, const char* category, int value, Text message) {
+  out.text += error_code_text(category, value, std::string(message));
+}
+void put_duration_unit(Out& out, std::intmax_t num, std::intmax_t den) {
+  out.text = duration_text(std::move(out.text), num, den);
+}
+
+void put_label(Out& out, Text label) { out.text += difference_line(label, ""); }
+void put_sizes(Out& out, unsigned long long left, unsigned long long right) {
+  out.text += difference_line("size", number_text(left) + " vs " + number_text(right));
+}
+
+bool text_holds(TextCheck kind, Text whole, Text part) noexcept {
+  const std::string_view text(whole);
+  if (kind == TextCheck::Contains) return text.find(std::string_view(part)) != std::string_view::npos;
+  if (kind == TextCheck::StartsWith) return text.starts_with(std::string_view(part));
+  return text.ends_with(std::string_view(part));
+}
+
+void put_streamed(Out& out, void (*write)(std::ostream&, const void*), const void* value) {
+  std::ostringstream stream;
+  write(stream, value);
+  out.text += std::move(stream).str();
+}
+
+std::string number_text(long long value) { return chars_of(value); }
+std::string number_text(unsigned long long value) { return chars_of(value); }
+std::string number_text(double value) { return chars_of(value); }
 
 }  // namespace harness::detail

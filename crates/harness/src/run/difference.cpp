@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/compare.hpp"
+#include "harness/detail/messages.hpp"
 
 namespace harness::detail {
 namespace {

@@ -2,6 +2,10 @@
 // being handled, and the failures that say what was, or was not, thrown.
 #include "harness/throws.hpp"
 
+#include "harness/skip.hpp"
+
+#include "harness/detail/messages.hpp"
+
 #include <cstdlib>
 #include <cxxabi.h>
 #include <exception>
@@ -19,10 +23,18 @@ std::string type_name(const std::type_info& type) {
   return status == 0 && demangled ? demangled.get() : type.name();
 }
 
-// The failure "threw: WHAT", with a line "part: PART" when `part` is not empty.
-std::string threw(std::string_view check, std::string_view expression, std::string what, std::string_view part) {
-  if (part.empty()) return check_message(check, expression, {{"threw", std::move(what)}});
-  return check_message(check, expression, {{"threw", std::move(what)}, {"part", std::string(part)}});
+// The failure "threw: WHAT", with a line "part: PART" when there is a `part`.
+CheckResult threw(Text check, Text expression, std::string what, const Shown* part) {
+  if (part == nullptr) return failure(check_message(check, expression, {{"threw", std::move(what)}}));
+  return failure(
+      check_message(check, expression, {{"threw", std::move(what)}, {"part", printed(part->value, part->print)}}));
+}
+
+// What ends a test, a failed assertion or a skip, passes through every check
+// of exceptions but one that asks for exactly its type.
+bool handling_an_end_of_the_test() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  return type != nullptr && (*type == typeid(AssertionFailure) || *type == typeid(TestSkipped));
 }
 
 }  // namespace
@@ -42,14 +54,30 @@ std::string describe_current_exception() {
   return text;
 }
 
-CheckResult threw_nothing(std::string_view check, std::string_view expression, std::string_view part) {
-  return failure(threw(check, expression, "nothing", part));
+CheckResult threw_expected() {
+  if (handling_an_end_of_the_test()) throw;
+  return nullptr;
 }
 
-CheckResult threw_other(std::string_view check, std::string_view expression, std::string_view part) {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type != nullptr && (*type == typeid(AssertionFailure) || *type == typeid(TestSkipped))) throw;
-  return failure(threw(check, expression, describe_current_exception(), part));
+CheckResult threw_nothing(Text check, Text expression, const Shown* part) {
+  return threw(check, expression, "nothing", part);
+}
+
+CheckResult threw_other(Text check, Text expression, const Shown* part) {
+  if (handling_an_end_of_the_test()) throw;
+  return threw(check, expression, describe_current_exception(), part);
+}
+
+CheckResult threw_without_part(Text check, Text expression, Text text, const Shown& part) {
+  std::string what = describe_current_exception();
+  try {
+    throw;
+  } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): its what() is in the description
+  } catch (...) {
+    what += ": ";
+    what += std::string_view(text);
+  }
+  return threw(check, expression, std::move(what), &part);
 }
 
 }  // namespace harness::detail

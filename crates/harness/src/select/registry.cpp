@@ -87,7 +87,7 @@ std::expected<std::vector<const TestEntry*>, std::string> name_ordered(std::span
 namespace detail {
 
 // The addresses are compared as integers: the bounds are two symbols, not one array.
-std::span<const TestEntry> entries_between(const TestEntry* start, const TestEntry* stop) {
+TestList entries_between(const TestEntry* start, const TestEntry* stop) {
   const auto bytes = reinterpret_cast<std::uintptr_t>(stop) - reinterpret_cast<std::uintptr_t>(start);
   if (bytes % sizeof(TestEntry) != 0) {
     std::fprintf(stderr, "error: the section harness_tests holds %zu bytes, not a whole number of %zu-byte tests\n",

@@ -2,6 +2,7 @@
 // where compared texts, ranges and maps differ, and the comparison in units in
 // the last place.
 #include <gtest/gtest.h>
+#include <harness/debug_format.hpp>
 
 #include <chrono>
 #include <climits>

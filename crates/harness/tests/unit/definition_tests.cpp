@@ -15,7 +15,7 @@ namespace {
 
 const harness::TestEntry& registered(std::string_view name) {
   const auto tests = harness::registered_tests();
-  const auto found = std::ranges::find(tests, name, &harness::TestEntry::name);
+  const auto found = std::ranges::find(tests, harness::Text(name), &harness::TestEntry::name);
   if (found == tests.end()) throw std::runtime_error("not registered: " + std::string(name));
   return *found;
 }

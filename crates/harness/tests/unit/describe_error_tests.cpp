@@ -4,7 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "failure_of.hpp"
 #include "harness/assert.hpp"
+#include "harness/debug_format.hpp"
 #include "harness/read_file.hpp"
 
 namespace {
@@ -23,6 +25,22 @@ TEST(DescribeError, UsesTheErrorsOwnDescription) {
 TEST(DescribeError, FallsBackToTheDebugForm) {
   EXPECT_EQ(harness::describe_error(Parse::TooLong), "TooLong");
   EXPECT_EQ(harness::describe_error(42), "42");
+}
+
+// A result type of a project's own with std::expected's members: expect
+// unwraps it as it does a std::expected, and describes its error the same way.
+struct Parsed {
+  using value_type = int;
+  using error_type = std::errc;
+  bool parsed;
+  bool has_value() const { return parsed; }
+  std::errc error() const { return std::errc::invalid_argument; }
+  int operator*() const { return 7; }
+};
+
+TEST(Expect, UnwrapsATypeLikeExpected) {
+  EXPECT_EQ(harness::expect(Parsed{true}, "count"), 7);
+  EXPECT_EQ(harness_tests::failure_of([] { harness::expect(Parsed{false}, "count"); }), "count: Invalid argument");
 }
 
 }  // namespace

@@ -89,6 +89,19 @@ TEST(NameOrdered, EveryShapeComesOutInNameOrder) {
   }
 }
 
+// Byte by byte, each byte unsigned, as std::string_view orders: a UTF-8 lead
+// byte comes after every ASCII one, and a name after its own prefix.
+TEST(NameOrdered, NamesOrderByTheirBytesAsUnsigned) {
+  const std::vector<std::string> in_order = {"a", "ab", "a\xc3\xa9", "b", "bz", "\xc3\xa9", "\xc3\xa9z", "\xff"};
+  std::vector<std::string> names(in_order.rbegin(), in_order.rend());
+  std::swap(names[1], names[5]);
+  const std::vector<harness::TestEntry> registry = entries(names);
+  const auto ordered = harness::name_ordered(registry);
+  ASSERT_TRUE(ordered.has_value()) << ordered.error();
+  ASSERT_EQ(ordered->size(), in_order.size());
+  for (std::size_t i = 0; i < in_order.size(); ++i) EXPECT_EQ((*ordered)[i]->name, in_order[i]) << "at " << i;
+}
+
 TEST(NameOrdered, ATwinIsFoundWhereverItStands) {
   const std::vector<std::vector<std::string>> registries = {
       {"b", "a", "b"},

@@ -1,5 +1,6 @@
 // The machinery of every check, which no test calls by hand: what a check
-// returns, the message a failed one builds, and the statement shape every
+// returns, how a failed one hands its values to the library, which builds
+// its message (harness/detail/messages.hpp), and the statement shape every
 // assertion macro expands to (what a test writes is in harness/assert.hpp,
 // compare.hpp, throws.hpp and failure.hpp).
 //
@@ -23,32 +24,26 @@
 // many small tests compiles quickly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <type_traits>
 
-#include "harness/debug_format.hpp"
+#include "harness/detail/print.hpp"
 
 namespace harness::detail {
 
-// Appends `part` to a note: text as it is, anything else in its debug form.
+// Appends `part` to a note: text as it is (a null character pointer as
+// nullptr), anything else in its debug form.
 template <class T>
-void append_part(std::string& out, const T& part) {
+void put_part(Out& out, const T& part) {
   if constexpr (std::is_same_v<T, char>) {
-    out += part;
-  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-    const std::optional<std::string_view> text = text_of(part);
-    out += text ? *text : std::string_view("nullptr");
+    put(out, Text(&part, 1));
+  } else if constexpr (text_like<T>) {
+    const OptionalText text = text_of(part);
+    put(out, text ? *text : Text("nullptr"));
   } else {
-    out += debug_string(part);
+    print(out, part);
   }
 }
-
-// Appends the scoped notes of this thread to a failure's message.
-void append_notes(std::string& message);
 
 // A failed check's message and note, kept by the thread that made them until
 // Raise or Record takes them (assert.cpp).
@@ -57,42 +52,28 @@ struct FailureMessage;
 // What a check found: null when it held, else its failure.
 using CheckResult = FailureMessage*;
 
-// The failure of a check, with `message` its report (without notes).
-[[gnu::cold]] CheckResult failure(std::string message);
-
 // Where the note of `failure` is built.
-std::string& note_of(CheckResult failure) noexcept;
+Out& note_of(CheckResult failure) noexcept;
 
-// One line of a failure report: `label` right-aligned in six columns, ": ", `value`.
-struct Detail {
-  std::string_view label;
-  std::string value;
+// One line of a failure's report, a value as a check hands it on: `label`
+// right-aligned in six columns, ": ", the value's debug form.
+struct Shown {
+  const char* label;
+  const void* value;
+  Printer print;
 };
 
-// "assertion `<check>` failed: <expression>", then one line per detail:
-//   check_message("left == right", "a == b", {{"left", "1"}, {"right", "2"}})
-//     == "assertion `left == right` failed: a == b\n  left: 1\n right: 2"
-[[nodiscard]] std::string check_message(std::string_view check, std::string_view expression,
-                                        std::initializer_list<Detail> details);
+// A volatile value is shown as read once more.
+template <class T>
+constexpr Shown shown(const char* label, const T& value) {
+  using Plain = std::remove_cv_t<T>;
+  return {label, const_cast<const Plain*>(&value), &print_erased<Plain>};
+}
 
-// Two compared values as a failure shows them: each one's debug form, and the
-// lines that say where they differ (each "\n<label>: <text>"), empty when
-// nothing more is known.
-struct Compared {
-  std::string left;
-  std::string right;
-  std::string differences;
-};
-
-// The report of a failed comparison of `expression`. With a `check`, that of
-// a comparing assertion:
-//   assertion `left == right` failed: a == b\n  left: 1\n right: 2
-// without, that of a condition that compares, `symbol` its operator:
-//   assertion failed: a == b\n  with: 1 == 2
-// (the values on lines of their own, "left:" and "right:", when either is long
-// or holds a line break), then the differences.
-[[nodiscard]] std::string comparison_message(std::string_view check, std::string_view expression,
-                                             std::string_view symbol, const Compared& compared);
+// The failure "assertion `<check>` failed: <expression>", then one line per
+// shown value (harness/detail/messages.hpp, check_message).
+[[gnu::cold]] CheckResult details_failure(const char* check, const char* expression, const Shown* details,
+                                          std::size_t count);
 
 // The failure of a condition, `expression` as written: "assertion failed: <expression>".
 [[gnu::cold]] CheckResult condition_failure(const char* expression);
@@ -107,7 +88,7 @@ struct NoteText {
 
   template <class T>
   NoteText& operator<<(const T& part) {
-    append_part(note_of(failure), part);
+    put_part(note_of(failure), part);
     return *this;
   }
 };

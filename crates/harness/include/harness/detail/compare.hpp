@@ -2,16 +2,12 @@
 // compared (text as text, integers by value), and the failure each builds.
 #pragma once
 
-#include <concepts>
+#include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <optional>
-#include <string_view>
 #include <type_traits>
-#include <utility>
 
-#include "harness/debug_format.hpp"
 #include "harness/detail/check.hpp"
+#include "harness/detail/print.hpp"
 
 namespace harness {
 
@@ -21,11 +17,34 @@ namespace detail {
 
 enum class Comparison : std::uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
-// Integers that std::cmp_less and its kin compare by value.
+// Integers that compare by value whatever their signedness (the characters
+// and bool aside, which compare as written).
 template <class T>
-concept plain_integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                        !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
-                        !std::same_as<T, char32_t>;
+concept plain_integer = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+                        !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+                        !std::is_same_v<T, char32_t>;
+
+// `left == right` and `left < right` by value, as std::cmp_equal and std::cmp_less.
+template <class L, class R>
+constexpr bool integers_equal(L left, R right) noexcept {
+  if constexpr (std::is_signed_v<L> == std::is_signed_v<R>) {
+    return left == right;
+  } else if constexpr (std::is_signed_v<L>) {
+    return left >= 0 && static_cast<std::make_unsigned_t<L>>(left) == right;
+  } else {
+    return right >= 0 && left == static_cast<std::make_unsigned_t<R>>(right);
+  }
+}
+template <class L, class R>
+constexpr bool integers_less(L left, R right) noexcept {
+  if constexpr (std::is_signed_v<L> == std::is_signed_v<R>) {
+    return left < right;
+  } else if constexpr (std::is_signed_v<L>) {
+    return left < 0 || static_cast<std::make_unsigned_t<L>>(left) < right;
+  } else {
+    return right >= 0 && left < static_cast<std::make_unsigned_t<R>>(right);
+  }
+}
 
 // Text is compared as text, as the report shows it: two character pointers or
 // arrays holding the same text are equal wherever it is stored, and a null
@@ -34,14 +53,17 @@ concept plain_integer = std::integral<T> && !std::same_as<T, bool> && !std::same
 template <Comparison op, class L, class R>
 constexpr bool holds(const L& left, const R& right) {
   if constexpr (text_like<L> && text_like<R>) {
-    return holds<op>(text_of(left), text_of(right));
+    const OptionalText l = text_of(left);
+    const OptionalText r = text_of(right);
+    const int order = !l || !r ? (l ? 1 : 0) - (r ? 1 : 0) : compare(*l, *r);
+    return holds<op>(order, 0);
   } else if constexpr (plain_integer<L> && plain_integer<R>) {
-    if constexpr (op == Comparison::Equal) return std::cmp_equal(left, right);
-    else if constexpr (op == Comparison::NotEqual) return std::cmp_not_equal(left, right);
-    else if constexpr (op == Comparison::Less) return std::cmp_less(left, right);
-    else if constexpr (op == Comparison::LessEqual) return std::cmp_less_equal(left, right);
-    else if constexpr (op == Comparison::Greater) return std::cmp_greater(left, right);
-    else return std::cmp_greater_equal(left, right);
+    if constexpr (op == Comparison::Equal) return integers_equal(left, right);
+    else if constexpr (op == Comparison::NotEqual) return !integers_equal(left, right);
+    else if constexpr (op == Comparison::Less) return integers_less(left, right);
+    else if constexpr (op == Comparison::LessEqual) return !integers_less(right, left);
+    else if constexpr (op == Comparison::Greater) return integers_less(right, left);
+    else return !integers_less(left, right);
   } else {
     if constexpr (op == Comparison::Equal) return static_cast<bool>(left == right);
     else if constexpr (op == Comparison::NotEqual) return static_cast<bool>(left != right);
@@ -52,17 +74,9 @@ constexpr bool holds(const L& left, const R& right) {
   }
 }
 
-// Two texts as a failure shows them (a long one around its first difference)
-// and where they first differ: the byte's line and column, and for texts of
-// more than one line a diff of their lines, as `diff -u` writes it.
-Compared compared_texts(std::optional<std::string_view> left, std::optional<std::string_view> right);
-
-// "\n<label>: <value>", the label right-aligned in six columns.
-std::string difference_line(std::string_view label, std::string_view value);
-
 template <class L, class R>
 concept equality_comparable_with = requires(const L& left, const R& right) {
-  { left == right } -> std::convertible_to<bool>;
+  requires std::is_convertible_v<decltype(left == right), bool>;
 };
 
 template <class T>
@@ -83,40 +97,50 @@ constexpr auto range_end(const T& range) {
   }
 }
 
+// Out of line: "\n<label>: ", the label right-aligned in six columns, and the
+// lines of two ranges that differ in size.
+void put_label(Out& out, Text label);
+void put_sizes(Out& out, unsigned long long left, unsigned long long right);
+
 // Where two ranges differ: their sizes when those differ, and the first index
-// whose elements differ, with both; for two maps, the keys each lacks and the
-// first key whose values differ.
+// whose elements differ, with both; for two maps, the first key whose values
+// differ and the keys each lacks.
 template <class L, class R>
-std::string range_differences(const L& left, const R& right) {
-  std::string out;
+void put_range_differences(Out& out, const L& left, const R& right) {
   if constexpr (map_like<L> && map_like<R> && requires(const L& l, const R& r) { r.find(l.begin()->first); }) {
-    std::string only_left;
-    std::string only_right;
-    std::string first_difference;
+    bool differ = false;
     for (const auto& [key, value] : left) {
       const auto found = right.find(key);
-      if (found == right.end()) {
-        only_left += only_left.empty() ? "" : ", ";
-        only_left += debug_string(key);
-      } else if constexpr (equality_comparable_with<decltype(value), decltype(found->second)>) {
-        if (first_difference.empty() && !holds<Comparison::Equal>(value, found->second)) {
-          first_difference = "[" + debug_string(key) + "]: " + debug_string(value) + " vs " +
-                             debug_string(found->second);
+      if constexpr (equality_comparable_with<decltype(value), decltype(found->second)>) {
+        if (found != right.end() && !holds<Comparison::Equal>(value, found->second)) {
+          put_label(out, "at");
+          put(out, "[");
+          print(out, key);
+          put(out, "]: ");
+          print(out, value);
+          put(out, " vs ");
+          print(out, found->second);
+          differ = true;
+          break;
         }
       }
     }
-    for (const auto& [key, value] : right) {
-      if (left.find(key) == left.end()) {
-        only_right += only_right.empty() ? "" : ", ";
-        only_right += debug_string(key);
-      }
+    static_cast<void>(differ);
+    bool listed = false;
+    for (const auto& [key, value] : left) {
+      if (right.find(key) != right.end()) continue;
+      if (!listed) put_label(out, "keys");
+      put(out, listed ? ", " : "only left ");
+      print(out, key);
+      listed = true;
     }
-    if (!first_difference.empty()) out += difference_line("at", first_difference);
-    if (!only_left.empty() || !only_right.empty()) {
-      std::string keys;
-      if (!only_left.empty()) keys += "only left " + only_left;
-      if (!only_right.empty()) keys += (keys.empty() ? "only right " : "; only right ") + only_right;
-      out += difference_line("keys", keys);
+    bool listed_right = false;
+    for (const auto& [key, value] : right) {
+      if (left.find(key) != left.end()) continue;
+      if (!listed && !listed_right) put_label(out, "keys");
+      put(out, listed_right ? ", " : (listed ? "; only right " : "only right "));
+      print(out, key);
+      listed_right = true;
     }
   } else {
     auto l = range_begin(left);
@@ -124,72 +148,93 @@ std::string range_differences(const L& left, const R& right) {
     const auto l_end = range_end(left);
     const auto r_end = range_end(right);
     unsigned long long index = 0;
-    std::string first_difference;
+    bool differ = false;
     for (; l != l_end && r != r_end; ++l, ++r, ++index) {
       if constexpr (equality_comparable_with<decltype(*l), decltype(*r)>) {
-        if (first_difference.empty() && !holds<Comparison::Equal>(*l, *r)) {
-          first_difference = "[" + number_text(index) + "]: " + debug_string(*l) + " vs " + debug_string(*r);
+        if (!holds<Comparison::Equal>(*l, *r)) {
+          differ = true;
+          break;
         }
       }
     }
     unsigned long long left_size = index;
     unsigned long long right_size = index;
-    if (first_difference.empty() && (l != l_end || r != r_end)) {
-      first_difference = "[" + number_text(index) + "]: " + (l != l_end ? debug_string(*l) : std::string("end")) +
-                         " vs " + (r != r_end ? debug_string(*r) : std::string("end"));
+    for (auto rest = l; rest != l_end; ++rest) ++left_size;
+    for (auto rest = r; rest != r_end; ++rest) ++right_size;
+    if (left_size != right_size) put_sizes(out, left_size, right_size);
+    if (differ || l != l_end || r != r_end) {
+      put_label(out, "at");
+      put(out, "[");
+      put_number(out, index);
+      put(out, "]: ");
+      if (l != l_end) {
+        print(out, *l);
+      } else {
+        put(out, "end");
+      }
+      put(out, " vs ");
+      if (r != r_end) {
+        print(out, *r);
+      } else {
+        put(out, "end");
+      }
     }
-    for (; l != l_end; ++l) ++left_size;
-    for (; r != r_end; ++r) ++right_size;
-    if (left_size != right_size)
-      out += difference_line("size", number_text(left_size) + " vs " + number_text(right_size));
-    if (!first_difference.empty()) out += difference_line("at", first_difference);
   }
-  return out;
 }
 
-// The debug forms of two compared values and where they differ.
 template <class L, class R>
-Compared compared(const L& left, const R& right) {
-  if constexpr (text_like<L> && text_like<R>) {
-    return compared_texts(text_of(left), text_of(right));
-  } else if constexpr (utf8_text_like<L> && utf8_text_like<R> && !std::is_pointer_v<L> && !std::is_pointer_v<R>) {
-    const std::u8string_view l(left);
-    const std::u8string_view r(right);
-    return compared_texts(std::string_view(reinterpret_cast<const char*>(l.data()), l.size()),
-                          std::string_view(reinterpret_cast<const char*>(r.data()), r.size()));
-  } else if constexpr (range_like<L> && range_like<R> && !text_like<L> && !text_like<R> && !utf8_text_like<L> &&
-                       !utf8_text_like<R> && !path_like<L> && !path_like<R> && !user_streamable<L> &&
-                       !user_streamable<R>) {
-    return {debug_string(left), debug_string(right), range_differences(left, right)};
-  } else {
-    return {debug_string(left), debug_string(right), {}};
-  }
+void put_differences_erased(Out& out, const void* left, const void* right) {
+  put_range_differences(out, *static_cast<const L*>(left), *static_cast<const R*>(right));
 }
+
+using Differences = void (*)(Out& out, const void* left, const void* right);
+
+// Out of line: the failure of a comparison of `expression` (a comparing
+// assertion's `check`, or null for a condition that compares with `symbol`):
+// of two texts, shown around their first difference; of two other values, by
+// their debug forms and, for two ranges, where they differ.
+[[gnu::cold]] CheckResult texts_failure(const char* check, const char* expression, const char* symbol,
+                                        OptionalText left, OptionalText right);
+[[gnu::cold]] CheckResult values_failure(const char* check, const char* expression, const char* symbol, Shown left,
+                                         Shown right, Differences differences);
 
 // A failure's report is built apart from the check, so that a test's code
 // holds only the comparison and a call.
 template <class L, class R>
 [[gnu::cold, gnu::noinline]] CheckResult compare_failure(const L& left, const R& right, const char* check,
-                                                         const char* expression) {
-  return failure(comparison_message(check, expression, {}, compared(left, right)));
+                                                         const char* expression, const char* symbol) {
+  if constexpr (text_like<L> && text_like<R>) {
+    return texts_failure(check, expression, symbol, text_of(left), text_of(right));
+  } else if constexpr (utf8_text_like<L> && utf8_text_like<R> && !std::is_pointer_v<L> && !std::is_pointer_v<R>) {
+    return texts_failure(check, expression, symbol, utf8_text_of(left), utf8_text_of(right));
+  } else if constexpr (range_like<L> && range_like<R> && !text_like<L> && !text_like<R> && !utf8_text_like<L> &&
+                       !utf8_text_like<R> && !path_like<L> && !path_like<R> && !user_streamable<L> &&
+                       !user_streamable<R>) {
+    return values_failure(check, expression, symbol, shown("left", left), shown("right", right),
+                          &put_differences_erased<L, R>);
+  } else {
+    return values_failure(check, expression, symbol, shown("left", left), shown("right", right), nullptr);
+  }
 }
 
+// Out of line, once per comparison and pair of types: a test's code holds
+// only the call, which keeps a file of many small tests quick to compile.
 template <Comparison op, class L, class R>
-CheckResult compare(const L& left, const R& right, const char* check, const char* expression) {
+[[gnu::noinline]] CheckResult compare(const L& left, const R& right, const char* check, const char* expression) {
   if (holds<op>(left, right)) [[likely]]
     return nullptr;
-  return compare_failure(left, right, check, expression);
+  return compare_failure(left, right, check, expression, nullptr);
 }
 
 template <class T>
-concept number = std::is_arithmetic_v<T> && !std::same_as<T, bool>;
+concept number = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 
 // Equal numbers are near, infinities included; NaN is near nothing, and a
 // finite number is near no infinity, whatever the tolerance.
 template <class L, class R, class Within>
 CheckResult check_near(const L& left, const R& right, const Within& tolerance, const char* expression) {
   static_assert(number<L> && number<R>, "HARNESS_ASSERT_NEAR compares numbers");
-  static_assert(number<Within> || std::same_as<Within, Tolerance>,
+  static_assert(number<Within> || std::is_same_v<Within, Tolerance>,
                 "the tolerance is a number (absolute) or a harness::Tolerance");
   using T = std::common_type_t<L, R, double>;
   const T l = static_cast<T>(left);
@@ -197,7 +242,7 @@ CheckResult check_near(const L& left, const R& right, const Within& tolerance, c
   if (l == r) return nullptr;
   const T diff = l < r ? r - l : l - r;  // NaN when either is NaN
   T limit;
-  if constexpr (std::same_as<Within, Tolerance>) {
+  if constexpr (std::is_same_v<Within, Tolerance>) {
     const T l_size = l < 0 ? -l : l;
     const T r_size = r < 0 ? -r : r;
     const T by_abs = static_cast<T>(tolerance.abs);
@@ -207,13 +252,10 @@ CheckResult check_near(const L& left, const R& right, const Within& tolerance, c
     limit = static_cast<T>(tolerance);
   }
   // Not below infinity: NaN, or a difference with an infinity.
-  if (diff < std::numeric_limits<T>::infinity() && diff <= limit) [[likely]]
+  if (diff < static_cast<T>(__builtin_huge_vall()) && diff <= limit) [[likely]]
     return nullptr;
-  return failure(check_message("left near right", expression,
-                               {{"left", debug_string(left)},
-                                {"right", debug_string(right)},
-                                {"diff", debug_string(diff)},
-                                {"limit", debug_string(limit)}}));
+  const Shown details[] = {shown("left", left), shown("right", right), shown("diff", diff), shown("limit", limit)};
+  return details_failure("left near right", expression, details, 4);
 }
 
 // How many representable numbers lie between `left` and `right`, counting
@@ -233,38 +275,35 @@ CheckResult check_ulps(const L& left, const R& right, const U& ulps, const char*
   const std::uint64_t distance = ulp_distance(static_cast<T>(left), static_cast<T>(right));
   if (ulps >= 0 && distance <= static_cast<std::uint64_t>(ulps)) [[likely]]
     return nullptr;
-  return failure(check_message(
-      "left == right within ulps", expression,
-      {{"left", debug_string(left)},
-       {"right", debug_string(right)},
-       {"ulps", distance == std::numeric_limits<std::uint64_t>::max() ? std::string("nan") : debug_string(distance)},
-       {"limit", debug_string(ulps)}}));
+  const Text nan = "nan";
+  const Shown details[] = {shown("left", left), shown("right", right),
+                           distance == static_cast<std::uint64_t>(-1) ? Shown{"ulps", &nan, &put_text_erased}
+                                                                      : shown("ulps", distance),
+                           shown("limit", ulps)};
+  return details_failure("left == right within ulps", expression, details, 4);
 }
 
 enum class TextCheck : std::uint8_t { Contains, StartsWith, EndsWith };
+
+// Out of line: whether `whole` contains, starts or ends with `part`.
+bool text_holds(TextCheck kind, Text whole, Text part) noexcept;
 
 // A null text contains nothing, not even the empty part.
 template <TextCheck kind, class T, class P>
 CheckResult check_text(const T& text, const P& part, const char* check, const char* expression) {
   static_assert(text_like<T>, "the text to search is a string, string view or character pointer");
-  static_assert(text_like<P> || std::same_as<P, char>, "the part to find is text or a character");
-  const std::optional<std::string_view> whole = text_of(text);
-  std::optional<std::string_view> wanted;
-  if constexpr (std::same_as<P, char>) {
-    wanted = std::string_view(&part, 1);
+  static_assert(text_like<P> || std::is_same_v<P, char>, "the part to find is text or a character");
+  const OptionalText whole = text_of(text);
+  OptionalText wanted;
+  if constexpr (std::is_same_v<P, char>) {
+    wanted = Text(&part, 1);
   } else {
     wanted = text_of(part);
   }
-  if (whole && wanted) [[likely]] {
-    if constexpr (kind == TextCheck::Contains) {
-      if (whole->find(*wanted) != std::string_view::npos) return nullptr;
-    } else if constexpr (kind == TextCheck::StartsWith) {
-      if (whole->starts_with(*wanted)) return nullptr;
-    } else {
-      if (whole->ends_with(*wanted)) return nullptr;
-    }
-  }
-  return failure(check_message(check, expression, {{"text", debug_string(text)}, {"part", debug_string(part)}}));
+  if (whole && wanted && text_holds(kind, *whole, *wanted)) [[likely]]
+    return nullptr;
+  const Shown details[] = {shown("text", text), shown("part", part)};
+  return details_failure(check, expression, details, 2);
 }
 
 }  // namespace detail

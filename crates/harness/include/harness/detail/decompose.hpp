@@ -8,9 +8,8 @@
 // alone.
 #pragma once
 
-#include <concepts>
 #include <cstdint>
-#include <utility>
+#include <type_traits>
 
 #include "harness/detail/check.hpp"
 #include "harness/detail/compare.hpp"
@@ -119,7 +118,7 @@ inline constexpr const char* symbol_of(Comparison op) {
 
 template <Comparison op, class L, class R>
 [[gnu::cold, gnu::noinline]] CheckResult comparing_failure(const L& left, const R& right, const char* expression) {
-  return failure(comparison_message({}, expression, symbol_of(op), compared(left, right)));
+  return compare_failure(left, right, nullptr, expression, symbol_of(op));
 }
 
 // Out of line, once per comparison and pair of types: a test's code holds

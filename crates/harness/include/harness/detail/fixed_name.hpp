@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+
+#include "harness/text.hpp"
 
 namespace harness::detail {
 
@@ -14,9 +15,37 @@ struct FixedName {
   consteval FixedName(const char (&literal)[size]) {
     for (std::size_t i = 0; i < size; ++i) text[i] = literal[i];
   }
-  constexpr std::string_view view() const { return {text, size - 1}; }
+  constexpr Text view() const { return {text, size - 1}; }
 
   char text[size]{};  // with the terminating null; public, as a structural type must have it
 };
+
+// Characters made at compile time, kept in static storage.
+template <std::size_t size>
+struct Chars {
+  char text[size];
+};
+
+// Entries made at compile time, side by side as the registry's section lays them out.
+template <class Entry, std::size_t count>
+struct Entries {
+  Entry entries[count];
+
+  constexpr const Entry* data() const { return entries; }
+  constexpr std::size_t size() const { return count; }
+  constexpr const Entry* begin() const { return entries; }
+  constexpr const Entry* end() const { return entries + count; }
+  constexpr const Entry& operator[](std::size_t index) const { return entries[index]; }
+};
+
+// How many elements a C array or a std::array holds.
+template <class T, std::size_t count>
+constexpr std::size_t count_of(const T (&/*array*/)[count]) {
+  return count;
+}
+template <class Array>
+constexpr std::size_t count_of(const Array& array) {
+  return array.size();
+}
 
 }  // namespace harness::detail

@@ -3,35 +3,37 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "harness/detail/fixed_name.hpp"
-#include "harness/failure.hpp"
+#include "harness/text.hpp"
 
 namespace harness::detail {
 
 // Fails the test with "set-up of <fixture> threw <the exception being handled>";
-// a skip (HARNESS_SKIP) it passes on, which skips the test.
-[[noreturn]] void set_up_threw(std::string_view fixture, const char* file, std::uint32_t line);
+// a failed assertion or a skip (HARNESS_SKIP) it passes on as it is.
+[[noreturn]] void set_up_threw(Text fixture, const char* file, std::uint32_t line);
+
+// A fresh fixture, or the set-up's failure: returned as it is made, so that a
+// fixture need be neither copyable nor movable.
+template <class Fixture, FixedName fixture_name, FixedName file, std::uint32_t line>
+Fixture set_up() {
+  try {
+    return Fixture();
+  } catch (...) {
+    set_up_threw(fixture_name.view(), file.text, line);
+  }
+}
 
 // The test's body, as the registry calls it: the fixture made, `body` run on it, the fixture destroyed.
 template <class Fixture, auto body, FixedName fixture_name, FixedName file, std::uint32_t line>
 void run_with_fixture() {
-  std::optional<Fixture> fixture;
-  try {
-    fixture.emplace();
-  } catch (const AssertionFailure&) {
-    throw;
-  } catch (...) {
-    set_up_threw(fixture_name.view(), file.text, line);
-  }
-  body(*fixture);
+  Fixture fixture = set_up<Fixture, fixture_name, file, line>();
+  body(fixture);
 }
 
 // The column of a HARNESS_TEST_F's test name when the macro starts its line
 // and one space follows the comma: HARNESS_TEST_F(Fixture, name).
-constexpr std::uint32_t fixture_name_column(std::string_view fixture) {
+constexpr std::uint32_t fixture_name_column(Text fixture) {
   return static_cast<std::uint32_t>(sizeof("HARNESS_TEST_F(") + fixture.size() + 2);
 }
 

@@ -3,102 +3,92 @@
 // skip) passes through, unless the check asks for exactly its type.
 #pragma once
 
-#include <concepts>
-#include <exception>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <type_traits>
-#include <utility>
 
-#include "harness/debug_format.hpp"
+#include "harness/detail/check.hpp"
+#include "harness/detail/print.hpp"
 #include "harness/failure.hpp"
-#include "harness/skip.hpp"
+#include "harness/text.hpp"
 
 namespace harness::detail {
 
-// The exception being handled, as the runner reports one: its type, demangled,
-// then ": " and what() for a std::exception ("std::runtime_error: boom", "int").
-std::string describe_current_exception();
+// Called while handling an exception a check expected: rethrows a failed
+// assertion or a skip, which end the test, else returns null.
+CheckResult threw_expected();
 
-// A failure "threw: nothing", with the part's line when `part` is not empty.
-CheckResult threw_nothing(std::string_view check, std::string_view expression, std::string_view part);
+// A failure "threw: nothing", with the part's line when there is a `part`.
+CheckResult threw_nothing(Text check, Text expression, const Shown* part);
 
 // Called while handling an exception the check did not expect: rethrows a
 // failed assertion or a skip, else returns the failure naming the exception.
-CheckResult threw_other(std::string_view check, std::string_view expression, std::string_view part);
+CheckResult threw_other(Text check, Text expression, const Shown* part);
+
+// Called while handling the expected exception, whose text (what(), or
+// message()) lacks the part: the failure naming the exception, with that text
+// when it is no std::exception, whose what() the name already has.
+CheckResult threw_without_part(Text check, Text expression, Text text, const Shown& part);
 
 template <class Body>
-CheckResult check_throws(Body body, std::string_view expression) {
+CheckResult check_throws(Body body, Text expression) {
   try {
     body();
-  } catch (const AssertionFailure&) {
-    throw;
-  } catch (const TestSkipped&) {
-    throw;
   } catch (...) {
-    return nullptr;
+    return threw_expected();
   }
-  return threw_nothing("expr throws", expression, {});
+  return threw_nothing("expr throws", expression, nullptr);
 }
 
 template <class Type, class Body>
-CheckResult check_throws_as(Body body, std::string_view expression) {
+CheckResult check_throws_as(Body body, Text expression) {
   try {
     body();
   } catch (const std::remove_cvref_t<Type>&) {
     return nullptr;
   } catch (...) {
-    return threw_other("expr throws Type", expression, {});
+    return threw_other("expr throws Type", expression, nullptr);
   }
-  return threw_nothing("expr throws Type", expression, {});
+  return threw_nothing("expr throws Type", expression, nullptr);
 }
 
-// The text an exception carries: what(), or message() for a type that has only that.
+// Whether the exception's text, what() or message() for a type that has only
+// that, holds the part; the failure when it does not.
 template <class E>
-std::string_view exception_text(const E& error) {
-  if constexpr (requires {
-                  { error.what() } -> std::convertible_to<std::string_view>;
-                }) {
-    return error.what();
+CheckResult text_with_part(const E& error, const OptionalText& wanted, Text check, Text expression, const Shown& part) {
+  if constexpr (requires { Text(error.what()); }) {
+    const Text text(error.what());
+    if (wanted && text.find(*wanted) != Text::npos) return nullptr;
+    return threw_without_part(check, expression, text, part);
   } else {
     static_assert(
-        requires {
-          { error.message() } -> std::convertible_to<std::string_view>;
-        },
-        "HARNESS_ASSERT_THROWS_WITH needs a type with what() or message()");
-    return error.message();
+        requires { Text(error.message()); }, "HARNESS_ASSERT_THROWS_WITH needs a type with what() or message()");
+    const auto& message = error.message();
+    const Text text(message);
+    if (wanted && text.find(*wanted) != Text::npos) return nullptr;
+    return threw_without_part(check, expression, text, part);
   }
 }
 
 template <class Type, class Body, class Part>
-CheckResult check_throws_with(Body body, const Part& part, std::string_view expression) {
+CheckResult check_throws_with(Body body, const Part& part, Text expression) {
   static_assert(text_like<Part>, "the part to find in what() is text");
-  constexpr std::string_view check = "expr throws Type containing part";
-  const std::optional<std::string_view> wanted = text_of(part);
+  constexpr Text check = "expr throws Type containing part";
+  const Shown shown_part = shown("part", part);
   try {
     body();
   } catch (const std::remove_cvref_t<Type>& error) {
-    const std::string_view text = exception_text(error);
-    if (wanted && text.find(*wanted) != std::string_view::npos) return nullptr;
-    std::string threw = describe_current_exception();
-    if constexpr (!std::is_base_of_v<std::exception, std::remove_cvref_t<Type>>) {
-      threw += ": ";
-      threw += text;
-    }
-    return failure(check_message(check, expression, {{"threw", std::move(threw)}, {"part", debug_string(part)}}));
+    return text_with_part(error, text_of(part), check, expression, shown_part);
   } catch (...) {
-    return threw_other(check, expression, debug_string(part));
+    return threw_other(check, expression, &shown_part);
   }
-  return threw_nothing(check, expression, debug_string(part));
+  return threw_nothing(check, expression, &shown_part);
 }
 
 template <class Body>
-CheckResult check_no_throw(Body body, std::string_view expression) {
+CheckResult check_no_throw(Body body, Text expression) {
   try {
     body();
   } catch (...) {
-    return threw_other("expr does not throw", expression, {});
+    return threw_other("expr does not throw", expression, nullptr);
   }
   return nullptr;
 }
