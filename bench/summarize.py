@@ -317,11 +317,7 @@ def compile_time(results, goals):
     print("\nCPU seconds: user + system time of every compile, summed; linking not counted. "
           "GoogleTest's main comes from gtest_main; doctest's and Catch2's file for main defines "
           "`DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN` or `CATCH_CONFIG_MAIN`, as their manuals have it.\n")
-    peers = [(rows[f"{f}_suite_10000"]["cpu"], name) for f, name in PEERS if f"{f}_suite_10000" in rows]
-    fastest, fastest_name = min(peers)
-    value = ours["cpu"] / fastest
-    goals.set("compile_vs_fastest_peer", value,
-              f"{value:.2f} ({ours['cpu']:.0f} s vs {fastest_name} {fastest:.0f} s)")
+    set_vs_fastest_peer(goals, "compile_vs_fastest_peer", rows, "suite_10000", ours)
     equal = rows.get("harness_equal_10000")
     if equal is not None:
         heading(results, "compile", f"Compile time of 10,000 tests of one comparing assertion in "
@@ -333,11 +329,7 @@ def compile_time(results, goals):
             if r is not None:
                 print(f"| {name} | `{EQUAL_ASSERTIONS[framework]}` | {r['cpu']:.1f} s | {r['cpu'] / equal['cpu']:.2f}x |")
         print()
-        peers = [(rows[f"{f}_equal_10000"]["cpu"], name) for f, name in PEERS if f"{f}_equal_10000" in rows]
-        fastest, fastest_name = min(peers)
-        value = equal["cpu"] / fastest
-        goals.set("compile_equal_vs_fastest_peer", value,
-                  f"{value:.2f} ({equal['cpu']:.0f} s vs {fastest_name} {fastest:.0f} s)")
+        set_vs_fastest_peer(goals, "compile_equal_vs_fastest_peer", rows, "equal_10000", equal)
     header = rows.get("harness_header")
     if header is not None:
         heading(results, "compile", f"Compile time of the header alone (median of {runs} runs)")
@@ -354,6 +346,14 @@ def compile_time(results, goals):
             value = header["cpu"] / doctest["cpu"]
             goals.set("header_vs_doctest", value,
                       f"{value:.1f}x ({header['cpu']:.2f} s vs doctest {doctest['cpu']:.2f} s)")
+
+
+def set_vs_fastest_peer(goals, goal, rows, suite, ours):
+    """Sets `goal` to our suite's compile CPU seconds against those of the
+    fastest peer's suite of the same name (FRAMEWORK_`suite`)."""
+    fastest, fastest_name = min((rows[f"{f}_{suite}"]["cpu"], name) for f, name in PEERS if f"{f}_{suite}" in rows)
+    value = ours["cpu"] / fastest
+    goals.set(goal, value, f"{value:.2f} ({ours['cpu']:.0f} s vs {fastest_name} {fastest:.0f} s)")
 
 
 def assertions(results):
