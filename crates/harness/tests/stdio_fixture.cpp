@@ -110,6 +110,33 @@ HARNESS_TEST(stdout_opened_by_its_path) {
 
 HARNESS_TEST(reopens_stdout) { HARNESS_ASSERT(std::freopen("/dev/null", "w", stdout) != nullptr); }
 
+// Seventy quiet tests, then some that write: past a run's first tests the
+// run looks for output without system calls, in views of the files.
+#define QUIET_TEST(n) \
+  HARNESS_TEST(late_##n) {}
+#define QUIET_TENS(n)                                                                                   \
+  QUIET_TEST(n##0)                                                                                      \
+  QUIET_TEST(n##1) QUIET_TEST(n##2) QUIET_TEST(n##3) QUIET_TEST(n##4) QUIET_TEST(n##5) QUIET_TEST(n##6) \
+      QUIET_TEST(n##7) QUIET_TEST(n##8) QUIET_TEST(n##9)
+QUIET_TENS(0)
+QUIET_TENS(1)
+QUIET_TENS(2)
+QUIET_TENS(3)
+QUIET_TENS(4)
+QUIET_TENS(5)
+QUIET_TENS(6)
+
+HARNESS_TEST(late_70_prints) {
+  std::puts("late");
+  std::fflush(stdout);
+}
+QUIET_TEST(71)
+HARNESS_TEST(late_72_opens_stdout_by_its_path) {
+  if (std::FILE* out = std::fopen("/dev/stdout", "w")) std::fclose(out);
+}
+HARNESS_TEST(late_73_prints_to_stderr) { std::fputs("late\n", stderr); }
+QUIET_TEST(74)
+
 // Runs after the others in name order, once they have done their damage.
 HARNESS_TEST(then_passes) {}
 

@@ -20,6 +20,10 @@ constexpr const char* file_names[] = {"harness-stdout", "harness-stderr"};
 // What each file is sized to and mapped, holding nothing until written: a
 // run that writes more reads what is past it with system calls.
 constexpr std::size_t view_size = std::size_t{4} * 1024 * 1024 * 1024;
+// Looks with a system call before a file is mapped: mapping one, its first
+// page and taking it down again cost some 25 us, a look without it (lseek)
+// well under one, so a short run does without.
+constexpr unsigned looks_before_mapping = 64;
 constexpr int targets[] = {STDOUT_FILENO, STDERR_FILENO};
 
 void unmap(const volatile char* view) noexcept {
@@ -41,29 +45,21 @@ int moved_high(int fd) noexcept {
 int StandardCapture::start() noexcept {
   if (started()) return 0;
   if (std::getenv(no_capture_files_variable) != nullptr) return ENOSYS;
-  File opened[2];
-  // The descriptors close with `opened`; the views do not.
-  const auto fail = [&opened](int error) noexcept {
-    for (const File& file : opened) unmap(file.view);
-    return error;
-  };
+  File opened[2];  // the descriptors close with it
   for (const std::size_t stream : {Out, Err}) {
     const int file = ::memfd_create(file_names[stream], MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (file < 0) return fail(errno);
+    if (file < 0) return errno;
     File& opening = opened[stream];
     opening.file.reset(moved_high(file));
     opening.original.reset(duplicate_high(targets[stream]));
-    if (!opening.file || !opening.original) return fail(errno);
+    if (!opening.file || !opening.original) return errno;
     opening.file_noted = PrivateDescriptor(opening.file.get(), false);
     opening.original_noted = PrivateDescriptor(opening.original.get(), false);
     // Sealed against shrinking: a test that opens /dev/stdout for writing
     // would truncate the file under the view, and reading the view past the
-    // file's end raises SIGBUS. Such an open fails instead (EPERM).
-    if (::ftruncate(opening.file.get(), static_cast<off_t>(view_size)) == 0 &&
-        ::fcntl(opening.file.get(), F_ADD_SEALS, F_SEAL_SHRINK) == 0) {
-      void* view = ::mmap(nullptr, view_size, PROT_READ, MAP_SHARED | MAP_NORESERVE, opening.file.get(), 0);
-      if (view != MAP_FAILED) opening.view = static_cast<const volatile char*>(view);
-    }
+    // file's end raises SIGBUS. Such an open fails instead (EPERM) once
+    // anything is written. Without the seal, no view.
+    opening.sealed = ::fcntl(opening.file.get(), F_ADD_SEALS, F_SEAL_SHRINK) == 0;
   }
   // What stdio holds back was written before the run: it goes where it was going.
   std::fflush(stdout);
@@ -72,7 +68,7 @@ int StandardCapture::start() noexcept {
     if (::dup2(opened[stream].file.get(), targets[stream]) < 0) {
       const int error = errno;
       if (stream == Err) ::dup2(opened[Out].original.get(), STDOUT_FILENO);
-      return fail(error);
+      return error;
     }
   }
   files_[Out] = std::move(opened[Out]);
@@ -100,14 +96,26 @@ void StandardCapture::restore() noexcept {
 
 bool StandardCapture::may_have_new(Stream stream) noexcept {
   File& file = files_[stream];
+  const volatile char* view = std::atomic_ref(file.view).load(std::memory_order_acquire);
   const off_t consumed = std::atomic_ref(file.consumed).load(std::memory_order_relaxed);
-  return file.view == nullptr || static_cast<std::size_t>(consumed) >= view_size || file.view[consumed] != 0;
+  return view == nullptr || static_cast<std::size_t>(consumed) >= view_size || view[consumed] != 0;
+}
+
+// Sized first, so that the view is all within the file; the seal keeps it so.
+void StandardCapture::map(File& file) noexcept {
+  if (!file.sealed || ::ftruncate(file.file.get(), static_cast<off_t>(view_size)) != 0) return;
+  void* view = ::mmap(nullptr, view_size, PROT_READ, MAP_SHARED | MAP_NORESERVE, file.file.get(), 0);
+  if (view != MAP_FAILED)
+    std::atomic_ref(file.view).store(static_cast<const volatile char*>(view), std::memory_order_release);
 }
 
 std::size_t StandardCapture::read_new(Stream stream, char* buffer, std::size_t size, bool surely) noexcept {
   File& file = files_[stream];
   if (file.lost) return 0;
-  if (!surely && !may_have_new(stream)) return 0;
+  if (!surely) {
+    if (!may_have_new(stream)) return 0;
+    if (file.view == nullptr && ++file.looks == looks_before_mapping) map(file);
+  }
   // Where the writes have got to: the files' size says nothing, being fixed.
   // Their offset is 1's and 2's too, and that of every child's copy.
   const off_t end = ::lseek(file.file.get(), 0, SEEK_CUR);

@@ -1,9 +1,9 @@
 // Descriptors 1 and 2 pointed at files in memory while a run's tests run, so
 // that whatever writes there (printf, std::cout, write(1, ...), a child a
 // test starts) is kept instead of going into the report on standard output.
-// Writing never blocks, and finding nothing new costs no system call: each
-// file is sized far beyond what is written and mapped, and a byte not yet
-// written reads as zero there. The files close on exec; 1 and 2 themselves
+// Writing never blocks, and, past a run's first tests, finding nothing new
+// costs no system call: each file is then sized far beyond what is written
+// and mapped, and a byte not yet written reads as zero there. The files close on exec; 1 and 2 themselves
 // stay inheritable, as before.
 #pragma once
 
@@ -52,6 +52,7 @@ class StandardCapture {
 
   // Whether `stream` may hold something new, as read_new() would look
   // without `surely`; no system call. From any thread, while another reads.
+  // Until its file is mapped (by read_new(), after its first looks), always.
   bool may_have_new(Stream stream) noexcept;
 
  private:
@@ -64,10 +65,13 @@ class StandardCapture {
     PrivateDescriptor file_noted{-1, false};
     UniqueFd original;  // what the descriptor was, high up, closed on exec
     PrivateDescriptor original_noted{-1, false};
-    const volatile char* view = nullptr;  // `file` mapped, if it could be
+    const volatile char* view = nullptr;  // `file` mapped once worth it; stored atomically, as `consumed`
     off_t consumed = 0;                   // stored atomically: may_have_new() looks at it from other threads
+    unsigned looks = 0;                   // by read_new() without `surely`, while not mapped
+    bool sealed = false;                  // against shrinking, which a view needs
     bool lost = false;                    // `file` is another file now
   };
+  static void map(File& file) noexcept;
   File files_[2];
 };
 

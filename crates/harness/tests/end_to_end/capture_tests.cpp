@@ -176,5 +176,19 @@ TEST(Capture, StandardOutputOpenedByItsPathLeavesTheRunWhole) {
   EXPECT_EQ(reported_tests(run.out).at("writes_each_way_and_passes").out, "printf\ncout\nwrite\nchild\n");
 }
 
+// Past the first tests the files are looked at in views: what comes then is
+// still the test's that wrote it, and a truncating open still leaves the run whole.
+TEST(Capture, PastTheFirstTestsTheOutputIsStillTheTestsOwn) {
+  const ProcessResult run = run_process(STDIO_FIXTURE, {"late_", "--test-threads", "1", "--format", "json"});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  expect_well_formed({"json"}, run.out);
+  const auto tests = reported_tests(run.out);
+  EXPECT_EQ(tests.size(), 75U);
+  for (const auto& [name, test] : tests) {
+    EXPECT_EQ(test.out, name == "late_70_prints" ? "late\n" : "") << name;
+    EXPECT_EQ(test.err, name == "late_73_prints_to_stderr" ? "late\n" : "") << name;
+  }
+}
+
 }  // namespace
 }  // namespace harness_tests
