@@ -110,14 +110,15 @@ HARNESS_TEST(stdout_opened_by_its_path) {
 
 HARNESS_TEST(reopens_stdout) { HARNESS_ASSERT(std::freopen("/dev/null", "w", stdout) != nullptr); }
 
-// Seventy quiet tests, then some that write: past a run's first tests the
-// run looks for output without system calls, in views of the files.
+// Seventy quiet tests, more than a run looks at its files by system calls
+// (os/standard_capture.hpp), then some that write, seen in views of the files.
 #define QUIET_TEST(n) \
   HARNESS_TEST(late_##n) {}
-#define QUIET_TENS(n)                                                                                   \
-  QUIET_TEST(n##0)                                                                                      \
-  QUIET_TEST(n##1) QUIET_TEST(n##2) QUIET_TEST(n##3) QUIET_TEST(n##4) QUIET_TEST(n##5) QUIET_TEST(n##6) \
-      QUIET_TEST(n##7) QUIET_TEST(n##8) QUIET_TEST(n##9)
+// clang-format off
+#define QUIET_TENS(n) \
+  QUIET_TEST(n##0) QUIET_TEST(n##1) QUIET_TEST(n##2) QUIET_TEST(n##3) QUIET_TEST(n##4) \
+  QUIET_TEST(n##5) QUIET_TEST(n##6) QUIET_TEST(n##7) QUIET_TEST(n##8) QUIET_TEST(n##9)
+// clang-format on
 QUIET_TENS(0)
 QUIET_TENS(1)
 QUIET_TENS(2)

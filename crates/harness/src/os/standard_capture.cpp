@@ -20,10 +20,6 @@ constexpr const char* file_names[] = {"harness-stdout", "harness-stderr"};
 // What each file is sized to and mapped, holding nothing until written: a
 // run that writes more reads what is past it with system calls.
 constexpr std::size_t view_size = std::size_t{4} * 1024 * 1024 * 1024;
-// Looks with a system call before a file is mapped: mapping one, its first
-// page and taking it down again cost some 25 us, a look without it (lseek)
-// well under one, so a short run does without.
-constexpr unsigned looks_before_mapping = 64;
 constexpr int targets[] = {STDOUT_FILENO, STDERR_FILENO};
 
 void unmap(const volatile char* view) noexcept {

@@ -22,6 +22,11 @@ namespace harness {
 // that goes on without capturing.
 inline constexpr const char* no_capture_files_variable = "HARNESS_TEST_CAPTURE_WITHOUT_FILES";
 
+// Looks by system call at a file before it is mapped: mapping one, faulting
+// in its first page and taking it down again cost some 35 us here, a look
+// (lseek) half of one, so a short run does without.
+inline constexpr unsigned looks_before_mapping = 64;
+
 class StandardCapture {
  public:
   enum Stream : std::uint8_t { Out, Err };

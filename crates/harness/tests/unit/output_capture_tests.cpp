@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/standard_capture.hpp"
 #include "run/output_capture.hpp"
 
 namespace harness_tests {
@@ -49,6 +50,19 @@ Step write(int fd, std::string_view text) {
 }
 Step collect() {
   return [](OutputCapture& capture, std::vector<std::string>&) { capture.collect(); };
+}
+
+// As many quiet tests on slot 0 as a run has before its files are mapped, then `steps`.
+constexpr std::size_t quiet_tests = harness::looks_before_mapping;
+std::vector<Step> after_quiet_tests(std::vector<Step> steps) {
+  std::vector<Step> all;
+  for (std::size_t i = 0; i < quiet_tests; ++i) all.insert(all.end(), {start(0), finish(0)});
+  all.insert(all.end(), steps.begin(), steps.end());
+  return all;
+}
+std::vector<std::string> after_quiet_ends(std::vector<std::string> given) {
+  given.insert(given.begin(), quiet_tests, "0 nothing");
+  return given;
 }
 
 struct AttributionCase {
@@ -94,12 +108,15 @@ TEST(OutputCapture, GivesWhatWasReadToTheOneTestRunningElseToTheRun) {
        2,
        {start(0), finish(0), write(1, "late\n")},
        {"0 nothing", "run out=late\n err="}},
-      // Not seen at a test's end, which looks for a byte that is not zero,
-      // but by the next sure read: not lost.
-      {"a zero byte first is read at the run's end",
+      {"a zero byte first is the test's while the files are looked at by system calls",
        1,
        {start(0), write(1, "\0zero\n"sv), finish(0)},
-       {"0 nothing", "run out=" + std::string("\0zero\n"sv) + " err="}},
+       {"0 out=" + std::string("\0zero\n"sv) + " err=", "run nothing"}},
+      // Not seen at a test's end, which then looks in a view for a byte that
+      // is not zero, but by the next sure read: not lost.
+      {"past the first tests a zero byte first is read at the run's end", 1,
+       after_quiet_tests({start(0), write(1, "\0zero\n"sv), finish(0)}),
+       after_quiet_ends({"0 nothing", "run out=" + std::string("\0zero\n"sv) + " err="})},
   };
   for (const AttributionCase& c : cases) {
     std::vector<std::string> given;
