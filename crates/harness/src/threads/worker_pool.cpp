@@ -3,12 +3,18 @@
 #include "threads/worker_pool.hpp"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -32,6 +38,28 @@ struct PoolState {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The keeper's stack, in the program's own memory: a thread on a stack of
+// glibc's costs an mmap and an mprotect to start and, at its end, an madvise
+// whose flush of the other CPUs' TLBs the join waits for; some 20 us of a
+// short run here. One keeper at a time has it. Its lowest page, made
+// inaccessible once, is the guard a stack of glibc's has. 64 KiB is the
+// largest page size of Linux's targets, so a page of any fits.
+constexpr std::size_t keeper_stack_size = std::size_t{256} * 1024;
+constexpr std::size_t largest_page = std::size_t{64} * 1024;
+alignas(largest_page) char keeper_stack_memory[largest_page + keeper_stack_size];
+std::atomic<bool> keeper_stack_taken{false};
+
+// Where the keeper's stack begins, and its size; nullopt while another has it
+// or where its guard cannot be set up.
+std::optional<std::pair<char*, std::size_t>> take_keeper_stack() noexcept {
+  static const long page = ::sysconf(_SC_PAGESIZE);
+  static const bool guarded = page > 0 && static_cast<std::size_t>(page) <= largest_page &&
+                              ::mprotect(keeper_stack_memory, static_cast<std::size_t>(page), PROT_NONE) == 0;
+  if (!guarded || keeper_stack_taken.exchange(true, std::memory_order_acquire)) return std::nullopt;
+  const auto guard = static_cast<std::size_t>(page);
+  return std::pair{keeper_stack_memory + guard, sizeof keeper_stack_memory - guard};
+}
 
 void count_out(PoolState& state) {
   const std::scoped_lock lock(state.mutex);
@@ -125,8 +153,22 @@ void WorkerPool::start_keeper() {
     return nullptr;
   };
   pthread_t thread{};
+  int made = EAGAIN;
+  if (const auto stack = take_keeper_stack()) {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) == 0) {
+      if (::pthread_attr_setstack(&attributes, stack->first, stack->second) == 0) {
+        made = ::pthread_create(&thread, &attributes, keeper, this);
+      }
+      ::pthread_attr_destroy(&attributes);
+    }
+    // Too small, say, for the static TLS of a sanitized build, which glibc puts on the stack.
+    if (made != 0) keeper_stack_taken.store(false, std::memory_order_release);
+    keeper_on_own_stack_ = made == 0;
+  }
+  if (made != 0) made = ::pthread_create(&thread, nullptr, keeper, this);
   // No thread to spare: the threads that run tests start the others themselves.
-  if (::pthread_create(&thread, nullptr, keeper, this) != 0) return;
+  if (made != 0) return;
   keeper_ = thread;
   work_.keeper_started();
 }
@@ -168,6 +210,7 @@ void WorkerPool::finish() {
 WorkerPool::~WorkerPool() {
   finish();
   if (keeper_) ::pthread_join(*keeper_, nullptr);
+  if (keeper_on_own_stack_) keeper_stack_taken.store(false, std::memory_order_release);
   for (std::thread& thread : state_->threads) thread.join();
 }
 

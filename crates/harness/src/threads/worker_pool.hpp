@@ -76,12 +76,13 @@ struct PoolState;  // what the pool shares with its keeper (worker_pool.cpp)
 // that the calling thread's test runs long, as a signal handler cannot start
 // a thread. What a short run pays for it is then the thread's own start and
 // end, as the run's end waits for it, and nothing more: the keeper allocates
-// nothing (see keeper_) and sleeps until its first look. Letting it go
-// instead of joining it saves little (the end of the process waits for the
-// kernel to end it, which takes the same wake-up of its CPU) and a thread
-// alive at the end is "possibly lost" to valgrind. A 256 KiB stack, and
-// moving the keeper to the joining thread's CPU before the join, measured
-// the same as this (docs/PERFORMANCE.md).
+// nothing (see keeper_), runs on a stack of the program's own
+// (worker_pool.cpp) and sleeps until its first look. Letting it go instead
+// of joining it saves little (the end of the process waits for the kernel to
+// end it, which takes the same wake-up of its CPU) and a thread alive at the
+// end is "possibly lost" to valgrind. Moving the keeper to the joining
+// thread's CPU before the join measured the same as this
+// (docs/PERFORMANCE.md).
 class WorkerPool {
  public:
   using Clock = std::chrono::steady_clock;
@@ -130,6 +131,7 @@ class WorkerPool {
   // thread's first free() makes malloc set up an arena of its own (a 64 MiB
   // reservation, four system calls), which a short run waits for at the join.
   std::optional<pthread_t> keeper_;
+  bool keeper_on_own_stack_ = false;  // the keeper's stack of worker_pool.cpp, given back at the join
 };
 
 }  // namespace harness
