@@ -195,29 +195,24 @@ const sigset_t& fatal_set() noexcept {
 }
 
 // Less than any system call takes: half the quickest one timed, by the clock
-// the tests are timed by, when the first watch began and on each rearm since
-// (so that a CPU that speeds up later lowers it). Zero (always less) until
-// then, and where the clock is too coarse to tell.
+// the tests are timed by: of the sigaction() calls that install the watch's
+// handlers, the calls a test would make to change them, and of each rearm's
+// since (so that a CPU that speeds up later lowers it). Zero (always less)
+// until then, and where the clock is too coarse to tell.
 std::atomic<Duration> no_system_call_within{Duration::zero()};
 static_assert(std::atomic<Duration>::is_always_lock_free);
 
 void note_system_call(Duration took) noexcept {
+  static const Duration resolution = [] {
+    timespec tick{};
+    return ::clock_getres(CLOCK_MONOTONIC, &tick) == 0 && tick.tv_sec == 0 ? Duration(tick.tv_nsec) : Duration::max();
+  }();
   const Duration half = took / 2;
+  if (half <= resolution) return;
   Duration now = no_system_call_within.load(std::memory_order_relaxed);
-  while (half < now && !no_system_call_within.compare_exchange_weak(now, half, std::memory_order_relaxed)) {
+  while ((now == Duration::zero() || half < now) &&
+         !no_system_call_within.compare_exchange_weak(now, half, std::memory_order_relaxed)) {
   }
-}
-
-void measure_system_calls() noexcept {
-  timespec resolution{};
-  if (::clock_getres(CLOCK_MONOTONIC, &resolution) != 0 || resolution.tv_sec != 0) return;
-  Duration quickest = Duration::max();
-  for (int i = 0; i < 16; ++i) {
-    const auto before = Clock::now();
-    static_cast<void>(::syscall(SYS_getppid));
-    quickest = std::min<Duration>(quickest, Clock::now() - before);
-  }
-  if (quickest / 2 > Duration(resolution.tv_nsec)) no_system_call_within.store(quickest / 2);
 }
 
 // The SignalStack of the calling thread, if it has one.
@@ -272,11 +267,12 @@ AbnormalEndWatch::AbnormalEndWatch(RunRecorder& recorder, const WorkerSlots& slo
   // Handlers cannot be taken back: they do nothing while no run is watched.
   static const bool registered = ::on_exit(exit_called, nullptr) == 0 && std::at_quick_exit(quick_exit_called) == 0;
   static_cast<void>(registered);
-  static const bool measured = (measure_system_calls(), true);
-  static_cast<void>(measured);
   watched.store(&run_);
-  for (std::size_t i = 0; i < std::size(fatal_signals); ++i)
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) {
+    const auto before = Clock::now();
     ::sigaction(fatal_signals[i], &fatal_action(), &previous_actions_[i]);
+    note_system_call(Clock::now() - before);
+  }
 }
 
 AbnormalEndWatch::~AbnormalEndWatch() {

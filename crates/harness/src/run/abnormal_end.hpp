@@ -63,9 +63,9 @@ class SignalStack {
 // have reset them to their default or put its own), unblocked in this
 // thread's mask, and this thread's SignalStack as its alternate stack. A test
 // can change none of them without a system call, and one that took less time
-// than half the quickest system call timed (when the first watch began, and
-// by each rearm since) made none: after
-// such a test, as after the most, this costs nothing. Does nothing while no
+// than half the quickest system call timed (as a watch installs its
+// handlers, and by each rearm since) made none: after such a test, as after
+// the most, this costs nothing. Does nothing while no
 // run is watched.
 void rearm_after_test(Duration took) noexcept;
 
