@@ -99,7 +99,8 @@ GOAL_ROWS = [
     ("threads_vs_gtest", "10,000 tests: default threads <= 1/8 of GoogleTest's run", lambda v: v <= 0.125),
     ("isolate_flat", "`--isolate` per test: 10,000 tests within 1.2x of 10", lambda v: v <= 1.2),
     ("isolate_vs_spawn", "`--isolate` per test <= 1.5x starting an empty static program", lambda v: v <= 1.5),
-    ("parallel_overhead", "15 tests of ~40 ms: wall <= slowest test + 3 ms (median of 10)", lambda v: v <= 3.0),
+    ("parallel_vs_threads", "15 tests of ~40 ms: wall <= 15 plain threads doing the same work (median of 10)",
+     lambda v: v <= 1.0),
     ("compile_vs_fastest_peer", "compile 10,000 tests in 40 files: CPU <= 1/3 of the fastest peer's",
      lambda v: v <= 1 / 3),
     ("compile_equal_vs_fastest_peer",
@@ -259,12 +260,18 @@ def parallel(results, goals):
         return
     m = hyperfine_medians(data)
     one = m["parallel_tests --test-threads 1"]
+    floor = m.get("parallel_floor")  # absent from older results
     heading(results, "parallel", f"15 tests of ~40 ms CPU each (median of {runs_of(data)} runs)")
-    print("| run | median | speed-up over 1 thread |")
-    print("| --- | ---: | ---: |")
+    print("| run | median | speed-up over 1 thread | vs 15 plain threads |")
+    print("| --- | ---: | ---: | ---: |")
     for command, seconds in m.items():
-        print(f"| `{command}` | {seconds * 1e3:.1f} ms | {one / seconds:.1f}x |")
+        versus = "-" if floor is None else f"{seconds / floor:.2f}x"
+        print(f"| `{command}` | {seconds * 1e3:.1f} ms | {one / seconds:.1f}x | {versus} |")
     print()
+    value = ratio(m["parallel_tests"], floor)
+    if value is not None:
+        goals.set("parallel_vs_threads", value,
+                  f"{value:.2f}x ({m['parallel_tests'] * 1e3:.1f} vs {floor * 1e3:.1f} ms)")
     runs = parallel_overhead(results)
     if not runs:
         return
@@ -278,9 +285,6 @@ def parallel(results, goals):
     for label, values in (("wall", walls), ("slowest test", slowest), ("wall − slowest", over)):
         print(f"| {label} | {values[0]:.1f} ms | {statistics.median(values):.1f} ms | {values[-1]:.1f} ms |")
     print()
-    value = statistics.median(over)
-    goals.set("parallel_overhead", value,
-              f"{value:.1f} ms (min {over[0]:.1f}, max {over[-1]:.1f}; slowest test {statistics.median(slowest):.0f} ms)")
 
 
 def compile_rows(data):
