@@ -101,11 +101,13 @@ isolate() {
     "$b/spawn_runs 0 $b/empty_main_static" "$b/spawn_runs 10000 $b/empty_main_static"
 }
 
+# The 15 tests on one thread, on the default threads and under ctest, and
+# the floor: the same work on 15 plain threads, in the same hyperfine run.
 parallel() {
   local b=$build/bench
   bench --warmup 1 --runs 10 --export-json "$results/parallel.json" \
     "$b/parallel_tests --test-threads 1" "$b/parallel_tests" \
-    "ctest --test-dir $b/parallel_ctest -j $(nproc) --quiet"
+    "ctest --test-dir $b/parallel_ctest -j $(nproc) --quiet" "$b/parallel_floor"
   # Each run's wall time and JSON report, whose exec_time says how long the slowest test took.
   rm -rf "$results/parallel_runs"
   mkdir -p "$results/parallel_runs"
