@@ -39,26 +39,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The keeper's stack, in the program's own memory: a thread on a stack of
-// glibc's costs an mmap and an mprotect to start and, at its end, an madvise
-// whose flush of the other CPUs' TLBs the join waits for; some 20 us of a
-// short run here. One keeper at a time has it. Its lowest page, made
-// inaccessible once, is the guard a stack of glibc's has. 64 KiB is the
-// largest page size of Linux's targets, so a page of any fits.
+// The keeper's stack, mapped at the first keeper's start and kept for the
+// process's later ones: on a stack of glibc's, a thread's end makes an
+// madvise whose flush of the other CPUs' TLBs the join waits for, some 20 us
+// of a short run here. Its lowest page is the guard a stack of glibc's has;
+// not in static storage, whose scan by LeakSanitizer would fault on it. One
+// keeper at a time has it.
 constexpr std::size_t keeper_stack_size = std::size_t{256} * 1024;
-constexpr std::size_t largest_page = std::size_t{64} * 1024;
-alignas(largest_page) char keeper_stack_memory[largest_page + keeper_stack_size];
 std::atomic<bool> keeper_stack_taken{false};
 
 // Where the keeper's stack begins, and its size; nullopt while another has it
-// or where its guard cannot be set up.
+// or where it cannot be mapped.
 std::optional<std::pair<char*, std::size_t>> take_keeper_stack() noexcept {
   static const long page = ::sysconf(_SC_PAGESIZE);
-  static const bool guarded = page > 0 && static_cast<std::size_t>(page) <= largest_page &&
-                              ::mprotect(keeper_stack_memory, static_cast<std::size_t>(page), PROT_NONE) == 0;
-  if (!guarded || keeper_stack_taken.exchange(true, std::memory_order_acquire)) return std::nullopt;
-  const auto guard = static_cast<std::size_t>(page);
-  return std::pair{keeper_stack_memory + guard, sizeof keeper_stack_memory - guard};
+  static char* const memory = [] {
+    if (page <= 0) return static_cast<char*>(nullptr);
+    void* mapped = ::mmap(nullptr, keeper_stack_size + static_cast<std::size_t>(page), PROT_NONE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED) return static_cast<char*>(nullptr);
+    char* const stack = static_cast<char*>(mapped) + page;
+    if (::mprotect(stack, keeper_stack_size, PROT_READ | PROT_WRITE) != 0) return static_cast<char*>(nullptr);
+    return stack;
+  }();
+  if (memory == nullptr || keeper_stack_taken.exchange(true, std::memory_order_acquire)) return std::nullopt;
+  return std::pair{memory, keeper_stack_size};
 }
 
 void count_out(PoolState& state) {
