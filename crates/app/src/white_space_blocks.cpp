@@ -10,6 +10,11 @@
 // of each byte's two halves in tables of 16, 32 bytes at a time. The AVX2
 // scan is one function without helpers that take or give vectors: such a
 // helper, built without AVX, would change the ABI.
+//
+// The AVX2 block is some 27 vector instructions, 9 of them shifts and lookups
+// that only two of Zen 3's four vector pipes take: about 3.8 times a block of
+// ASCII white space. A check of each byte against what the two before it
+// expect would need more kinds of byte than a lookup's eight bits tell apart.
 #include "white_space_blocks.hpp"
 
 #ifdef APP_WHITE_SPACE_BLOCKS
