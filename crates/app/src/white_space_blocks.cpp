@@ -10,6 +10,11 @@
 // of each byte's two halves in tables of 16, 32 bytes at a time. The AVX2
 // scan is one function without helpers that take or give vectors: such a
 // helper, built without AVX, would change the ABI.
+//
+// The AVX2 block is some 27 vector instructions, 9 of them shifts and lookups
+// that only two of Zen 3's four vector pipes take: about 3.8 times a block of
+// ASCII white space. A check of each byte against what the two before it
+// expect would need more kinds of byte than a lookup's eight bits tell apart.
 #include "white_space_blocks.hpp"
 
 #ifdef APP_WHITE_SPACE_BLOCKS
@@ -261,19 +266,24 @@ static_assert(tables_match_forms());
     std::memcpy(&first, bytes + at, sizeof first);
     std::memcpy(&second, bytes + at + 1, sizeof second);
     std::memcpy(&third, bytes + at + 2, sizeof third);
-    const __m256i starts = _mm256_and_si256(
+    // A space is a start of one byte as control's bit is, by all bits set:
+    // neither above zero nor above three's bits, so one movemask takes both.
+    const __m256i starts = _mm256_or_si256(
+        _mm256_cmpeq_epi8(first, space),
         _mm256_and_si256(
-            _mm256_and_si256(_mm256_shuffle_epi8(first_high, _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half)),
-                             _mm256_shuffle_epi8(first_low, _mm256_and_si256(first, low_half))),
-            _mm256_and_si256(_mm256_shuffle_epi8(second_high, _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half)),
-                             _mm256_shuffle_epi8(second_low, _mm256_and_si256(second, low_half)))),
-        _mm256_and_si256(_mm256_shuffle_epi8(third_high, _mm256_and_si256(_mm256_srli_epi16(third, 4), low_half)),
-                         _mm256_shuffle_epi8(third_low, _mm256_and_si256(third, low_half))));
+            _mm256_and_si256(
+                _mm256_and_si256(_mm256_shuffle_epi8(first_high,
+                                                     _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half)),
+                                 _mm256_shuffle_epi8(first_low, _mm256_and_si256(first, low_half))),
+                _mm256_and_si256(_mm256_shuffle_epi8(second_high,
+                                                     _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half)),
+                                 _mm256_shuffle_epi8(second_low, _mm256_and_si256(second, low_half)))),
+            _mm256_and_si256(_mm256_shuffle_epi8(third_high, _mm256_and_si256(_mm256_srli_epi16(third, 4), low_half)),
+                             _mm256_shuffle_epi8(third_low, _mm256_and_si256(third, low_half)))));
     // Bit i of each: a character of that length starts at byte i. A byte's
     // class holds bits of one length, so its value tells the length:
     // control's bit is the sign, those of two bytes are above those of three.
-    const std::uint64_t one = static_cast<std::uint32_t>(_mm256_movemask_epi8(starts)) |
-                              static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, space)));
+    const std::uint64_t one = static_cast<std::uint32_t>(_mm256_movemask_epi8(starts));
     const std::uint64_t longer = static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpgt_epi8(starts, _mm256_setzero_si256())));
     const std::uint64_t two = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(starts, above_three)));
