@@ -42,27 +42,32 @@ using Clock = std::chrono::steady_clock;
 // The keeper's stack, mapped at the first keeper's start and kept for the
 // process's later ones: on a stack of glibc's, a thread's end makes an
 // madvise whose flush of the other CPUs' TLBs the join waits for, some 20 us
-// of a short run here. Its lowest page is the guard a stack of glibc's has;
-// not in static storage, whose scan by LeakSanitizer would fault on it. One
-// keeper at a time has it.
-constexpr std::size_t keeper_stack_size = std::size_t{256} * 1024;
+// of a short run here. As large as glibc's default, which holds the static
+// TLS glibc puts on it (large in a sanitized build), with the guard page a
+// stack of glibc's has; not in static storage, whose scan by LeakSanitizer
+// would fault on the guard. One keeper at a time has it.
 std::atomic<bool> keeper_stack_taken{false};
 
 // Where the keeper's stack begins, and its size; nullopt while another has it
 // or where it cannot be mapped.
 std::optional<std::pair<char*, std::size_t>> take_keeper_stack() noexcept {
-  static const long page = ::sysconf(_SC_PAGESIZE);
-  static char* const memory = [] {
-    if (page <= 0) return static_cast<char*>(nullptr);
-    void* mapped = ::mmap(nullptr, keeper_stack_size + static_cast<std::size_t>(page), PROT_NONE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (mapped == MAP_FAILED) return static_cast<char*>(nullptr);
-    char* const stack = static_cast<char*>(mapped) + page;
-    if (::mprotect(stack, keeper_stack_size, PROT_READ | PROT_WRITE) != 0) return static_cast<char*>(nullptr);
-    return stack;
+  static const auto stack = []() -> std::optional<std::pair<char*, std::size_t>> {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::size_t size = 0;
+    pthread_attr_t defaults;
+    if (page <= 0 || ::pthread_attr_init(&defaults) != 0) return std::nullopt;
+    const bool sized = ::pthread_attr_getstacksize(&defaults, &size) == 0;
+    ::pthread_attr_destroy(&defaults);
+    const auto guard = static_cast<std::size_t>(page);
+    if (!sized || size == 0) return std::nullopt;
+    void* mapped = ::mmap(nullptr, guard + size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED) return std::nullopt;
+    char* const bottom = static_cast<char*>(mapped) + guard;
+    if (::mprotect(bottom, size, PROT_READ | PROT_WRITE) != 0) return std::nullopt;
+    return std::pair{bottom, size};
   }();
-  if (memory == nullptr || keeper_stack_taken.exchange(true, std::memory_order_acquire)) return std::nullopt;
-  return std::pair{memory, keeper_stack_size};
+  if (!stack || keeper_stack_taken.exchange(true, std::memory_order_acquire)) return std::nullopt;
+  return stack;
 }
 
 void count_out(PoolState& state) {
@@ -166,7 +171,7 @@ void WorkerPool::start_keeper() {
       }
       ::pthread_attr_destroy(&attributes);
     }
-    // Too small, say, for the static TLS of a sanitized build, which glibc puts on the stack.
+    // Refused, as where a sanitizer wants more of it than glibc does: a stack of glibc's then.
     if (made != 0) keeper_stack_taken.store(false, std::memory_order_release);
     keeper_on_own_stack_ = made == 0;
   }
