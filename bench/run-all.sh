@@ -51,11 +51,24 @@ instructions() {
   rm -f "$out"
 }
 
+# The programs as a program read from disk is held in the page cache, not as
+# the linker left it: the pages it wrote cost the 18 MB static test
+# executable 0.1 to 0.2 ms of every run here.
+settle() {
+  local program
+  sync "$@"
+  for program in "$@"; do
+    dd if="$program" iflag=nocache count=0 status=none
+    cat "$program" >/dev/null
+  done
+}
+
 # Runs of a millisecond, on a machine whose speed drifts over minutes: the
 # programs take turns, 50 runs each, six times over, and each median is of
 # all 300 (merge_rounds.py).
 startup() {
   [[ -f crates/app/ui/dashboard.slint ]] || { echo "crates/app/ui/dashboard.slint is missing" >&2; exit 1; }
+  settle "$build/bench/empty_main" "$build/crates/app/tests/dashboard_layout_tests" "$build/bench/gtest_layout_checks"
   local round rounds=()
   for round in 1 2 3 4 5 6; do
     (cd crates/app && bench --warmup 10 --runs 50 --export-json "$results/startup_$round.json" \
