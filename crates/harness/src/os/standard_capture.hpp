@@ -3,8 +3,8 @@
 // test starts) is kept instead of going into the report on standard output.
 // Writing never blocks, and, past a run's first tests, finding nothing new
 // costs no system call: each file is then sized far beyond what is written
-// and mapped, and a byte not yet written reads as zero there. The files close on exec; 1 and 2 themselves
-// stay inheritable, as before.
+// and mapped, and a byte not yet written reads as zero there. The files
+// close on exec; 1 and 2 themselves stay inheritable, as before.
 #pragma once
 
 #include <sys/types.h>
