@@ -186,6 +186,15 @@ concept tuple_like = requires {
 template <class T>
 void print(Out& out, const T& value);
 
+// Text quoted, or "nullptr" for a null pointer to text.
+inline void put_quoted_or_null(Out& out, const OptionalText& text) {
+  if (text) {
+    put_quoted(out, *text);
+  } else {
+    put(out, "nullptr");
+  }
+}
+
 template <class T>
 void print_erased(Out& out, const void* value) {
   print(out, *static_cast<const T*>(value));
@@ -245,19 +254,9 @@ void print(Out& out, const T& value) {
     const char c = static_cast<char>(value);
     put_quoted(out, Text(&c, 1));
   } else if constexpr (text_like<T>) {
-    const OptionalText text = text_of(value);
-    if (text) {
-      put_quoted(out, *text);
-    } else {
-      put(out, "nullptr");
-    }
+    put_quoted_or_null(out, text_of(value));
   } else if constexpr (utf8_text_like<T>) {
-    const OptionalText text = utf8_text_of(value);
-    if (text) {
-      put_quoted(out, *text);
-    } else {
-      put(out, "nullptr");
-    }
+    put_quoted_or_null(out, utf8_text_of(value));
   } else if constexpr (requires { Text(display_name(value)); }) {
     put(out, Text(display_name(value)));
   } else if constexpr (std::is_floating_point_v<T>) {
