@@ -108,143 +108,287 @@ std::size_t scan_by_compares(const char* bytes, std::size_t at, std::size_t size
 
 // ---- By table lookups ----
 
-// A class of a byte is a set of these bits, each standing for the forms that
-// a byte can begin, or be the second or the third byte of: a form starts at
-// a byte where the classes of it as a first byte, of the next as a second and
-// of the one after as a third share a bit. A form of one or two bytes takes
-// any byte after it.
-enum Forms : unsigned char {
-  e2_80_low = 1,   // E2 80 80..8A
-  e2_80_high = 2,  // E2 80 A8, E2 80 A9, E2 80 AF
-  e2_81 = 4,       // E2 81 9F
-  e1_9a = 8,       // E1 9A 80
-  e3_80 = 16,      // E3 80 80
-  c2_85 = 32,      // C2 85
-  c2_a0 = 64,      // C2 A0
-  control = 128,   // 09..0D
-  two_bytes = c2_85 | c2_a0,
-  three_bytes = e2_80_low | e2_80_high | e2_81 | e1_9a | e3_80,
+// Each byte is checked against what the two bytes before it leave open: a
+// set of these bits, of which the byte must be one. A byte's bits as a member
+// and the bits it leaves open are each a lookup of an index, the sum of
+// lookups of its two halves; an index with its top bit set looks up zero.
+enum Open : unsigned char {
+  no_character = 1,  // ASCII white space or a lead byte may start here
+  after_c2 = 2,      // 85, A0
+  after_e1 = 4,      // 9A
+  after_e2 = 8,      // 80, 81; after E3 as well, whose 81 leaves nothing open
+  after_e1_9a = 16,  // 80; after E3 80 as well
+  after_e2_80 = 32,  // 80..8A, A8, A9, AF
+  after_e2_81 = 64,  // 9F
+  // A lead of three bytes: what it leaves open holds the thirds it takes too,
+  // and its value is above `not_thirds`.
+  three_lead = 128,
 };
-// A class's value tells its length (see the scan): three's bits lowest, then two's, then control's, the sign.
-static_assert(three_bytes < c2_85 && (two_bytes | three_bytes) < control && control == 0x80);
+// The thirds a second byte leaves open count only where a lead of three bytes
+// is two back: the byte two back leaves the larger of its bits and these open.
+constexpr unsigned not_thirds = 0xFF & ~unsigned{after_e1_9a | after_e2_80 | after_e2_81};
 
-// A class is the lookup of a byte's high half in one table and of its low
-// half in another, the two ANDed.
-struct Tables {
-  std::array<unsigned char, 16> high{};
-  std::array<unsigned char, 16> low{};
-  constexpr unsigned operator()(unsigned char byte) const noexcept { return high[byte >> 4] & low[byte & 15]; }
-};
-
-constexpr Tables first_tables = [] {
-  Tables t;
-  t.high[0x0] = control;
-  t.high[0xC] = two_bytes;
-  t.high[0xE] = three_bytes;
-  t.low[0x1] = e1_9a;
-  t.low[0x2] = e2_80_low | e2_80_high | e2_81 | two_bytes;
-  t.low[0x3] = e3_80;
-  for (std::size_t i = 0x9; i <= 0xD; ++i) t.low[i] = control;
-  return t;
-}();
-
-constexpr Tables second_tables = [] {
-  Tables t;
-  t.high.fill(control);
-  t.low.fill(control);
-  t.high[0x8] |= e2_80_low | e2_80_high | e2_81 | e3_80 | c2_85;
-  t.high[0x9] |= e1_9a;
-  t.high[0xA] |= c2_a0;
-  t.low[0x0] |= e2_80_low | e2_80_high | e3_80 | c2_a0;
-  t.low[0x1] |= e2_81;
-  t.low[0x5] |= c2_85;
-  t.low[0xA] |= e1_9a;
-  return t;
-}();
-
-constexpr Tables third_tables = [] {
-  Tables t;
-  t.high.fill(control | two_bytes);
-  t.low.fill(control | two_bytes);
-  t.high[0x8] |= e2_80_low | e1_9a | e3_80;
-  t.high[0x9] |= e2_81;
-  t.high[0xA] |= e2_80_high;
-  t.low[0x0] |= e1_9a | e3_80;
-  for (std::size_t i = 0x0; i <= 0xA; ++i) t.low[i] |= e2_80_low;
-  t.low[0x8] |= e2_80_high;
-  t.low[0x9] |= e2_80_high;
-  t.low[0xF] |= e2_80_high | e2_81;
-  return t;
-}();
-
-constexpr unsigned starts(unsigned char first, unsigned char second, unsigned char third) noexcept {
-  return first_tables(first) & second_tables(second) & third_tables(third);
+// The bits of `byte` as a member of what is open, and those it leaves open;
+// zero for a byte no white space holds.
+constexpr unsigned member_of(unsigned char byte) noexcept {
+  switch (byte) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0xC2: case 0xE1: case 0xE2: case 0xE3: return no_character;
+    case 0x80: return after_e2 | after_e1_9a | after_e2_80;
+    case 0x81: return after_e2 | after_e2_80;
+    case 0x85: return after_c2 | after_e2_80;
+    case 0x82: case 0x83: case 0x84: case 0x86: case 0x87: case 0x88: case 0x89: case 0x8A:
+    case 0xA8: case 0xA9: case 0xAF: return after_e2_80;
+    case 0x9A: return after_e1;
+    case 0x9F: return after_e2_81;
+    case 0xA0: return after_c2;
+    default: return 0;
+  }
 }
 
-// The tables against the encoded forms: each form starts with its length,
-// and nothing a byte above 7F away from a form does, nor an ASCII byte but
-// 09..0D.
-constexpr bool tables_match_forms() {
-  // The length of the white space outside ASCII that the bytes begin, or 0.
-  const auto form_length = [](unsigned b0, unsigned b1, unsigned b2) -> unsigned {
-    const auto continues = [](unsigned b) { return (b & 0xC0) == 0x80; };
-    char32_t scalar = 0;
-    unsigned length = 0;
-    if ((b0 & 0xE0) == 0xC0 && continues(b1)) {
-      scalar = (b0 & 0x1F) << 6 | (b1 & 0x3F);
-      length = scalar >= 0x80 ? 2 : 0;
-    } else if ((b0 & 0xF0) == 0xE0 && continues(b1) && continues(b2)) {
-      scalar = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
-      length = scalar >= 0x800 ? 3 : 0;
-    }
-    for (const char32_t c : non_ascii_white_space) {
-      if (length != 0 && c == scalar) return length;
-    }
-    return 0;
-  };
-  const auto length_of = [](unsigned bits) -> unsigned {
-    return (bits & three_bytes) != 0 ? 3 : (bits & two_bytes) != 0 ? 2 : 0;
-  };
-  for (const char32_t c : non_ascii_white_space) {
-    char encoded[utf8::max_encoded_length] = {};
-    utf8::encode(c, encoded);
-    for (std::size_t j = 0; j < 3; ++j) {
-      for (unsigned value = 0x80; value < 0x100; ++value) {  // lead and continuation bytes
-        unsigned b[3] = {static_cast<unsigned char>(encoded[0]), static_cast<unsigned char>(encoded[1]),
-                         static_cast<unsigned char>(encoded[2])};
-        b[j] = value;
-        const auto bits = starts(static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1]),
-                                 static_cast<unsigned char>(b[2]));
-        if (length_of(bits) != form_length(b[0], b[1], b[2])) return false;
-      }
-    }
+constexpr unsigned opened_by(unsigned char byte) noexcept {
+  switch (byte) {
+    case 0xC2: return after_c2;
+    case 0xE1: return three_lead | after_e1 | after_e1_9a;
+    case 0xE2: return three_lead | after_e2 | after_e2_80 | after_e2_81;
+    case 0xE3: return three_lead | after_e2 | after_e1_9a;
+    case 0x80: return no_character | after_e1_9a | after_e2_80;
+    case 0x81: return no_character | after_e2_81;
+    case 0x9A: return after_e1_9a;
+    default: return member_of(byte) != 0 ? no_character : 0;
   }
-  for (unsigned value = 0; value < 0x80; ++value) {
-    const bool is_control = value >= 0x09 && value <= 0x0D;
-    if (((starts(static_cast<unsigned char>(value), 'x', 'x') & control) != 0) != is_control) return false;
+}
+
+// Sums of lookups of a byte's halves, the high half's shared: the index of
+// its bits as a member, which sets the top bit of every byte no white space
+// holds, and that of the bits it leaves open, which need only tell apart the
+// bytes white space holds.
+struct Halves {
+  std::array<unsigned char, 16> high;
+  std::array<unsigned char, 16> member_low;
+  std::array<unsigned char, 16> open_low;
+  constexpr unsigned member_index(unsigned char byte) const noexcept {
+    return (high[byte >> 4] + member_low[byte & 15]) & 0xFF;
+  }
+  constexpr unsigned open_index(unsigned char byte) const noexcept {
+    return (high[byte >> 4] + open_low[byte & 15]) & 0xFF;
+  }
+};
+constexpr Halves halves = {
+    {0x1e, 0x50, 0x65, 0x55, 0x49, 0x57, 0x47, 0x44, 0xb3, 0x17, 0xa6, 0x50, 0x6e, 0x47, 0x7f, 0x3c},
+    {0xa6, 0xaf, 0xa0, 0x90, 0x80, 0x77, 0x80, 0x80, 0x7d, 0x5d, 0x50, 0x41, 0x51, 0x41, 0x46, 0x5a},
+    {0xc0, 0xac, 0xc3, 0xc5, 0xc2, 0xad, 0x93, 0xaa, 0xb4, 0x5a, 0x52, 0x5e, 0x2e, 0x2c, 0x90, 0x61},
+};
+
+using Table = std::array<unsigned char, 16>;
+
+// A shuffle's lookup: zero where the index's top bit is set.
+constexpr unsigned look_up(const Table& table, unsigned index) noexcept {
+  return (index & 0x80) != 0 ? 0 : table[index & 15];
+}
+
+// The table that `bits` of each byte fill at its index by `halves`; all ones
+// where two bytes of other bits meet, which tables_are_consistent() rejects.
+constexpr Table table_of(unsigned (Halves::*index_of)(unsigned char) const noexcept,
+                         unsigned (*bits)(unsigned char) noexcept) {
+  Table table{};
+  std::array<bool, 16> filled{};
+  for (unsigned value = 0; value < 0x100; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    const unsigned index = (halves.*index_of)(byte);
+    if (member_of(byte) == 0 || (index & 0x80) != 0) continue;
+    if (filled[index & 15] && table[index & 15] != bits(byte)) table[index & 15] = 0xFF;
+    if (!filled[index & 15]) table[index & 15] = static_cast<unsigned char>(bits(byte));
+    filled[index & 15] = true;
+  }
+  return table;
+}
+constexpr Table member_table = table_of(&Halves::member_index, member_of);
+constexpr Table open_table = table_of(&Halves::open_index, opened_by);
+
+constexpr unsigned members(unsigned char byte) noexcept { return look_up(member_table, halves.member_index(byte)); }
+constexpr unsigned opens(unsigned char byte) noexcept { return look_up(open_table, halves.open_index(byte)); }
+
+// Every byte looks up its own bits, and a byte no white space holds none.
+constexpr bool tables_are_consistent() {
+  for (unsigned value = 0; value < 0x100; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    if (members(byte) != member_of(byte)) return false;
+    if (member_of(byte) != 0 && opens(byte) != opened_by(byte)) return false;
   }
   return true;
 }
-static_assert(tables_match_forms());
+static_assert(tables_are_consistent());
+
+// Whether the scan takes `byte` after `two_back` and `one_back`.
+constexpr bool takes(unsigned char two_back, unsigned char one_back, unsigned char byte) noexcept {
+  return (members(byte) & opens(one_back) & (opens(two_back) > not_thirds ? opens(two_back) : not_thirds)) != 0;
+}
+
+// How far back from a block's end, after `two_back` and `one_back`, the
+// character open there starts: the scan stops there.
+constexpr unsigned open_length(unsigned char two_back, unsigned char one_back) noexcept {
+  return two_back >= 0xE0 ? 2 : one_back >= 0xC0 ? 1 : 0;
+}
+
+// ---- The proof of the tables against the encoded forms ----
+
+struct Form {
+  unsigned length;
+  std::array<unsigned char, 3> bytes;
+};
+constexpr auto forms = [] {
+  std::array<Form, std::size(non_ascii_white_space)> f{};
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    char encoded[utf8::max_encoded_length] = {};
+    f[i].length = static_cast<unsigned>(utf8::encode(non_ascii_white_space[i], encoded));
+    for (std::size_t j = 0; j < 3; ++j) f[i].bytes[j] = static_cast<unsigned char>(encoded[j]);
+  }
+  return f;
+}();
+
+// Where a reading of white space stands: between characters (0), within a
+// form (the count of its bytes read, and those bytes), or past a byte that
+// is none of these (`astray`).
+constexpr std::uint32_t astray = ~std::uint32_t{0};
+
+constexpr std::uint32_t read(std::uint32_t state, unsigned char byte) noexcept {
+  if (state == astray) return astray;
+  const unsigned length = state >> 16;
+  if (length == 0 && (byte == 0x20 || (byte >= 0x09 && byte <= 0x0D))) return 0;
+  std::array<unsigned char, 3> pending = {static_cast<unsigned char>(state >> 8), static_cast<unsigned char>(state), 0};
+  pending[length] = byte;
+  bool within = false;
+  for (const Form& form : forms) {
+    bool match = form.length > length;
+    for (unsigned j = 0; match && j <= length; ++j) match = form.bytes[j] == pending[j];
+    if (!match) continue;
+    if (form.length == length + 1) return 0;
+    within = true;
+  }
+  if (!within) return astray;
+  return (length + 1) << 16 | unsigned{pending[0]} << 8 | pending[1];
+}
+
+// One byte of each kind that the scan and the reading tell apart: by its
+// lookups, how long a character it may start, and the places it has in the
+// forms.
+struct Kinds {
+  std::array<unsigned char, 256> bytes{};
+  std::size_t count = 0;
+};
+constexpr Kinds kinds = [] {
+  const auto signature = [](unsigned char byte) {
+    std::uint64_t places = byte == 0x20 || (byte >= 0x09 && byte <= 0x0D) ? 1 : 0;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      for (std::size_t j = 0; j < forms[i].length; ++j) {
+        if (forms[i].bytes[j] == byte) places |= std::uint64_t{1} << (1 + 3 * i + j);
+      }
+    }
+    return places;
+  };
+  Kinds k;
+  for (unsigned value = 0; value < 0x100; ++value) {
+    const auto byte = static_cast<unsigned char>(value);
+    bool seen = false;
+    for (std::size_t i = 0; i < k.count && !seen; ++i) {
+      const unsigned char other = k.bytes[i];
+      seen = members(other) == members(byte) && opens(other) == opens(byte) && signature(other) == signature(byte) &&
+             open_length(other, 0) == open_length(byte, 0) && open_length(0, other) == open_length(0, byte);
+    }
+    if (!seen) k.bytes[k.count++] = byte;
+  }
+  return k;
+}();
+
+// Every run of bytes that the scan takes, from a boundary between
+// characters: where it stops at the end of a block there, the character open
+// is cut off, is white space read to a boundary between characters. Searched
+// over the last two bytes taken and where the reading stands at each of the
+// last three places.
+constexpr bool scan_stops_between_characters() {
+  struct Reached {
+    unsigned char two_back;
+    unsigned char one_back;
+    std::array<std::uint32_t, 3> states;  // two back, one back, at the end
+  };
+  std::array<Reached, 256> reached{};
+  std::size_t count = 1;
+  reached[0] = {' ', ' ', {0, 0, 0}};
+  for (std::size_t i = 0; i < count; ++i) {
+    const Reached r = reached[i];
+    if (r.states[2 - open_length(r.two_back, r.one_back)] != 0) return false;
+    for (std::size_t k = 0; k < kinds.count; ++k) {
+      const unsigned char byte = kinds.bytes[k];
+      if (!takes(r.two_back, r.one_back, byte)) continue;
+      const Reached next = {r.one_back, byte, {r.states[1], r.states[2], read(r.states[2], byte)}};
+      bool known = false;
+      for (std::size_t j = 0; j < count && !known; ++j) {
+        known = reached[j].two_back == next.two_back && reached[j].one_back == next.one_back &&
+                reached[j].states == next.states;
+      }
+      if (known) continue;
+      if (count == reached.size()) return false;
+      reached[count++] = next;
+    }
+  }
+  return true;
+}
+static_assert(scan_stops_between_characters());
+
+// And every character of white space is taken, after white space of either
+// kind.
+constexpr bool scan_takes_every_form() {
+  constexpr unsigned char space = ' ';
+  constexpr unsigned char c2 = 0xC2;
+  constexpr unsigned char a0 = 0xA0;
+  const std::array<std::array<unsigned char, 2>, 2> befores = {{{space, space}, {c2, a0}}};
+  for (const auto& before : befores) {
+    for (const Form& form : forms) {
+      unsigned char two_back = before[0];
+      unsigned char one_back = before[1];
+      for (unsigned j = 0; j < form.length; ++j) {
+        if (!takes(two_back, one_back, form.bytes[j])) return false;
+        two_back = one_back;
+        one_back = form.bytes[j];
+      }
+    }
+    for (const unsigned value : {0x09U, 0x0AU, 0x0BU, 0x0CU, 0x0DU, 0x20U}) {
+      const auto c = static_cast<unsigned char>(value);
+      if (!takes(before[0], before[1], c)) return false;
+    }
+  }
+  return true;
+}
+static_assert(scan_takes_every_form());
+
+// Back to the start of the character open at `at`, the end of a block the
+// scan took, when the scan started at `start`, a boundary between characters.
+std::size_t character_start(const char* bytes, std::size_t start, std::size_t at) noexcept {
+  if (at == start) return at;
+  return at - open_length(static_cast<unsigned char>(bytes[at - 2]), static_cast<unsigned char>(bytes[at - 1]));
+}
 
 [[gnu::target("avx2")]] std::size_t skip_by_tables(const char* bytes, std::size_t at, std::size_t size) noexcept {
   __m128i half;
-  std::memcpy(&half, first_tables.high.data(), sizeof half);
-  const __m256i first_high = _mm256_broadcastsi128_si256(half);
-  std::memcpy(&half, first_tables.low.data(), sizeof half);
-  const __m256i first_low = _mm256_broadcastsi128_si256(half);
-  std::memcpy(&half, second_tables.high.data(), sizeof half);
-  const __m256i second_high = _mm256_broadcastsi128_si256(half);
-  std::memcpy(&half, second_tables.low.data(), sizeof half);
-  const __m256i second_low = _mm256_broadcastsi128_si256(half);
-  std::memcpy(&half, third_tables.high.data(), sizeof half);
-  const __m256i third_high = _mm256_broadcastsi128_si256(half);
-  std::memcpy(&half, third_tables.low.data(), sizeof half);
-  const __m256i third_low = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, halves.high.data(), sizeof half);
+  const __m256i high_half = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, halves.member_low.data(), sizeof half);
+  const __m256i member_low = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, halves.open_low.data(), sizeof half);
+  const __m256i open_low = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, member_table.data(), sizeof half);
+  const __m256i member_bits = _mm256_broadcastsi128_si256(half);
+  std::memcpy(&half, open_table.data(), sizeof half);
+  const __m256i open_bits = _mm256_broadcastsi128_si256(half);
   const __m256i low_half = _mm256_set1_epi8(0x0F);
-  const __m256i above_three = _mm256_set1_epi8(three_bytes);
-  const __m256i space = _mm256_set1_epi8(0x20);
+  const __m256i thirds_dropped = _mm256_set1_epi8(static_cast<char>(not_thirds));
+  const __m256i zero = _mm256_setzero_si256();
+  // A shift by a multiply: Zen 3 multiplies on other pipes than it shifts and shuffles on.
+  const __m256i sixteenth = _mm256_set1_epi16(0x1000);
+  const std::size_t start = at;
   // ASCII white space alone, four blocks at a time: a byte is 20, or at most 4 past 09.
+  const __m256i space = _mm256_set1_epi8(0x20);
   const __m256i tab = _mm256_set1_epi8(0x09);
   const __m256i four = _mm256_set1_epi8(0x0D - 0x09);
   for (; size - at >= 4 * block; at += 4 * block) {
@@ -258,42 +402,38 @@ static_assert(tables_match_forms());
     }
     if (_mm256_movemask_epi8(ascii) != -1) break;
   }
-  std::uint64_t reaching = 0;  // the bytes of this block that characters begun in the block before cover
-  for (; size - at >= block + 2; at += block) {
-    __m256i first;
-    __m256i second;
-    __m256i third;
-    std::memcpy(&first, bytes + at, sizeof first);
-    std::memcpy(&second, bytes + at + 1, sizeof second);
-    std::memcpy(&third, bytes + at + 2, sizeof third);
-    // A space is a start of one byte as control's bit is, by all bits set:
-    // neither above zero nor above three's bits, so one movemask takes both.
-    const __m256i starts = _mm256_or_si256(
-        _mm256_cmpeq_epi8(first, space),
-        _mm256_and_si256(
-            _mm256_and_si256(
-                _mm256_and_si256(_mm256_shuffle_epi8(first_high,
-                                                     _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half)),
-                                 _mm256_shuffle_epi8(first_low, _mm256_and_si256(first, low_half))),
-                _mm256_and_si256(_mm256_shuffle_epi8(second_high,
-                                                     _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half)),
-                                 _mm256_shuffle_epi8(second_low, _mm256_and_si256(second, low_half)))),
-            _mm256_and_si256(_mm256_shuffle_epi8(third_high, _mm256_and_si256(_mm256_srli_epi16(third, 4), low_half)),
-                             _mm256_shuffle_epi8(third_low, _mm256_and_si256(third, low_half)))));
-    // Bit i of each: a character of that length starts at byte i. A byte's
-    // class holds bits of one length, so its value tells the length:
-    // control's bit is the sign, those of two bytes are above those of three.
-    const std::uint64_t one = static_cast<std::uint32_t>(_mm256_movemask_epi8(starts));
-    const std::uint64_t longer = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpgt_epi8(starts, _mm256_setzero_si256())));
-    const std::uint64_t two = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(starts, above_three)));
-    const std::uint64_t three = longer & ~two;
-    const std::uint64_t covered = reaching | one | longer | longer << 1 | three << 2;
-    const auto in_block = static_cast<std::uint32_t>(covered);
-    if (in_block != ~std::uint32_t{0}) return at + static_cast<std::size_t>(std::countr_one(in_block));
-    reaching = covered >> block;
+  // What the bytes of the block before leave open; before the first, as after white space.
+  __m256i opened_before = _mm256_set1_epi8(static_cast<char>(opens(' ')));
+  // Two blocks at a time: a block is taken where every byte shares a bit with
+  // what the bytes one and two back leave open. A last block alone is read
+  // twice over, the second reading's answer unused.
+  for (;;) {
+    const bool pair = size - at >= 2 * block;
+    if (!pair && size - at < block) break;
+    __m256i shared[2];
+#pragma GCC unroll 2
+    for (std::size_t i = 0; i < 2; ++i) {
+      __m256i v;
+      std::memcpy(&v, bytes + at + (pair ? i * block : 0), sizeof v);
+      const __m256i high = _mm256_shuffle_epi8(high_half, _mm256_and_si256(_mm256_mulhi_epu16(v, sixteenth), low_half));
+      const __m256i low = _mm256_and_si256(v, low_half);
+      const __m256i member =
+          _mm256_shuffle_epi8(member_bits, _mm256_add_epi8(high, _mm256_shuffle_epi8(member_low, low)));
+      const __m256i opened = _mm256_shuffle_epi8(open_bits, _mm256_add_epi8(high, _mm256_shuffle_epi8(open_low, low)));
+      // Each byte's view of the one and the two bytes before it.
+      const __m256i across = _mm256_permute2x128_si256(opened_before, opened, 0x21);
+      const __m256i one_back = _mm256_alignr_epi8(opened, across, 15);
+      const __m256i two_back = _mm256_alignr_epi8(opened, across, 14);
+      shared[i] = _mm256_and_si256(member, _mm256_and_si256(one_back, _mm256_max_epu8(two_back, thirds_dropped)));
+      opened_before = opened;
+    }
+    if (!pair || _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(shared[0], shared[1]), zero)) != 0) {
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(shared[0], zero)) == 0) at += block;
+      break;
+    }
+    at += 2 * block;
   }
-  return at + static_cast<std::size_t>(std::popcount(reaching));
+  return character_start(bytes, start, at);
 }
 
 #endif
