@@ -1,20 +1,25 @@
-// Each byte of a block is ASCII white space, or belongs to a character of two
-// or three bytes that a lead byte in the block (or the block before) begins
-// and the bytes after it complete as white space: the block and its views one
-// and two bytes on are classified byte by byte. No two such characters
-// overlap, since lead bytes, continuation bytes and ASCII differ, so the run
-// goes on while every byte of a block is covered.
+// Runs of white space a block at a time, two ways.
 //
-// Two builds of that: by compares of GCC's and Clang's vector types of 16
-// bytes, which any of their targets has, and on x86-64 with AVX2 by lookups
-// of each byte's two halves in tables of 16, 32 bytes at a time. The AVX2
-// scan is one function without helpers that take or give vectors: such a
-// helper, built without AVX, would change the ABI.
+// By compares of GCC's and Clang's vector types of 16 bytes, which any of
+// their targets has: each byte of a block is ASCII white space, or belongs to
+// a character of two or three bytes that a lead byte in the block (or the
+// block before) begins and the bytes after it complete as white space, so the
+// block and its views one and two bytes on are classified byte by byte. No
+// two such characters overlap, since lead bytes, continuation bytes and ASCII
+// differ, so the run goes on while every byte of a block is covered.
 //
-// The AVX2 block is some 27 vector instructions, 9 of them shifts and lookups
-// that only two of Zen 3's four vector pipes take: about 3.8 times a block of
-// ASCII white space. A check of each byte against what the two before it
-// expect would need more kinds of byte than a lookup's eight bits tell apart.
+// On x86-64 with AVX2, as a reader of UTF-8 would: each byte is checked
+// against what the two bytes before it leave open. Two lookups classify each
+// byte once, as what it is and as what it leaves open, and the second is
+// shifted one and two bytes on; a character a taken block leaves open at its
+// end is cut off where the scan stops. The scan is one function without
+// helpers that take or give vectors: such a helper, built without AVX, would
+// change the ABI.
+//
+// A block so is some 17 vector instructions, 8 of them shuffles, which only
+// two of Zen 3's four vector pipes take; two blocks share a test. Each byte's
+// two classes are lookups of indexes, sums of lookups of its two halves: no
+// lookup of the halves alone, ANDed, tells the bytes apart finely enough.
 #include "white_space_blocks.hpp"
 
 #ifdef APP_WHITE_SPACE_BLOCKS
@@ -131,19 +136,19 @@ constexpr unsigned not_thirds = 0xFF & ~unsigned{after_e1_9a | after_e2_80 | aft
 // The bits of `byte` as a member of what is open, and those it leaves open;
 // zero for a byte no white space holds.
 constexpr unsigned member_of(unsigned char byte) noexcept {
+  const bool ascii_white_space = byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
+  if (ascii_white_space || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3)) return no_character;
   switch (byte) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xC2: case 0xE1: case 0xE2: case 0xE3: return no_character;
     case 0x80: return after_e2 | after_e1_9a | after_e2_80;
     case 0x81: return after_e2 | after_e2_80;
     case 0x85: return after_c2 | after_e2_80;
-    case 0x82: case 0x83: case 0x84: case 0x86: case 0x87: case 0x88: case 0x89: case 0x8A:
-    case 0xA8: case 0xA9: case 0xAF: return after_e2_80;
     case 0x9A: return after_e1;
     case 0x9F: return after_e2_81;
     case 0xA0: return after_c2;
-    default: return 0;
+    default: break;
   }
+  const bool e2_80_third = (byte >= 0x82 && byte <= 0x8A) || byte == 0xA8 || byte == 0xA9 || byte == 0xAF;
+  return e2_80_third ? after_e2_80 : 0;
 }
 
 constexpr unsigned opened_by(unsigned char byte) noexcept {
@@ -417,8 +422,8 @@ std::size_t character_start(const char* bytes, std::size_t start, std::size_t at
       std::memcpy(&v, bytes + at + (pair ? i * block : 0), sizeof v);
       const __m256i high = _mm256_shuffle_epi8(high_half, _mm256_and_si256(_mm256_mulhi_epu16(v, sixteenth), low_half));
       const __m256i low = _mm256_and_si256(v, low_half);
-      const __m256i member =
-          _mm256_shuffle_epi8(member_bits, _mm256_add_epi8(high, _mm256_shuffle_epi8(member_low, low)));
+      const __m256i member = _mm256_shuffle_epi8(member_bits,
+                                                 _mm256_add_epi8(high, _mm256_shuffle_epi8(member_low, low)));
       const __m256i opened = _mm256_shuffle_epi8(open_bits, _mm256_add_epi8(high, _mm256_shuffle_epi8(open_low, low)));
       // Each byte's view of the one and the two bytes before it.
       const __m256i across = _mm256_permute2x128_si256(opened_before, opened, 0x21);

@@ -27,9 +27,9 @@ namespace app::white_space_blocks {
 inline constexpr std::size_t block = 32;
 
 // Past the white space from `at`, a character boundary, in whole blocks of
-// `bytes`, which holds `size`: stops at the start of the character that
-// overlaps the first block not all white space, or where fewer than a block
-// and two bytes are left.
+// `bytes`, which holds `size`: stops at a character boundary, never past the
+// first character that is not white space and less than a block and two bytes
+// before it, or where fewer than a block and two bytes are left.
 std::size_t skip(const char* bytes, std::size_t at, std::size_t size) noexcept;
 
 // The same by vector compares alone: what skip() does where AVX2 is not
