@@ -17,9 +17,10 @@
 // change the ABI.
 //
 // A block so is some 17 vector instructions, 8 of them shuffles, which only
-// two of Zen 3's four vector pipes take; two blocks share a test. Each byte's
-// two classes are lookups of indexes, sums of lookups of its two halves: no
-// lookup of the halves alone, ANDed, tells the bytes apart finely enough.
+// two of Zen 3's four vector pipes take, two blocks sharing a test: about 2.7
+// times a block of ASCII white space. Each byte's two classes are lookups of
+// indexes, sums of lookups of its two halves: no lookup of the halves alone,
+// ANDed, tells the bytes apart finely enough.
 #include "white_space_blocks.hpp"
 
 #ifdef APP_WHITE_SPACE_BLOCKS
