@@ -181,6 +181,8 @@ void WorkerPool::start_keeper() {
   if (keeper_started_.exchange(true, std::memory_order_relaxed)) return;
   const auto keeper = [](void* pool) -> void* {
     auto& self = *static_cast<WorkerPool*>(pool);
+    // Back on every CPU the process may use, as the threads it starts are.
+    if (self.keeper_away_) ::sched_setaffinity(0, sizeof self.cpus_, &self.cpus_);
     keep(*self.state_, self);
     return nullptr;
   };
@@ -191,6 +193,7 @@ void WorkerPool::start_keeper() {
     if (::pthread_attr_init(&attributes) == 0) {
       const ThreadStack stack = (*stacks)[0];
       if (::pthread_attr_setstack(&attributes, stack.bottom, stack.size) == 0) {
+        keeper_away_ = keep_off_this_cpu(attributes);
         made = ::pthread_create(&thread, &attributes, keeper, this);
       }
       ::pthread_attr_destroy(&attributes);
@@ -200,6 +203,7 @@ void WorkerPool::start_keeper() {
       keeper_stack_ = stacks;
     } else {
       stacks->give_back();
+      keeper_away_ = false;
     }
   }
   if (made != 0) made = ::pthread_create(&thread, nullptr, keeper, this);
@@ -207,11 +211,19 @@ void WorkerPool::start_keeper() {
   if (made != 0) return;
   keeper_ = thread;
   work_.keeper_started();
-  // Where the kernel put the keeper on this CPU, it runs now, until it waits
-  // for its first look, and then wakes where a CPU is free; otherwise it
-  // would wait for this thread's time slice (up to 4 ms here) or for the
-  // kernel to move it. Elsewhere this returns at once.
-  ::sched_yield();
+}
+
+// The kernel often puts a new thread on its creator's CPU: the keeper would
+// wait there, behind the test this thread goes on to run, for a time slice
+// (up to 4 ms here) or for the kernel to move it. Yielding to it instead
+// costs a short run the keeper's waking on another CPU at the end.
+bool WorkerPool::keep_off_this_cpu(pthread_attr_t& attributes) noexcept {
+  const int here = ::sched_getcpu();
+  if (here < 0 || ::sched_getaffinity(0, sizeof cpus_, &cpus_) != 0) return false;
+  if (!CPU_ISSET(here, &cpus_) || CPU_COUNT(&cpus_) < 2) return false;
+  cpu_set_t elsewhere = cpus_;
+  CPU_CLR(here, &elsewhere);
+  return ::pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
 }
 
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace harness {
 
@@ -133,6 +134,10 @@ class WorkerPool {
   // reservation, four system calls), which a short run waits for at the join.
   std::optional<pthread_t> keeper_;
   ThreadStacks* keeper_stack_ = nullptr;  // given back at the join
+  // Sets `attributes` to start the keeper on another CPU than this thread's; false if it cannot.
+  bool keep_off_this_cpu(pthread_attr_t& attributes) noexcept;
+  bool keeper_away_ = false;  // started so, and goes back to cpus_ first thing
+  cpu_set_t cpus_{};          // those the process may use
 };
 
 }  // namespace harness
