@@ -219,7 +219,7 @@ constinit thread_local SignalStack* this_threads_stack = nullptr;
 
 SignalStack::SignalStack(std::span<char> memory)
     : own_memory_(memory.size() < signal_stack_size ? std::make_unique_for_overwrite<char[]>(signal_stack_size)
-                                                     : nullptr),
+                                                    : nullptr),
       memory_(own_memory_ ? own_memory_.get() : memory.data()),
       outer_(this_threads_stack) {
   stack_t stack{};

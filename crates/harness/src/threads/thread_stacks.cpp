@@ -55,7 +55,8 @@ void ThreadStacks::map(std::size_t count, bool with_signal_stacks) noexcept {
   signal_stacks_ = with_signal_stacks;
   slot_ = page_ + stack_ + (with_signal_stacks ? page_ + round_up(signal_stack_size, page_) : 0);
   if (slot_ > std::numeric_limits<std::size_t>::max() / count) return;
-  void* mapped = ::mmap(nullptr, slot_ * count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  void* mapped = ::mmap(nullptr, slot_ * count, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1,
+                        0);
   if (mapped == MAP_FAILED) return;
   mapping_ = static_cast<char*>(mapped);
   for (std::size_t i = 0; i < count; ++i) {

@@ -99,10 +99,9 @@ bool start_thread(PoolThread& thread, PoolState& state) noexcept {
 }
 
 // Starts threads for the slots the pool wants and has not given yet, while
-// tests are left, one after another, on the stacks of thread_stacks.hpp. A new thread does not start others before it works:
-// where the kernel puts a new thread on its creator's CPU, one that went on
-// to run a test would keep them waiting for that CPU for a time slice (3 ms
-// here). Each is joined by the pool's destructor: once counted out it
+// tests are left, one after another, on the stacks of thread_stacks.hpp. A new thread does not start others before it
+// works: where the kernel puts a new thread on its creator's CPU, one that went on to run a test would keep them
+// waiting for that CPU for a time slice (3 ms here). Each is joined by the pool's destructor: once counted out it
 // touches nothing of the run but its own end.
 void start_threads(PoolState& state, WorkerPool& pool, PoolWork& work) {
   while (work.has_work()) {
@@ -114,7 +113,8 @@ void start_threads(PoolState& state, WorkerPool& pool, PoolWork& work) {
       thread->slot = ++state.given;
       ++state.working;
     }
-    if (!std::exchange(state.stacks_taken, true)) state.stacks = ThreadStacks::take(ThreadStacks::For::tests, state.helpers);
+    if (!std::exchange(state.stacks_taken, true))
+      state.stacks = ThreadStacks::take(ThreadStacks::For::tests, state.helpers);
     thread->state = &state;
     thread->pool = &pool;
     thread->work = &work;
@@ -225,7 +225,6 @@ bool WorkerPool::keep_off_this_cpu(pthread_attr_t& attributes) noexcept {
   CPU_CLR(here, &elsewhere);
   return ::pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
 }
-
 
 void WorkerPool::look(Clock::time_point now, bool now_anyway) {
   const std::unique_lock looking(look_mutex_, std::try_to_lock);

@@ -157,9 +157,9 @@ INSTANTIATE_TEST_SUITE_P(ProcessState, SignalState, testing::ValuesIn(signal_sta
 // thread's alternate stack.
 TEST(SignalState, AStackOverflowOnAThreadOfTheRunIsReportedInFull) {
   const std::string log = temporary_path("signals_overflow_on_a_thread.json");
-  const ProcessResult run =
-      run_process(PROCESS_STATE_FIXTURE, {"--exact", "signals_0_holds_the_calling_thread", "signals_2_overflows_stack",
-                                          "--test-threads", "2", "--color", "never", "--format", "json", "--logfile", log});
+  const ProcessResult run = run_process(
+      PROCESS_STATE_FIXTURE, {"--exact", "signals_0_holds_the_calling_thread", "signals_2_overflows_stack",
+                              "--test-threads", "2", "--color", "never", "--format", "json", "--logfile", log});
   EXPECT_EQ(run.exit_code, 128 + SIGSEGV) << run.out << run.err;
   const JsonReport json = read_json_report(read_file(log));
   std::remove(log.c_str());
