@@ -17,9 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -103,6 +105,10 @@ std::uint64_t deeper(std::uint64_t depth) {
   if (depth == UINT64_MAX) return 0;
   return deeper(depth + 1) + static_cast<std::uint64_t>(frame[(depth + 1) % sizeof frame]);
 }
+
+// Sleeps on the calling thread, so that the overflow after it runs on
+// another of the run's threads; the crash ends the run before it wakes.
+HARNESS_TEST(signals_0_holds_the_calling_thread) { std::this_thread::sleep_for(std::chrono::seconds(5)); }
 
 HARNESS_TEST(signals_2_overflows_stack) { HARNESS_ASSERT(deeper(0) != 1); }
 

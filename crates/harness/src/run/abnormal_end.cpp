@@ -24,9 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Room for the handler: it formats into the reporters' buffers, not on the stack.
-constexpr std::size_t signal_stack_size = std::size_t{64} * 1024;
-
 std::atomic<const AbnormalEndWatch::Run*> watched{nullptr};
 // The thread that is ending the run, or 0.
 std::atomic<pid_t> ending_thread{0};
@@ -220,10 +217,13 @@ constinit thread_local SignalStack* this_threads_stack = nullptr;
 
 }  // namespace
 
-SignalStack::SignalStack()
-    : memory_(std::make_unique_for_overwrite<char[]>(signal_stack_size)), outer_(this_threads_stack) {
+SignalStack::SignalStack(std::span<char> memory)
+    : own_memory_(memory.size() < signal_stack_size ? std::make_unique_for_overwrite<char[]>(signal_stack_size)
+                                                    : nullptr),
+      memory_(own_memory_ ? own_memory_.get() : memory.data()),
+      outer_(this_threads_stack) {
   stack_t stack{};
-  stack.ss_sp = memory_.get();
+  stack.ss_sp = memory_;
   stack.ss_size = signal_stack_size;
   installed_ = ::sigaltstack(&stack, &previous_) == 0;
   this_threads_stack = this;
@@ -237,7 +237,7 @@ SignalStack::~SignalStack() {
 void SignalStack::reinstall() const noexcept {
   if (!installed_) return;
   stack_t stack{};
-  stack.ss_sp = memory_.get();
+  stack.ss_sp = memory_;
   stack.ss_size = signal_stack_size;
   ::sigaltstack(&stack, nullptr);
 }

@@ -39,10 +39,15 @@ inline constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT
 // it is not taken.
 bool lock_for_handler(std::mutex& mutex) noexcept;
 
-// An alternate signal stack for the calling thread while the object lives.
+// Room for the handler: it formats into the reporters' buffers, not on the stack.
+inline constexpr std::size_t signal_stack_size = std::size_t{64} * 1024;
+
+// An alternate signal stack for the calling thread while the object lives:
+// on `memory`, signal_stack_size bytes that outlive it, or without them on
+// memory of its own.
 class SignalStack {
  public:
-  SignalStack();
+  explicit SignalStack(std::span<char> memory = {});
   SignalStack(const SignalStack&) = delete;
   SignalStack& operator=(const SignalStack&) = delete;
   ~SignalStack();
@@ -51,7 +56,8 @@ class SignalStack {
   void reinstall() const noexcept;
 
  private:
-  std::unique_ptr<char[]> memory_;
+  std::unique_ptr<char[]> own_memory_;
+  char* memory_;
   bool installed_ = false;
   stack_t previous_{};  // the thread's alternate stack before, restored after
   SignalStack* outer_;  // the thread's SignalStack before this one

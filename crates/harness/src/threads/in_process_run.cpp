@@ -68,10 +68,7 @@ class InProcessRun final : public PoolWork, public SlowTests {
     return recorder_.finish(Clock::now() - run_start, std::move(output));
   }
 
-  void work(std::size_t slot, WorkerPool& pool) override {
-    const SignalStack stack;
-    take_tests(slot, pool);
-  }
+  void work(std::size_t slot, WorkerPool& pool) override { take_tests(slot, pool); }
 
   bool has_work() const noexcept override { return next_.load(std::memory_order_relaxed) < plan_.tests.size(); }
 

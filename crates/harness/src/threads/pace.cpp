@@ -6,15 +6,19 @@ namespace harness {
 std::size_t Pace::threads_wanted(std::size_t left, Clock::time_point now) const noexcept {
   // The time the finished tests ran, and of the tests running now how
   // many, how long they have run (each counted()), and how many of them
-  // have run for long_test or more.
+  // have run for long_test or more. Such a test has not ended yet, and
+  // those that have run that long mostly run on for far longer: it counts
+  // for the most, work_per_thread, so that at the first look, a test into
+  // its first 100 us, the tests left get a thread each.
   std::size_t running = 0;
   std::size_t long_tests = 0;
   const WorkerSlots::Taken finished = slots_.taken();
   Clock::duration busy = finished.ran;
   slots_.each_running(now, [&](const UnfinishedTest& test) {
     ++running;
-    busy += counted(test.duration);
-    if (test.duration >= long_test) ++long_tests;
+    const bool long_running = test.duration >= long_test;
+    busy += long_running ? Clock::duration(work_per_thread) : counted(test.duration);
+    if (long_running) ++long_tests;
   });
   // The first tests of a run pay for its warming up (code and data paged
   // in, caches filled): a few of them do not tell the pace.

@@ -3,72 +3,59 @@
 #include "threads/worker_pool.hpp"
 
 #include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
+
+#include "run/abnormal_end.hpp"
+#include "threads/thread_stacks.hpp"
 
 namespace harness {
 
+// A thread the pool starts to run tests, and what it is given.
+struct PoolThread {
+  PoolState* state = nullptr;
+  WorkerPool* pool = nullptr;
+  PoolWork* work = nullptr;
+  std::size_t slot = 0;
+  std::span<char> signal_stack;  // or empty: SignalStack takes memory of its own
+  int starter_cpu = -1;          // the CPU its starter ran on as it started it
+  pthread_t thread{};
+};
+
 struct PoolState {
-  PoolState(std::size_t most, std::chrono::steady_clock::time_point when) : helpers(most), created(when) {}
+  PoolState(std::size_t most, std::chrono::steady_clock::time_point when)
+      : helpers(most), created(when), threads(most > 0 ? std::make_unique<PoolThread[]>(most) : nullptr) {}
 
   const std::size_t helpers;  // the most threads the pool may start
   const std::chrono::steady_clock::time_point created;
   std::mutex mutex;
   std::condition_variable changed;
-  bool finished = false;             // the calling thread found no test left
-  bool holding = false;              // the keeper is using the pool and its work
-  std::size_t working = 0;           // threads started that may still use them
-  std::size_t given = 0;             // the slots given to threads so far, 1 to `helpers`
-  std::size_t wanted = 0;            // the slots the last look asked for
-  bool cannot_start = false;         // a thread could not be started: no more are tried
-  std::vector<std::thread> threads;  // those started, joined by the pool's destructor
+  bool finished = false;      // the calling thread found no test left
+  bool holding = false;       // the keeper is using the pool and its work
+  std::size_t working = 0;    // threads started that may still use them
+  std::size_t given = 0;      // the slots given to threads so far, 1 to `helpers`
+  std::size_t wanted = 0;     // the slots the last look asked for
+  bool cannot_start = false;  // a thread could not be started: no more are tried
+  // One per slot, in `given` order; those of `started` were, and are joined by the pool's destructor.
+  const std::unique_ptr<PoolThread[]> threads;
+  std::size_t started = 0;
+  // Taken by the first thread that starts one, which holds the pool's look;
+  // given back by the pool's destructor.
+  ThreadStacks* stacks = nullptr;
+  bool stacks_taken = false;
 };
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The keeper's stack, mapped at the first keeper's start and kept for the
-// process's later ones: on a stack of glibc's, a thread's end makes an
-// madvise whose flush of the other CPUs' TLBs the join waits for, some 20 us
-// of a short run here. As large as glibc's default, which holds the static
-// TLS glibc puts on it (large in a sanitized build), with the guard page a
-// stack of glibc's has; not in static storage, whose scan by LeakSanitizer
-// would fault on the guard. One keeper at a time has it.
-std::atomic<bool> keeper_stack_taken{false};
-
-// Where the keeper's stack begins, and its size; nullopt while another has it
-// or where it cannot be mapped.
-std::optional<std::pair<char*, std::size_t>> take_keeper_stack() noexcept {
-  static const auto stack = []() -> std::optional<std::pair<char*, std::size_t>> {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    std::size_t size = 0;
-    pthread_attr_t defaults;
-    if (page <= 0 || ::pthread_attr_init(&defaults) != 0) return std::nullopt;
-    const bool sized = ::pthread_attr_getstacksize(&defaults, &size) == 0;
-    ::pthread_attr_destroy(&defaults);
-    const auto guard = static_cast<std::size_t>(page);
-    if (!sized || size == 0) return std::nullopt;
-    void* mapped = ::mmap(nullptr, guard + size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (mapped == MAP_FAILED) return std::nullopt;
-    char* const bottom = static_cast<char*>(mapped) + guard;
-    if (::mprotect(bottom, size, PROT_READ | PROT_WRITE) != 0) return std::nullopt;
-    return std::pair{bottom, size};
-  }();
-  if (!stack || keeper_stack_taken.exchange(true, std::memory_order_acquire)) return std::nullopt;
-  return stack;
-}
 
 void count_out(PoolState& state) {
   const std::scoped_lock lock(state.mutex);
@@ -76,35 +63,71 @@ void count_out(PoolState& state) {
   state.changed.notify_all();
 }
 
-// Starts threads for the slots the pool wants and has not given yet, while
-// tests are left, one after another. A new thread does not start others
-// before it works: where the kernel puts a new thread on its creator's CPU,
-// one that went on to run a test would keep them waiting for that CPU for a
-// time slice (3 ms here). Each is joined by finish(): once counted out it
-// touches nothing of the run but its own end.
-void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, PoolWork& work) {
-  while (work.has_work()) {
-    std::size_t slot = 0;
-    {
-      const std::scoped_lock lock(state->mutex);
-      if (state->given >= state->wanted || state->cannot_start) return;
-      slot = ++state->given;
-      ++state->working;
+void* run_thread(void* started) {
+  const PoolThread& thread = *static_cast<const PoolThread*>(started);
+  // The kernel often puts a new thread on its starter's CPU, and runs it
+  // there first: the starter, with more threads to start, would wait for a
+  // time slice (up to 4 ms here) or for the kernel to move one of them.
+  if (::sched_getcpu() == thread.starter_cpu) ::sched_yield();
+  {
+    const SignalStack stack(thread.signal_stack);
+    thread.work->work(thread.slot, *thread.pool);
+  }
+  count_out(*thread.state);
+  return nullptr;
+}
+
+// Starts `thread` on the stack of its slot, or where there is none or it is
+// refused (as where a sanitizer wants more of it than glibc does) on one of
+// glibc's.
+bool start_thread(PoolThread& thread, PoolState& state) noexcept {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) == 0) {
+    int made = 0;
+    if (state.stacks != nullptr && thread.slot <= state.stacks->count()) {
+      const ThreadStack stack = (*state.stacks)[thread.slot - 1];
+      made = ::pthread_attr_setstack(&attributes, stack.bottom, stack.size);
+      thread.signal_stack = stack.signal_stack;
     }
-    try {
-      std::thread thread([state, &pool, &work, slot] {
-        work.work(slot, pool);
-        count_out(*state);
-      });
-      // Kept before this thread counts out (it is counted in `working`, or
-      // holds the pool, or is the calling thread), so before finish() joins.
-      const std::scoped_lock lock(state->mutex);
-      state->threads.push_back(std::move(thread));
-    } catch (const std::system_error&) {
-      const std::scoped_lock lock(state->mutex);
-      state->cannot_start = true;  // the threads already started carry the run
-      --state->working;
-      state->changed.notify_all();
+    thread.starter_cpu = ::sched_getcpu();
+    if (made == 0) made = ::pthread_create(&thread.thread, &attributes, run_thread, &thread);
+    ::pthread_attr_destroy(&attributes);
+    if (made == 0) return true;
+  }
+  thread.signal_stack = {};
+  return ::pthread_create(&thread.thread, nullptr, run_thread, &thread) == 0;
+}
+
+// Starts threads for the slots the pool wants and has not given yet, while
+// tests are left, one after another, on the stacks of thread_stacks.hpp. A new thread does not start others before it
+// works: where the kernel puts a new thread on its creator's CPU, one that went on to run a test would keep them
+// waiting for that CPU for a time slice (3 ms here). Each is joined by the pool's destructor: once counted out it
+// touches nothing of the run but its own end.
+void start_threads(PoolState& state, WorkerPool& pool, PoolWork& work) {
+  while (work.has_work()) {
+    PoolThread* thread = nullptr;
+    {
+      const std::scoped_lock lock(state.mutex);
+      if (state.given >= state.wanted || state.cannot_start) return;
+      thread = &state.threads[state.given];
+      thread->slot = ++state.given;
+      ++state.working;
+    }
+    if (!std::exchange(state.stacks_taken, true))
+      state.stacks = ThreadStacks::take(ThreadStacks::For::tests, state.helpers);
+    thread->state = &state;
+    thread->pool = &pool;
+    thread->work = &work;
+    const bool started = start_thread(*thread, state);
+    const std::scoped_lock lock(state.mutex);
+    if (started) {
+      // Counted before this thread counts out (it is counted in `working`,
+      // or holds the pool, or is the calling thread), so before the join.
+      ++state.started;
+    } else {
+      state.cannot_start = true;  // the threads already started carry the run
+      --state.working;
+      state.changed.notify_all();
       return;
     }
   }
@@ -116,18 +139,18 @@ void start_threads(const std::shared_ptr<PoolState>& state, WorkerPool& pool, Po
 // starts threads, so that a run that ends before it wakes need not wait. Its
 // times count from the pool's start, not its own: on a busy machine a new
 // thread can wait milliseconds for a CPU, and then it looks at once.
-void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool) {
-  auto next_look = state->created + first_look;
+void WorkerPool::keep(PoolState& state, WorkerPool& pool) {
+  auto next_look = state.created + first_look;
   bool looked = false;
-  auto next_flush = state->created + flush_interval;
-  std::unique_lock lock(state->mutex);
+  auto next_flush = state.created + flush_interval;
+  std::unique_lock lock(state.mutex);
   for (;;) {
-    const bool may_start = state->given < state->helpers && !state->cannot_start;
+    const bool may_start = state.given < state.helpers && !state.cannot_start;
     const auto wake = may_start ? std::min(next_look, next_flush) : next_flush;
-    const auto over = [&] { return state->finished && state->working == 0; };
-    state->changed.wait_until(lock, wake, over);
+    const auto over = [&] { return state.finished && state.working == 0; };
+    state.changed.wait_until(lock, wake, over);
     if (over()) return;
-    state->holding = true;
+    state.holding = true;
     lock.unlock();
     const auto now = Clock::now();
     if (now >= next_flush) {
@@ -141,15 +164,15 @@ void WorkerPool::keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool)
       looked = true;
     }
     lock.lock();
-    state->holding = false;
-    state->changed.notify_all();
+    state.holding = false;
+    state.changed.notify_all();
   }
 }
 
 WorkerPool::WorkerPool(std::size_t helpers, PoolWork& work)
     : helpers_(helpers),
       work_(work),
-      state_(std::make_shared<PoolState>(helpers, Clock::now())),
+      state_(std::make_unique<PoolState>(helpers, Clock::now())),
       next_look_((state_->created + first_look).time_since_epoch().count()) {}
 
 // The keeper's thread allocates nothing and frees nothing of its own (see
@@ -158,28 +181,49 @@ void WorkerPool::start_keeper() {
   if (keeper_started_.exchange(true, std::memory_order_relaxed)) return;
   const auto keeper = [](void* pool) -> void* {
     auto& self = *static_cast<WorkerPool*>(pool);
-    keep(self.state_, self);
+    // Back on every CPU the process may use, as the threads it starts are.
+    if (self.keeper_away_) ::sched_setaffinity(0, sizeof self.cpus_, &self.cpus_);
+    keep(*self.state_, self);
     return nullptr;
   };
   pthread_t thread{};
   int made = EAGAIN;
-  if (const auto stack = take_keeper_stack()) {
+  if (ThreadStacks* const stacks = ThreadStacks::take(ThreadStacks::For::keeper, 1)) {
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) == 0) {
-      if (::pthread_attr_setstack(&attributes, stack->first, stack->second) == 0) {
+      const ThreadStack stack = (*stacks)[0];
+      if (::pthread_attr_setstack(&attributes, stack.bottom, stack.size) == 0) {
+        keeper_away_ = keep_off_this_cpu(attributes);
         made = ::pthread_create(&thread, &attributes, keeper, this);
       }
       ::pthread_attr_destroy(&attributes);
     }
-    // Refused, as where a sanitizer wants more of it than glibc does: a stack of glibc's then.
-    if (made != 0) keeper_stack_taken.store(false, std::memory_order_release);
-    keeper_on_own_stack_ = made == 0;
+    // Refused, as where a sanitizer wants more stack than glibc does: one of glibc's then.
+    if (made == 0) {
+      keeper_stack_ = stacks;
+    } else {
+      stacks->give_back();
+      keeper_away_ = false;
+    }
   }
   if (made != 0) made = ::pthread_create(&thread, nullptr, keeper, this);
   // No thread to spare: the threads that run tests start the others themselves.
   if (made != 0) return;
   keeper_ = thread;
   work_.keeper_started();
+}
+
+// The kernel often puts a new thread on its creator's CPU: the keeper would
+// wait there, behind the test this thread goes on to run, for a time slice
+// (up to 4 ms here) or for the kernel to move it. Yielding to it instead
+// costs a short run the keeper's waking on another CPU at the end.
+bool WorkerPool::keep_off_this_cpu(pthread_attr_t& attributes) noexcept {
+  const int here = ::sched_getcpu();
+  if (here < 0 || ::sched_getaffinity(0, sizeof cpus_, &cpus_) != 0) return false;
+  if (!CPU_ISSET(here, &cpus_) || CPU_COUNT(&cpus_) < 2) return false;
+  cpu_set_t elsewhere = cpus_;
+  CPU_CLR(here, &elsewhere);
+  return ::pthread_attr_setaffinity_np(&attributes, sizeof elsewhere, &elsewhere) == 0;
 }
 
 void WorkerPool::look(Clock::time_point now, bool now_anyway) {
@@ -204,7 +248,7 @@ void WorkerPool::look(Clock::time_point now, bool now_anyway) {
   }
   // Here and now, not by the keeper: a thread that is asleep, or has just
   // been started, can take milliseconds to get a CPU.
-  start_threads(state_, *this, work_);
+  start_threads(*state_, *this, work_);
 }
 
 void WorkerPool::finish() {
@@ -219,8 +263,9 @@ void WorkerPool::finish() {
 WorkerPool::~WorkerPool() {
   finish();
   if (keeper_) ::pthread_join(*keeper_, nullptr);
-  if (keeper_on_own_stack_) keeper_stack_taken.store(false, std::memory_order_release);
-  for (std::thread& thread : state_->threads) thread.join();
+  if (keeper_stack_ != nullptr) keeper_stack_->give_back();
+  for (std::size_t i = 0; i < state_->started; ++i) ::pthread_join(state_->threads[i].thread, nullptr);
+  if (state_->stacks != nullptr) state_->stacks->give_back();
 }
 
 }  // namespace harness

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace harness {
 
@@ -58,6 +59,7 @@ class PoolWork {
 };
 
 struct PoolState;  // what the pool shares with its keeper (worker_pool.cpp)
+class ThreadStacks;
 
 // The threads of a run besides the calling one, which runs tests from the
 // start: up to `helpers` threads (slots 1 to `helpers`), each of which calls
@@ -77,7 +79,7 @@ struct PoolState;  // what the pool shares with its keeper (worker_pool.cpp)
 // a thread. What a short run pays for it is then the thread's own start and
 // end, as the run's end waits for it, and nothing more: the keeper allocates
 // nothing (see keeper_), runs on a stack of the program's own
-// (worker_pool.cpp) and sleeps until its first look. Letting it go instead
+// (thread_stacks.hpp) and sleeps until its first look. Letting it go instead
 // of joining it saves little (the end of the process waits for the kernel to
 // end it, which takes the same wake-up of its CPU) and a thread alive at the
 // end is "possibly lost" to valgrind. Moving the keeper to the joining
@@ -112,7 +114,7 @@ class WorkerPool {
 
  private:
   // The keeper's loop; it uses `pool` only while it holds the work (PoolState::holding).
-  static void keep(const std::shared_ptr<PoolState>& state, WorkerPool& pool);
+  static void keep(PoolState& state, WorkerPool& pool);
 
   // Asks the keeper for the threads the run is worth (without a keeper,
   // starts them), unless another thread is looking or, when not
@@ -121,7 +123,7 @@ class WorkerPool {
 
   std::size_t helpers_;
   PoolWork& work_;
-  std::shared_ptr<PoolState> state_;  // shared with the keeper and the threads that run tests
+  std::unique_ptr<PoolState> state_;  // what the keeper and the threads that run tests share
   std::atomic<Clock::rep> next_look_;
   std::mutex look_mutex_;
   std::atomic<bool> keeper_started_{false};  // or it could not be
@@ -131,7 +133,11 @@ class WorkerPool {
   // thread's first free() makes malloc set up an arena of its own (a 64 MiB
   // reservation, four system calls), which a short run waits for at the join.
   std::optional<pthread_t> keeper_;
-  bool keeper_on_own_stack_ = false;  // the keeper's stack of worker_pool.cpp, given back at the join
+  ThreadStacks* keeper_stack_ = nullptr;  // given back at the join
+  // Sets `attributes` to start the keeper on another CPU than this thread's; false if it cannot.
+  bool keep_off_this_cpu(pthread_attr_t& attributes) noexcept;
+  bool keeper_away_ = false;  // started so, and goes back to cpus_ first thing
+  cpu_set_t cpus_{};          // those the process may use
 };
 
 }  // namespace harness

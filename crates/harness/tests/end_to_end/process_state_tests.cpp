@@ -151,6 +151,26 @@ TEST_P(SignalState, ALaterCrashIsReportedInFull) {
 INSTANTIATE_TEST_SUITE_P(ProcessState, SignalState, testing::ValuesIn(signal_state_cases),
                          [](const testing::TestParamInfo<SignalStateCase>& param) { return param.param.name; });
 
+// A test that runs out of stack on a thread the run started, while another
+// runs on the calling thread, ends the run as on the calling thread: the
+// guard page below the thread's stack stops it, and the handler runs on the
+// thread's alternate stack.
+TEST(SignalState, AStackOverflowOnAThreadOfTheRunIsReportedInFull) {
+  const std::string log = temporary_path("signals_overflow_on_a_thread.json");
+  const ProcessResult run = run_process(
+      PROCESS_STATE_FIXTURE, {"--exact", "signals_0_holds_the_calling_thread", "signals_2_overflows_stack",
+                              "--test-threads", "2", "--color", "never", "--format", "json", "--logfile", log});
+  EXPECT_EQ(run.exit_code, 128 + SIGSEGV) << run.out << run.err;
+  const JsonReport json = read_json_report(read_file(log));
+  std::remove(log.c_str());
+  ASSERT_FALSE(json.summary.is_null());
+  EXPECT_EQ(json.summary["cut_short"], "test process crashed: SIGSEGV (Segmentation fault)");
+  // The calling thread's test was still running: the overflow was elsewhere.
+  for (const char* name : {"signals_0_holds_the_calling_thread", "signals_2_overflows_stack"}) {
+    EXPECT_EQ(json.by_name.at(name)["failure_kind"], "crashed") << name;
+  }
+}
+
 struct DescriptorsCase {
   const char* name;
   const char* test;

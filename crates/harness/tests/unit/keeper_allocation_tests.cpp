@@ -1,10 +1,12 @@
 // The pool's keeper allocates and frees nothing on its own thread, from its
-// start to its end, looks and flushes included: a thread's first malloc() or
-// free() makes glibc set up an arena for it, and a short run waits for that
-// when it joins the keeper. Global operator new and delete are replaced here,
+// start to its end, looks and flushes included, and the threads it starts
+// nothing before their work: a thread's first malloc() or free() makes glibc
+// set up an arena for it, which a short run waits for when it joins the
+// keeper, and fourteen threads starting at once block each other on. Global operator new and delete are replaced here,
 // so these tests are an executable of their own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -85,6 +87,57 @@ TEST(Keeper, AllocatesNothingOnItsThread) {
     pool.start_keeper();
     EXPECT_TRUE(work.wait_until_looked_and_flushed());
   }  // the keeper is joined: its whole life was counted
+  counting = false;
+  EXPECT_EQ(elsewhere.load(), 0u);
+}
+
+// Tests left until the test says stop; the pace asks for every helper. Each
+// thread the pool starts notes its slot, allocating nothing on its own.
+class StartingWork final : public harness::PoolWork {
+ public:
+  explicit StartingWork(std::size_t helpers) : helpers_(helpers) {}
+
+  void work(std::size_t slot, harness::WorkerPool&) override {
+    const std::scoped_lock lock(mutex_);
+    slots_.at(slot - 1) = true;
+    changed_.notify_all();
+  }
+  bool has_work() const noexcept override { return !stopped_.load(); }
+  std::size_t threads_wanted() override { return helpers_ + 1; }
+  void flush() override {}
+  void keeper_started() override {}
+
+  // At most 10 s; false if some helper never worked.
+  bool wait_until_every_helper_worked() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] {
+      for (std::size_t i = 0; i < helpers_; ++i) {
+        if (!slots_.at(i)) return false;
+      }
+      return true;
+    });
+  }
+  void stop() { stopped_ = true; }
+
+ private:
+  const std::size_t helpers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::array<bool, 3> slots_{};  // those that worked
+  std::atomic<bool> stopped_{false};
+};
+
+TEST(PoolThreads, StartWithoutAllocating) {
+  on_the_tests_thread = true;
+  StartingWork work(3);
+  elsewhere = 0;
+  counting = true;
+  {
+    harness::WorkerPool pool(3, work);
+    pool.start_keeper();
+    EXPECT_TRUE(work.wait_until_every_helper_worked());
+    work.stop();
+  }  // every thread is joined
   counting = false;
   EXPECT_EQ(elsewhere.load(), 0u);
 }
