@@ -17,7 +17,7 @@
 // change the ABI.
 //
 // A block so is some 17 vector instructions, 8 of them shuffles, which only
-// two of Zen 3's four vector pipes take, two blocks sharing a test: about 2.7
+// two of Zen 3's four vector pipes take, two blocks sharing a test: about 2.6
 // times a block of ASCII white space. Each byte's two classes are lookups of
 // indexes, sums of lookups of its two halves: no lookup of the halves alone,
 // ANDed, tells the bytes apart finely enough.
@@ -410,34 +410,36 @@ std::size_t character_start(const char* bytes, std::size_t start, std::size_t at
   }
   // What the bytes of the block before leave open; before the first, as after white space.
   __m256i opened_before = _mm256_set1_epi8(static_cast<char>(opens(' ')));
-  // Two blocks at a time: a block is taken where every byte shares a bit with
-  // what the bytes one and two back leave open. A last block alone is read
-  // twice over, the second reading's answer unused.
-  for (;;) {
-    const bool pair = size - at >= 2 * block;
-    if (!pair && size - at < block) break;
-    __m256i shared[2];
+  // Two blocks at a time, then a last one alone: a block is taken where every
+  // byte shares a bit with what the bytes one and two back leave open.
+  for (std::size_t blocks = 2; blocks != 0; --blocks) {
+    for (; size - at >= blocks * block; at += blocks * block) {
+      __m256i shared[2];
 #pragma GCC unroll 2
-    for (std::size_t i = 0; i < 2; ++i) {
-      __m256i v;
-      std::memcpy(&v, bytes + at + (pair ? i * block : 0), sizeof v);
-      const __m256i high = _mm256_shuffle_epi8(high_half, _mm256_and_si256(_mm256_mulhi_epu16(v, sixteenth), low_half));
-      const __m256i low = _mm256_and_si256(v, low_half);
-      const __m256i member = _mm256_shuffle_epi8(member_bits,
-                                                 _mm256_add_epi8(high, _mm256_shuffle_epi8(member_low, low)));
-      const __m256i opened = _mm256_shuffle_epi8(open_bits, _mm256_add_epi8(high, _mm256_shuffle_epi8(open_low, low)));
-      // Each byte's view of the one and the two bytes before it.
-      const __m256i across = _mm256_permute2x128_si256(opened_before, opened, 0x21);
-      const __m256i one_back = _mm256_alignr_epi8(opened, across, 15);
-      const __m256i two_back = _mm256_alignr_epi8(opened, across, 14);
-      shared[i] = _mm256_and_si256(member, _mm256_and_si256(one_back, _mm256_max_epu8(two_back, thirds_dropped)));
-      opened_before = opened;
+      for (std::size_t i = 0; i < 2; ++i) {
+        __m256i v;
+        std::memcpy(&v, bytes + at + (blocks == 2 ? i : 0) * block, sizeof v);
+        const __m256i high = _mm256_shuffle_epi8(high_half,
+                                                 _mm256_and_si256(_mm256_mulhi_epu16(v, sixteenth), low_half));
+        const __m256i low = _mm256_and_si256(v, low_half);
+        const __m256i member = _mm256_shuffle_epi8(member_bits,
+                                                   _mm256_add_epi8(high, _mm256_shuffle_epi8(member_low, low)));
+        const __m256i opened = _mm256_shuffle_epi8(open_bits,
+                                                   _mm256_add_epi8(high, _mm256_shuffle_epi8(open_low, low)));
+        // Each byte's view of the one and the two bytes before it.
+        const __m256i across = _mm256_permute2x128_si256(opened_before, opened, 0x21);
+        const __m256i one_back = _mm256_alignr_epi8(opened, across, 15);
+        const __m256i two_back = _mm256_alignr_epi8(opened, across, 14);
+        shared[i] = _mm256_and_si256(member, _mm256_and_si256(one_back, _mm256_max_epu8(two_back, thirds_dropped)));
+        opened_before = opened;
+        if (blocks == 1) break;
+      }
+      const __m256i least = blocks == 2 ? _mm256_min_epu8(shared[0], shared[1]) : shared[0];
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, zero)) != 0) {
+        if (blocks == 2 && _mm256_movemask_epi8(_mm256_cmpeq_epi8(shared[0], zero)) == 0) at += block;
+        return character_start(bytes, start, at);
+      }
     }
-    if (!pair || _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(shared[0], shared[1]), zero)) != 0) {
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(shared[0], zero)) == 0) at += block;
-      break;
-    }
-    at += 2 * block;
   }
   return character_start(bytes, start, at);
 }
