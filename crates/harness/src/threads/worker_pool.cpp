@@ -99,10 +99,12 @@ bool start_thread(PoolThread& thread, PoolState& state) noexcept {
 }
 
 // Starts threads for the slots the pool wants and has not given yet, while
-// tests are left, one after another, on the stacks of thread_stacks.hpp. A new thread does not start others before it
-// works: where the kernel puts a new thread on its creator's CPU, one that went on to run a test would keep them
-// waiting for that CPU for a time slice (3 ms here). Each is joined by the pool's destructor: once counted out it
-// touches nothing of the run but its own end.
+// tests are left, one after another, on the stacks of thread_stacks.hpp. A
+// new thread does not start others before it works: where the kernel puts a
+// new thread on its creator's CPU, one that went on to run a test would keep
+// them waiting for that CPU for a time slice (3 ms here). Each is joined by
+// the pool's destructor: once counted out it touches nothing of the run but
+// its own end.
 void start_threads(PoolState& state, WorkerPool& pool, PoolWork& work) {
   while (work.has_work()) {
     PoolThread* thread = nullptr;
