@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -77,25 +77,40 @@ void* run_thread(void* started) {
   return nullptr;
 }
 
-// Starts `thread` on the stack of its slot, or where there is none or it is
-// refused (as where a sanitizer wants more of it than glibc does) on one of
-// glibc's.
-bool start_thread(PoolThread& thread, PoolState& state) noexcept {
-  pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) == 0) {
-    int made = 0;
-    if (state.stacks != nullptr && thread.slot <= state.stacks->count()) {
-      const ThreadStack stack = (*state.stacks)[thread.slot - 1];
-      made = ::pthread_attr_setstack(&attributes, stack.bottom, stack.size);
-      thread.signal_stack = stack.signal_stack;
+enum class Started : std::uint8_t { not_at_all, on_its_stack, on_glibcs };
+
+// Starts `entry(argument)` as `thread`, its attributes set by `set`: on
+// `stack` where there is one, or where there is none or pthread_create
+// refuses it (as where a sanitizer wants more of it than glibc does) on one
+// of glibc's.
+template <class Set>
+Started start(pthread_t& thread, const ThreadStack* stack, const Set& set, void* (*entry)(void*),
+              void* argument) noexcept {
+  const auto attempt = [&](const ThreadStack* on) {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    bool made = on == nullptr || ::pthread_attr_setstack(&attributes, on->bottom, on->size) == 0;
+    if (made) {
+      set(attributes);
+      made = ::pthread_create(&thread, &attributes, entry, argument) == 0;
     }
-    thread.starter_cpu = ::sched_getcpu();
-    if (made == 0) made = ::pthread_create(&thread.thread, &attributes, run_thread, &thread);
     ::pthread_attr_destroy(&attributes);
-    if (made == 0) return true;
-  }
-  thread.signal_stack = {};
-  return ::pthread_create(&thread.thread, nullptr, run_thread, &thread) == 0;
+    return made;
+  };
+  if (stack != nullptr && attempt(stack)) return Started::on_its_stack;
+  return attempt(nullptr) ? Started::on_glibcs : Started::not_at_all;
+}
+
+// Starts `thread` on the stack of its slot. Its signal stack is the slot's
+// whichever stack it runs on: the pool's destructor joins it before it gives
+// the stacks back.
+bool start_thread(PoolThread& thread, PoolState& state) noexcept {
+  const bool mapped = state.stacks != nullptr && thread.slot <= state.stacks->count();
+  const ThreadStack stack = mapped ? (*state.stacks)[thread.slot - 1] : ThreadStack{};
+  thread.signal_stack = stack.signal_stack;
+  thread.starter_cpu = ::sched_getcpu();
+  const auto set = [](pthread_attr_t&) noexcept {};
+  return start(thread.thread, mapped ? &stack : nullptr, set, run_thread, &thread) != Started::not_at_all;
 }
 
 // Starts threads for the slots the pool wants and has not given yet, while
@@ -188,29 +203,18 @@ void WorkerPool::start_keeper() {
     keep(*self.state_, self);
     return nullptr;
   };
+  ThreadStacks* const stacks = ThreadStacks::take(ThreadStacks::For::keeper, 1);
+  const ThreadStack stack = stacks != nullptr ? (*stacks)[0] : ThreadStack{};
+  const auto set = [this](pthread_attr_t& attributes) noexcept { keeper_away_ = keep_off_this_cpu(attributes); };
   pthread_t thread{};
-  int made = EAGAIN;
-  if (ThreadStacks* const stacks = ThreadStacks::take(ThreadStacks::For::keeper, 1)) {
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) == 0) {
-      const ThreadStack stack = (*stacks)[0];
-      if (::pthread_attr_setstack(&attributes, stack.bottom, stack.size) == 0) {
-        keeper_away_ = keep_off_this_cpu(attributes);
-        made = ::pthread_create(&thread, &attributes, keeper, this);
-      }
-      ::pthread_attr_destroy(&attributes);
-    }
-    // Refused, as where a sanitizer wants more stack than glibc does: one of glibc's then.
-    if (made == 0) {
-      keeper_stack_ = stacks;
-    } else {
-      stacks->give_back();
-      keeper_away_ = false;
-    }
+  const Started started = start(thread, stacks != nullptr ? &stack : nullptr, set, keeper, this);
+  if (started == Started::on_its_stack) {
+    keeper_stack_ = stacks;
+  } else if (stacks != nullptr) {
+    stacks->give_back();
   }
-  if (made != 0) made = ::pthread_create(&thread, nullptr, keeper, this);
   // No thread to spare: the threads that run tests start the others themselves.
-  if (made != 0) return;
+  if (started == Started::not_at_all) return;
   keeper_ = thread;
   work_.keeper_started();
 }
